@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tidemoor {
+
+// Pixel positions: x to the right, y downwards, (0, 0) the top-left pixel.
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// A segment from start to end; the end pixel is not part of the drawn line.
+struct Segment {
+    Point start;
+    Point end;
+    friend bool operator==(const Segment&, const Segment&) = default;
+};
+
+} // namespace tidemoor

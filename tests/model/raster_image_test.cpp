@@ -1,0 +1,184 @@
+#include "model/RasterImage.h"
+#include "model/WaveDirection.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+std::vector<TColor> MapPaletteColors() {
+    // The first 32 map palette entries; the rest are white.
+    std::vector<TColor> t(256, clWhite);
+    const TColor head[10] = {clWhite,   clBlue, clYellow, clLime,   clAqua,
+                             clFuchsia, clGray, 0xFF9AA4, 0x1C7700, clOlive};
+    for (int i = 0; i < 10; ++i)
+        t[i] = head[i];
+    for (int i = 10; i < 16; ++i)
+        t[i] = clBlack;
+    int r = 255;
+    for (int i = 16; i < 32; ++i) {
+        t[i] = MakeColor(std::uint8_t(r), 0, 0);
+        r -= (r == 157) ? 13 : 14;
+    }
+    return t;
+}
+
+std::vector<TColor> EditorColors() {
+    std::vector<TColor> colors{clWhite, clBlue, clRed, clBlack};
+    for (const WaveDirection& d : kWaveDirections)
+        colors.push_back(d.markerColor);
+    return colors;
+}
+
+TEST(RasterImage, EmptyRasterHasNoInsidePoints) {
+    RasterImage r;
+    EXPECT_EQ(r.Width(), 0);
+    EXPECT_EQ(r.Height(), 0);
+    EXPECT_TRUE(r.IsEmpty());
+    EXPECT_EQ(r.ReadPixel(0, 0), kNoColor);
+    r.WritePixel(0, 0, clRed);
+    EXPECT_EQ(r, RasterImage());
+}
+
+TEST(RasterImage, ReadsOutsideGiveNoColorAndWritesOutsideDoNothing) {
+    RasterImage r(5, 4, 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            r.WritePixel(x, y, clWhite);
+    const RasterImage before = r;
+    EXPECT_EQ(r.ReadPixel(0, 0), clWhite);
+    const Point outside[] = {{-1, 0}, {5, 0}, {0, -1}, {0, 4}, {5, 4}, {INT32_MIN, INT32_MAX}};
+    for (Point p : outside) {
+        EXPECT_EQ(r.ReadPixel(p.x, p.y), kNoColor) << p.x << "," << p.y;
+        r.WritePixel(p.x, p.y, clRed);
+    }
+    EXPECT_EQ(r, before);
+}
+
+struct FormatCase {
+    const char* name;
+    int bits;
+    std::vector<TColor> table;
+    ChannelMasks masks;
+};
+
+// Every editor colour stored in every pixel format reads back as the format holds it: exactly at
+// 24 and 32 bits and on a table that holds it, reduced at 16 bits, nearest entry otherwise.
+TEST(RasterImage, EditorColorsInEveryFormat) {
+    const std::vector<TColor> bw{clBlack, clWhite};
+    std::vector<TColor> sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back(MakeColor(std::uint8_t(i * 17), std::uint8_t(255 - i * 17), 128));
+    const std::vector<FormatCase> cases = {
+        {"1 bpp black/white", 1, bw, {}},
+        {"4 bpp", 4, sixteen, {}},
+        {"8 bpp map palette", 8, MapPaletteColors(), {}},
+        {"16 bpp 5-5-5", 16, {}, {}},
+        {"16 bpp 5-6-5", 16, {}, {0xF800, 0x07E0, 0x001F}},
+        {"24 bpp", 24, {}, {}},
+        {"32 bpp", 32, {}, {}},
+        {"32 bpp shuffled masks", 32, {}, {0xFF000000, 0x00000FF0, 0x00FF0000}},
+    };
+    for (const FormatCase& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        RasterImage r(7, 3, fc.bits, fc.table, fc.masks);
+        for (TColor c : EditorColors()) {
+            r.WritePixel(6, 2, c);
+            const TColor back = r.ReadPixel(6, 2);
+            if (fc.bits >= 24 || fc.name == std::string("8 bpp map palette")) {
+                EXPECT_EQ(back, c) << std::hex << c;
+            } else if (fc.bits == 16) {
+                const bool is565 = fc.masks.green == 0x07E0;
+                const int tolG = is565 ? 4 : 8;
+                EXPECT_NEAR(RedOf(back), RedOf(c), 8) << std::hex << c;
+                EXPECT_NEAR(GreenOf(back), GreenOf(c), tolG) << std::hex << c;
+                EXPECT_NEAR(BlueOf(back), BlueOf(c), 8) << std::hex << c;
+                // Stored again, a reduced colour stays what it is.
+                r.WritePixel(6, 2, back);
+                EXPECT_EQ(r.ReadPixel(6, 2), back);
+            } else {
+                // The nearest entry by squared distance, lowest index on ties.
+                int best = 0;
+                for (std::size_t i = 1; i < fc.table.size(); ++i)
+                    if (ColorDistance(fc.table[i], c) < ColorDistance(fc.table[best], c))
+                        best = int(i);
+                EXPECT_EQ(back, fc.table[best]) << std::hex << c;
+                EXPECT_EQ(r.ReadRaw(6, 2), std::uint32_t(best));
+            }
+            // Neighbours in the packed row are untouched.
+            EXPECT_EQ(r.ReadRaw(5, 2), 0u);
+            EXPECT_EQ(r.ReadRaw(6, 1), 0u);
+        }
+    }
+}
+
+TEST(RasterImage, MapPaletteIndicesForRedAndBlue) {
+    RasterImage r(2, 2, 8, MapPaletteColors());
+    r.WritePixel(0, 0, clRed);
+    r.WritePixel(1, 0, clBlue);
+    r.WritePixel(0, 1, clWhite);
+    r.WritePixel(1, 1, clBlack);
+    EXPECT_EQ(r.ReadRaw(0, 0), 16u);
+    EXPECT_EQ(r.ReadPixel(0, 0), clRed);
+    EXPECT_EQ(r.ReadRaw(1, 0), 1u);
+    EXPECT_EQ(r.ReadRaw(0, 1), 0u) << "white is entry 0, never 32..255";
+    EXPECT_EQ(r.ReadRaw(1, 1), 10u) << "black is entry 10, the first of six";
+}
+
+TEST(RasterImage, IndexedTableIsNeverExtendedAndTiesTakeTheLowestIndex) {
+    // Red is equally far from both entries: the lower index wins.
+    const std::vector<TColor> table{MakeColor(255, 10, 0), MakeColor(255, 0, 10)};
+    RasterImage r(1, 1, 1, table);
+    r.WritePixel(0, 0, MakeColor(255, 0, 0));
+    EXPECT_EQ(r.ReadRaw(0, 0), 0u);
+    EXPECT_EQ(r.ColorTable(), table);
+}
+
+TEST(RasterImage, IndexPastTheTableReadsBlack) {
+    RasterImage r(2, 1, 8, {clWhite, clRed});
+    r.WriteRaw(0, 0, 1);
+    r.WriteRaw(1, 0, 200);
+    EXPECT_EQ(r.ReadPixel(0, 0), clRed);
+    EXPECT_EQ(r.ReadPixel(1, 0), clBlack);
+}
+
+TEST(RasterImage, RowsArePaddedToWholeWords) {
+    struct Row {
+        int width, bits;
+        std::size_t stride;
+    };
+    const Row rows[] = {{1, 8, 4}, {5, 8, 8},  {2338, 8, 2340}, {1, 1, 4},   {33, 1, 8},
+                        {9, 4, 8}, {3, 16, 8}, {1, 24, 4},      {5, 24, 16}, {3, 32, 12}};
+    for (const Row& row : rows) {
+        RasterImage r(row.width, 2, row.bits);
+        EXPECT_EQ(r.Stride(), row.stride) << row.width << "x" << row.bits;
+        EXPECT_EQ(r.Bytes().size(), row.stride * 2);
+    }
+}
+
+TEST(RasterImage, CopyIsIndependent) {
+    RasterImage a(3, 3, 24);
+    RasterImage b = a;
+    b.WritePixel(1, 1, clRed);
+    EXPECT_EQ(a.ReadPixel(1, 1), clBlack);
+    EXPECT_EQ(b.ReadPixel(1, 1), clRed);
+    EXPECT_FALSE(a == b);
+}
+
+TEST(RasterImage, RejectsFormatsAndSizesOutsideTheLimits) {
+    EXPECT_THROW(RasterImage(1, 1, 2), std::invalid_argument);
+    EXPECT_THROW(RasterImage(1, 1, 64), std::invalid_argument);
+    EXPECT_THROW(RasterImage(-1, 1, 24), std::invalid_argument);
+    EXPECT_THROW(RasterImage(16777216, 1, 8), std::invalid_argument);
+    EXPECT_THROW(RasterImage(20000, 20000, 32), std::invalid_argument) << "1.6 GB of pixels";
+    EXPECT_THROW(RasterImage(1, 1, 1, {1, 2, 3}), std::invalid_argument);
+    EXPECT_THROW(RasterImage(1, 1, 24, {clRed}), std::invalid_argument);
+    EXPECT_TRUE(RasterImage::FitsLimits(16384, 16384, 32));
+    EXPECT_FALSE(RasterImage::FitsLimits(16385, 16384, 32));
+    EXPECT_NO_THROW(RasterImage(0, 5, 24));
+}
+
+} // namespace
+} // namespace tidemoor

@@ -1,0 +1,313 @@
+#include "model/WavePlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+namespace tidemoor {
+namespace {
+
+RasterImage WhiteRaster(int w = 20, int h = 20) {
+    RasterImage r(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            r.WritePixel(x, y, clWhite);
+    return r;
+}
+
+// Every pixel that is not white, by position.
+std::map<std::pair<int, int>, TColor> Changes(const RasterImage& r) {
+    std::map<std::pair<int, int>, TColor> out;
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x)
+            if (r.ReadPixel(x, y) != clWhite)
+                out[{x, y}] = r.ReadPixel(x, y);
+    return out;
+}
+
+constexpr TColor kNorth = 0xFF9AA4;
+
+TEST(QuickWave, Examples) {
+    struct Case {
+        const char* name;
+        Point click;
+        int direction, length;
+        std::map<std::pair<int, int>, TColor> pixels;
+        Segment lastWave;
+    };
+    const Case cases[] = {
+        {"north L4",
+         {10, 10},
+         0,
+         4,
+         {{{10, 10}, kNorth}, {{10, 9}, clRed}, {{10, 8}, clRed}, {{10, 7}, clRed}},
+         {{10, 10}, {10, 6}}},
+        {"length 1 is only the marker",
+         {10, 10},
+         3,
+         1,
+         {{{10, 10}, 0x1C7700}},
+         {{10, 10}, {11, 10}}},
+        {"north at the border",
+         {3, 2},
+         0,
+         5,
+         {{{3, 2}, kNorth}, {{3, 1}, clRed}, {{3, 0}, clRed}},
+         {{3, 2}, {3, -3}}},
+        {"south-west L3",
+         {10, 10},
+         5,
+         3,
+         {{{10, 10}, clFuchsia}, {{9, 11}, clRed}, {{8, 12}, clRed}},
+         {{10, 10}, {7, 13}}},
+        {"north-east L3 ends at (13,7)",
+         {10, 10},
+         1,
+         3,
+         {{{10, 10}, clYellow}, {{11, 9}, clRed}, {{12, 8}, clRed}},
+         {{10, 10}, {13, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterImage r = WhiteRaster();
+        PlacementState s;
+        s.AddWaveArmed = true;
+        EXPECT_EQ(HandleMapClick(&r, s, c.click, c.direction, c.length),
+                  ClickOutcome::WaveCompleted);
+        EXPECT_EQ(Changes(r), c.pixels);
+        EXPECT_EQ(s.LastWave, c.lastWave);
+        EXPECT_FALSE(s.AddWaveArmed);
+    }
+}
+
+TEST(CustomWave, TwoClicksDrawFromTheFirstPoint) {
+    RasterImage r = WhiteRaster();
+    PlacementState s;
+    s.AddWaveArmed = true;
+    s.CustomMode = true;
+    EXPECT_EQ(HandleMapClick(&r, s, {5, 5}, 0, 300), ClickOutcome::FirstPointTaken);
+    EXPECT_TRUE(Changes(r).empty());
+    EXPECT_TRUE(s.AddWaveArmed);
+    EXPECT_FALSE(s.AwaitingFirstPoint);
+    EXPECT_EQ(s.FirstPoint, (Point{5, 5}));
+    // The direction of the second click decides the marker; the length plays no part.
+    EXPECT_EQ(HandleMapClick(&r, s, {9, 7}, 6, 300), ClickOutcome::WaveCompleted);
+    const std::map<std::pair<int, int>, TColor> expected{
+        {{5, 5}, clOlive}, {{6, 6}, clRed}, {{7, 6}, clRed}, {{8, 7}, clRed}};
+    EXPECT_EQ(Changes(r), expected);
+    EXPECT_EQ(s.LastWave, (Segment{{5, 5}, {9, 7}}));
+    EXPECT_EQ(s.FirstPoint, (Point{0, 0}));
+    EXPECT_TRUE(s.AwaitingFirstPoint);
+    EXPECT_FALSE(s.AddWaveArmed);
+}
+
+TEST(CustomWave, SecondClickOnTheFirstPointIsOnlyTheMarker) {
+    RasterImage r = WhiteRaster();
+    PlacementState s;
+    s.AddWaveArmed = s.CustomMode = true;
+    HandleMapClick(&r, s, {4, 4}, 2, 1);
+    EXPECT_EQ(HandleMapClick(&r, s, {4, 4}, 2, 1), ClickOutcome::WaveCompleted);
+    EXPECT_EQ(Changes(r), (std::map<std::pair<int, int>, TColor>{{{4, 4}, clLime}}));
+    EXPECT_EQ(s.LastWave, (Segment{{4, 4}, {4, 4}}));
+}
+
+// The rows of the placement state machine, each from its start state.
+TEST(PlacementStateMachine, Rows) {
+    enum Event { AddWave, Click };
+    struct Row {
+        const char* name;
+        PlacementState from;
+        Event event;
+        bool custom;
+        ClickOutcome outcome;
+        bool armedAfter, awaitingAfter;
+        Point firstPointAfter;
+        bool drew;
+    };
+    const PlacementState idle{};
+    PlacementState armed = idle;
+    armed.AddWaveArmed = true;
+    PlacementState pending = armed;
+    pending.AwaitingFirstPoint = false;
+    pending.FirstPoint = {2, 3};
+    PlacementState idlePending = pending;
+    idlePending.AddWaveArmed = false;
+    const Row rows[] = {
+        {"idle, add wave", idle, AddWave, false, ClickOutcome::Nothing, true, true, {0, 0}, false},
+        {"armed, quick click",
+         armed,
+         Click,
+         false,
+         ClickOutcome::WaveCompleted,
+         false,
+         true,
+         {0, 0},
+         true},
+        {"armed, custom click",
+         armed,
+         Click,
+         true,
+         ClickOutcome::FirstPointTaken,
+         true,
+         false,
+         {7, 8},
+         false},
+        {"pending, custom click",
+         pending,
+         Click,
+         true,
+         ClickOutcome::WaveCompleted,
+         false,
+         true,
+         {0, 0},
+         true},
+        {"pending, quick click keeps the first point",
+         pending,
+         Click,
+         false,
+         ClickOutcome::WaveCompleted,
+         false,
+         false,
+         {2, 3},
+         true},
+        {"idle-pending, add wave",
+         idlePending,
+         AddWave,
+         false,
+         ClickOutcome::Nothing,
+         true,
+         false,
+         {2, 3},
+         false},
+        {"armed, add wave again",
+         armed,
+         AddWave,
+         false,
+         ClickOutcome::Nothing,
+         true,
+         true,
+         {0, 0},
+         false},
+        {"pending, add wave again",
+         pending,
+         AddWave,
+         true,
+         ClickOutcome::Nothing,
+         true,
+         false,
+         {2, 3},
+         false},
+        {"idle, click", idle, Click, false, ClickOutcome::Nothing, false, true, {0, 0}, false},
+        {"idle-pending, click",
+         idlePending,
+         Click,
+         true,
+         ClickOutcome::Nothing,
+         false,
+         false,
+         {2, 3},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RasterImage r = WhiteRaster();
+        PlacementState s = row.from;
+        s.CustomMode = row.custom;
+        ClickOutcome outcome = ClickOutcome::Nothing;
+        if (row.event == AddWave)
+            s.AddWaveArmed = true; // what the Add Wave button does, and all it does
+        else
+            outcome = HandleMapClick(&r, s, {7, 8}, 3, 2);
+        EXPECT_EQ(outcome, row.outcome);
+        EXPECT_EQ(s.AddWaveArmed, row.armedAfter);
+        EXPECT_EQ(s.AwaitingFirstPoint, row.awaitingAfter);
+        EXPECT_EQ(s.FirstPoint, row.firstPointAfter);
+        EXPECT_EQ(!Changes(r).empty(), row.drew);
+    }
+}
+
+TEST(PlacementStateMachine, PendingPointSurvivesQuickWavesAndFinishesLater) {
+    RasterImage r = WhiteRaster();
+    PlacementState s;
+    s.AddWaveArmed = s.CustomMode = true;
+    HandleMapClick(&r, s, {1, 1}, 0, 1);
+    s.CustomMode = false;
+    HandleMapClick(&r, s, {15, 15}, 3, 2); // a quick wave in between
+    s.AddWaveArmed = true;
+    s.CustomMode = true;
+    EXPECT_EQ(HandleMapClick(&r, s, {1, 5}, 4, 1), ClickOutcome::WaveCompleted);
+    EXPECT_EQ(s.LastWave, (Segment{{1, 1}, {1, 5}}));
+    EXPECT_EQ(r.ReadPixel(1, 1), clAqua);
+}
+
+TEST(PlacementStateMachine, NoDirectionChangesNothing) {
+    for (bool custom : {false, true}) {
+        RasterImage r = WhiteRaster();
+        PlacementState s;
+        s.AddWaveArmed = true;
+        s.CustomMode = custom;
+        if (custom)
+            HandleMapClick(&r, s, {3, 3}, -1, 1); // taking the point needs no direction
+        const PlacementState before = s;
+        EXPECT_EQ(HandleMapClick(&r, s, {5, 5}, -1, 4), ClickOutcome::Nothing);
+        EXPECT_EQ(s, before);
+        EXPECT_TRUE(Changes(r).empty());
+    }
+}
+
+TEST(PlacementStateMachine, NoWorkingRasterKeepsPlacementArmed) {
+    PlacementState s;
+    s.AddWaveArmed = true;
+    EXPECT_EQ(HandleMapClick(nullptr, s, {5, 5}, 0, 4), ClickOutcome::NoWorkingRaster);
+    EXPECT_TRUE(s.AddWaveArmed);
+    EXPECT_EQ(s.LastWave, Segment{});
+    s.CustomMode = true;
+    EXPECT_EQ(HandleMapClick(nullptr, s, {5, 5}, 0, 4), ClickOutcome::FirstPointTaken);
+    EXPECT_EQ(HandleMapClick(nullptr, s, {6, 6}, 0, 4), ClickOutcome::NoWorkingRaster);
+    EXPECT_FALSE(s.AwaitingFirstPoint);
+}
+
+TEST(PlacementStateMachine, EmptyRasterRecordsTheWaveButDrawsNothing) {
+    RasterImage r;
+    PlacementState s;
+    s.AddWaveArmed = true;
+    EXPECT_EQ(HandleMapClick(&r, s, {2, 2}, 4, 3), ClickOutcome::WaveCompleted);
+    EXPECT_EQ(s.LastWave, (Segment{{2, 2}, {2, 5}}));
+    EXPECT_TRUE(r.IsEmpty());
+}
+
+TEST(EraseLastWave, PaintsThePathOverInWaterBlue) {
+    RasterImage r = WhiteRaster();
+    PlacementState s;
+    PlaceQuickWave(r, s, {10, 10}, kWaveDirections[0], 4);
+    EraseLastWave(r, s);
+    const std::map<std::pair<int, int>, TColor> expected{
+        {{10, 10}, clBlue}, {{10, 9}, clBlue}, {{10, 8}, clBlue}, {{10, 7}, clBlue}};
+    EXPECT_EQ(Changes(r), expected) << "also over white land; (10,6) untouched";
+    EXPECT_EQ(s.LastWave, (Segment{{10, 10}, {10, 6}}));
+}
+
+TEST(EraseLastWave, InitialLastWaveChangesNothing) {
+    RasterImage r = WhiteRaster();
+    EraseLastWave(r, PlacementState{});
+    EXPECT_TRUE(Changes(r).empty());
+}
+
+TEST(EraseLastWave, CoversACustomWaveExactly) {
+    RasterImage r = WhiteRaster(40, 40);
+    PlacementState s;
+    BeginCustomWave(s, {3, 30});
+    FinishCustomWave(r, s, {37, 11}, kWaveDirections[1]);
+    const auto drawn = Changes(r);
+    EraseLastWave(r, s);
+    const auto erased = Changes(r);
+    ASSERT_EQ(drawn.size(), erased.size());
+    for (const auto& [p, c] : erased) {
+        EXPECT_EQ(c, clBlue);
+        EXPECT_TRUE(drawn.count(p));
+    }
+}
+
+} // namespace
+} // namespace tidemoor

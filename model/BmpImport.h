@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/RasterImage.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tidemoor {
+
+// Reads the BMP file at path into raster, keeping the file's own pixel format (RLE files are
+// decoded to 24 bits). A file of length 0 gives an empty raster. Fails with Exception carrying
+// "Cannot open file <path>", "Stream read error" or "Bitmap image is not valid", and then leaves
+// raster empty (0 x 0).
+void ImportWaterImage(const std::string& path, RasterImage& raster);
+
+// The same reader over a whole file held in memory.
+void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster);
+
+// A device-independent bitmap: a BMP without its 14-byte file header, as embedded pictures are
+// stored. The pixel data follows the colour table.
+void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster);
+
+} // namespace tidemoor

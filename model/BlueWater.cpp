@@ -1,14 +1,182 @@
 #include "model/BlueWater.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 namespace tidemoor {
+namespace {
+
+// The pass is defined column by column, but rows are contiguous in memory. Columns are taken in
+// blocks that span about this many bytes of a row; every row of the block is processed before
+// the next block, and the progress positions of the block's columns are reported at its start,
+// so the sequence of positions stays exactly that of the column-by-column loop.
+constexpr std::int64_t kBlockBits = 8 * 4096;
+
+// Columns per block: a multiple of 8 so blocks of 1- and 4-bit rows start on a byte.
+std::int32_t BlockColumns(int bitsPerPixel) {
+    return std::int32_t(std::max<std::int64_t>(8, kBlockBits / bitsPerPixel / 8 * 8));
+}
+
+constexpr bool IsBluishValue(std::uint32_t c) {
+    return c - std::uint32_t(kBlueWaterLow) <= std::uint32_t(kBlueWaterHigh - kBlueWaterLow);
+}
+
+// Runs body(x0, x1) over the raster's column blocks, reporting each column's position first.
+template <typename Body>
+void ForEachBlock(const RasterImage& raster, Progress& progress, Body body) {
+    const std::int32_t width = raster.Width();
+    const std::int32_t step = BlockColumns(raster.BitsPerPixel());
+    for (std::int32_t x0 = 0; x0 < width; x0 += std::min(step, width - x0)) {
+        const std::int32_t x1 = x0 + std::min(step, width - x0);
+        for (std::int32_t x = x0; x < x1; ++x)
+            progress.SetPosition(x);
+        body(x0, x1);
+    }
+}
+
+// Indexed rasters: each table index is decided once, then whole bytes (1, 2 or 8 pixels) are
+// translated through a 256-entry table. The last byte of a row may hold padding bits past the
+// width; those are kept as they were.
+void PassIndexed(RasterImage& raster, Progress& progress) {
+    const int bits = raster.BitsPerPixel();
+    const std::uint32_t blueIndex = raster.NearestIndex(clBlue);
+    const std::uint32_t indexMask = (1u << bits) - 1;
+
+    std::array<std::uint8_t, 256> translate{};
+    const int perByte = 8 / bits;
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t out = 0;
+        for (int k = 0; k < perByte; ++k) {
+            const int shift = 8 - bits * (k + 1);
+            std::uint32_t index = (byte >> shift) & indexMask;
+            if (IsBluish(raster.TableColor(index)))
+                index = blueIndex;
+            out |= (index & indexMask) << shift;
+        }
+        translate[byte] = std::uint8_t(out);
+    }
+
+    const std::int32_t height = raster.Height();
+    const std::int32_t width = raster.Width();
+    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
+        const std::size_t firstByte = std::size_t(x0) * bits / 8;
+        const std::size_t fullEnd = std::size_t(x1) * bits / 8; // bytes wholly inside the width
+        const int tailPixels = int(std::int64_t(x1) * bits % 8) / bits;
+        // High bits of the last byte hold the pixels before the width's end.
+        const std::uint8_t tailMask =
+            x1 == width && tailPixels != 0 ? std::uint8_t(0xFF00u >> (tailPixels * bits)) : 0;
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::uint8_t* row = raster.Row(y);
+            for (std::size_t i = firstByte; i < fullEnd; ++i)
+                row[i] = translate[row[i]];
+            if (tailMask != 0) {
+                const std::uint8_t old = row[fullEnd];
+                row[fullEnd] = std::uint8_t((old & ~tailMask) | (translate[old] & tailMask));
+            }
+        }
+    });
+}
+
+void Pass24(RasterImage& raster, Progress& progress) {
+    const std::int32_t height = raster.Height();
+    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 3;
+            std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 3;
+            // Stored blue, green, red: the colour value is blue << 16 | green << 8 | red.
+            for (; p != end; p += 3) {
+                const std::uint32_t c =
+                    (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+                if (IsBluishValue(c)) {
+                    p[0] = 0xFF;
+                    p[1] = 0;
+                    p[2] = 0;
+                }
+            }
+        }
+    });
+}
+
+// 32 bits with three 8-bit channels (the usual masks, in any order): shifts alone decode a pixel.
+bool HasByteChannels(const ChannelMasks& m) {
+    for (std::uint32_t mask : {m.red, m.green, m.blue})
+        if (mask == 0 || (mask >> std::countr_zero(mask)) != 0xFF)
+            return false;
+    return true;
+}
+
+void Pass32Bytes(RasterImage& raster, Progress& progress) {
+    const ChannelMasks& m = raster.Masks();
+    const int rs = std::countr_zero(m.red);
+    const int gs = std::countr_zero(m.green);
+    const int bs = std::countr_zero(m.blue);
+    const std::uint32_t blue = raster.EncodeDirect(clBlue);
+    const std::int32_t height = raster.Height();
+    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 4;
+            std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 4;
+            for (; p != end; p += 4) {
+                const std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                                        (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+                const std::uint32_t c =
+                    ((v >> rs) & 0xFF) | (((v >> gs) & 0xFF) << 8) | (((v >> bs) & 0xFF) << 16);
+                if (IsBluishValue(c)) {
+                    p[0] = std::uint8_t(blue);
+                    p[1] = std::uint8_t(blue >> 8);
+                    p[2] = std::uint8_t(blue >> 16);
+                    p[3] = std::uint8_t(blue >> 24);
+                }
+            }
+        }
+    });
+}
+
+// 16 bits, and 32 bits with other masks: each distinct stored value is decoded once. 16-bit
+// values are remembered in a table of all 65536; 32-bit ones only while they repeat in a row.
+void PassDirectCached(RasterImage& raster, Progress& progress) {
+    const std::uint32_t blue = raster.EncodeDirect(clBlue);
+    const std::int32_t height = raster.Height();
+    enum : std::uint8_t { kUnknown, kStays, kBecomesBlue };
+    std::vector<std::uint8_t> decided(raster.BitsPerPixel() == 16 ? 65536 : 0, kUnknown);
+    std::uint32_t lastValue = 0;
+    bool lastBluish = IsBluish(raster.DecodeDirect(0));
+    auto bluish = [&](std::uint32_t v) {
+        if (!decided.empty()) {
+            if (decided[v] == kUnknown)
+                decided[v] = IsBluish(raster.DecodeDirect(v)) ? kBecomesBlue : kStays;
+            return decided[v] == kBecomesBlue;
+        }
+        if (v != lastValue) {
+            lastValue = v;
+            lastBluish = IsBluish(raster.DecodeDirect(v));
+        }
+        return lastBluish;
+    };
+    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = x0; x < x1; ++x)
+                if (bluish(raster.ReadRaw(x, y)))
+                    raster.WriteRaw(x, y, blue);
+    });
+}
+
+} // namespace
 
 void ApplyBlueWater(RasterImage& raster, Progress& progress) {
     progress.SetMaximum(raster.Width());
-    for (int x = 0; x < raster.Width(); ++x) {
-        progress.SetPosition(x);
-        for (int y = 0; y < raster.Height(); ++y)
-            if (IsBluish(raster.ReadPixel(x, y)))
-                raster.WritePixel(x, y, clBlue);
+    if (!raster.IsEmpty()) {
+        if (raster.IsIndexed())
+            PassIndexed(raster, progress);
+        else if (raster.BitsPerPixel() == 24)
+            Pass24(raster, progress);
+        else if (raster.BitsPerPixel() == 32 && HasByteChannels(raster.Masks()))
+            Pass32Bytes(raster, progress);
+        else
+            PassDirectCached(raster, progress);
     }
     progress.SetPosition(0);
 }

@@ -1,0 +1,218 @@
+#include "model/BlueWater.h"
+#include "model/MapPalette.h"
+#include "model/WaveDirection.h"
+#include "model/WavePlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+// Every call in order: maximum as 'M', position as 'P'.
+struct ProgressRecorder final : Progress {
+    std::vector<std::pair<char, int>> calls;
+    void SetMaximum(int maximum) override { calls.emplace_back('M', maximum); }
+    void SetPosition(int position) override { calls.emplace_back('P', position); }
+};
+
+// The pass as the rule states it: column by column, pixel by pixel, through the raster's
+// single-pixel operations. The fast pass must agree with it on every format.
+void ReferenceBlueWater(RasterImage& raster, Progress& progress) {
+    progress.SetMaximum(raster.Width());
+    for (int x = 0; x < raster.Width(); ++x) {
+        progress.SetPosition(x);
+        for (int y = 0; y < raster.Height(); ++y)
+            if (raster.ReadPixel(x, y) >= 0x323200 && raster.ReadPixel(x, y) <= 0xFFFF00)
+                raster.WritePixel(x, y, clBlue);
+    }
+    progress.SetPosition(0);
+}
+
+std::vector<TColor> MapPaletteHead(std::size_t count) {
+    const MapPaletteTable palette = BuildMapPalette();
+    return std::vector<TColor>(palette.begin(), palette.begin() + std::ptrdiff_t(count));
+}
+
+struct RangeCase {
+    TColor color;
+    bool becomesBlue;
+};
+
+const RangeCase kRange[] = {
+    {0xFFFFFF, false},                    // white land
+    {0xFF0000, true},                     // water blue, written again
+    {0x0000FF, false},                    // wave red
+    {0x000000, false}, {0x00FFFF, false}, // North-East marker
+    {0x00FF00, false},                    // South-East marker
+    {0x1C7700, false},                    // East marker
+    {0x008080, false},                    // West marker
+    {0xFF9AA4, true},                     // North marker
+    {0xFFFF00, true},                     // South marker, the upper bound
+    {0xFF00FF, true},                     // South-West marker
+    {0x808080, true},                     // North-West marker
+    {0xC0C0C0, true},  {0xF0F0F0, true},  {0xFEFEFE, true},  {0x800000, true}, // navy
+    {0x320000, false}, {0x330000, true},  {0xFFFF01, false}, {0xFFFEFF, true},
+    {0x323200, true}, // the lower bound
+    {0x3231FF, false}, {0x3232FF, true},  {0x31FFFF, false}, {0xFEFFFF, true},
+};
+
+TEST(BlueWater, RangeOn24Bits) {
+    RasterImage r(int(std::size(kRange)), 2, 24);
+    for (int x = 0; x < r.Width(); ++x)
+        for (int y = 0; y < 2; ++y)
+            r.WritePixel(x, y, kRange[x].color);
+    NoProgress none;
+    ApplyBlueWater(r, none);
+    for (int x = 0; x < r.Width(); ++x)
+        for (int y = 0; y < 2; ++y)
+            EXPECT_EQ(r.ReadPixel(x, y), kRange[x].becomesBlue ? clBlue : kRange[x].color)
+                << std::hex << kRange[x].color;
+}
+
+TEST(BlueWater, RangeOnAnIndexedRaster) {
+    // Every colour of the range table in the colour table, blue at an index of its own.
+    std::vector<TColor> table;
+    for (const RangeCase& c : kRange)
+        if (c.color != clBlue)
+            table.push_back(c.color);
+    table.push_back(clBlue);
+    const std::uint32_t blueIndex = std::uint32_t(table.size() - 1);
+    RasterImage r(int(table.size()), 1, 8, table);
+    for (int x = 0; x < r.Width(); ++x)
+        r.WriteRaw(x, 0, std::uint32_t(x));
+    NoProgress none;
+    ApplyBlueWater(r, none);
+    for (int x = 0; x < r.Width(); ++x) {
+        const bool bluish = table[std::size_t(x)] >= 0x323200 && table[std::size_t(x)] <= 0xFFFF00;
+        EXPECT_EQ(r.ReadRaw(x, 0), bluish ? blueIndex : std::uint32_t(x))
+            << std::hex << table[std::size_t(x)];
+    }
+}
+
+TEST(BlueWater, TableWithoutPureBlueTakesItsNearestEntryAndASecondPassKeepsIt) {
+    // Navy is the nearest entry to clBlue and is itself in the range.
+    RasterImage r(4, 1, 4, {clWhite, 0x800000, 0xC0C0C0, clRed});
+    for (int x = 0; x < 4; ++x)
+        r.WriteRaw(x, 0, std::uint32_t(x));
+    NoProgress none;
+    ApplyBlueWater(r, none);
+    EXPECT_EQ(r.ReadPixel(0, 0), clWhite);
+    EXPECT_EQ(r.ReadPixel(1, 0), 0x800000);
+    EXPECT_EQ(r.ReadPixel(2, 0), 0x800000);
+    EXPECT_EQ(r.ReadPixel(3, 0), clRed);
+    const RasterImage once = r;
+    ApplyBlueWater(r, none);
+    EXPECT_EQ(r, once);
+}
+
+TEST(BlueWater, ProgressFollowsTheColumnsAndEndsAtZero) {
+    RasterImage r(5, 3, 24);
+    ProgressRecorder p;
+    ApplyBlueWater(r, p);
+    const std::vector<std::pair<char, int>> expected = {{'M', 5}, {'P', 0}, {'P', 1}, {'P', 2},
+                                                        {'P', 3}, {'P', 4}, {'P', 0}};
+    EXPECT_EQ(p.calls, expected);
+}
+
+TEST(BlueWater, EmptyRasterSetsMaximumZeroAndVisitsNothing) {
+    RasterImage r;
+    ProgressRecorder p;
+    ApplyBlueWater(r, p);
+    const std::vector<std::pair<char, int>> expected = {{'M', 0}, {'P', 0}};
+    EXPECT_EQ(p.calls, expected);
+    EXPECT_EQ(r, RasterImage());
+}
+
+TEST(BlueWater, MarkersOfFourDirectionsAreLostAndPathsKept) {
+    // One wave per direction, each in a column of its own, on white land.
+    RasterImage r(80, 20, 24);
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x)
+            r.WritePixel(x, y, clWhite);
+    PlacementState state;
+    for (const WaveDirection& d : kWaveDirections)
+        PlaceQuickWave(r, state, {10 * d.index + 5, 10}, d, 4);
+    NoProgress none;
+    ApplyBlueWater(r, none);
+    for (const WaveDirection& d : kWaveDirections) {
+        const bool lost = d.name == "North" || d.name == "South" || d.name == "South-West" ||
+                          d.name == "North-West";
+        const Point marker{10 * d.index + 5, 10};
+        EXPECT_EQ(r.ReadPixel(marker.x, marker.y), lost ? clBlue : d.markerColor) << d.name;
+        for (int step = 1; step < 4; ++step)
+            EXPECT_EQ(r.ReadPixel(marker.x + step * d.dx, marker.y + step * d.dy), clRed)
+                << d.name << " step " << step;
+    }
+}
+
+struct FormatCase {
+    const char* name;
+    int width;
+    int bits;
+    std::vector<TColor> table;
+    ChannelMasks masks;
+};
+
+// Random pixel bytes (padding included) in every format, wide enough to span several column
+// blocks and with widths that end inside a byte or a word: the fast pass must leave exactly the
+// raster and report exactly the progress of the per-pixel loop. Running it twice equals once.
+TEST(BlueWater, FastPassMatchesThePerPixelLoopOnEveryFormat) {
+    std::vector<TColor> sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back(
+            MakeColor(std::uint8_t(i * 17), std::uint8_t(i * 5), std::uint8_t(i * 16)));
+    std::vector<TColor> gradient;
+    for (int i = 0; i < 200; ++i)
+        gradient.push_back(MakeColor(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i + 55)));
+    const std::vector<FormatCase> cases = {
+        {"1 bpp", 33003, 1, {clWhite, 0xC0C0C0}, {}},
+        {"1 bpp, one entry", 13, 1, {0x808080}, {}},
+        {"4 bpp", 8195, 4, sixteen, {}},
+        {"8 bpp map palette head", 4099, 8, MapPaletteHead(32), {}},
+        {"8 bpp, 200 entries, no blue", 4101, 8, gradient, {}},
+        {"16 bpp 5-5-5", 2050, 16, {}, {}},
+        {"16 bpp 5-6-5", 2051, 16, {}, {0xF800, 0x07E0, 0x001F}},
+        {"24 bpp", 2731, 24, {}, {}},
+        {"32 bpp", 1025, 32, {}, {}},
+        {"32 bpp byte channels reordered", 1027, 32, {}, {0xFF000000, 0x0000FF00, 0x00FF0000}},
+        {"32 bpp 10-bit channels", 1029, 32, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+    };
+    std::mt19937 rng(20240611);
+    for (const FormatCase& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        RasterImage fast(fc.width, 7, fc.bits, fc.table, fc.masks);
+        // A few colours repeat so that runs and pure blue occur, the rest is noise.
+        for (std::uint8_t& b : fast.Bytes())
+            b = std::uint8_t(rng() % 3 == 0 ? 0xFF : rng());
+        RasterImage plain = fast;
+
+        ProgressRecorder fastProgress, plainProgress;
+        ApplyBlueWater(fast, fastProgress);
+        ReferenceBlueWater(plain, plainProgress);
+        EXPECT_TRUE(fast == plain);
+        EXPECT_EQ(fastProgress.calls, plainProgress.calls);
+
+        const RasterImage once = fast;
+        NoProgress none;
+        ApplyBlueWater(fast, none);
+        EXPECT_TRUE(fast == once);
+    }
+}
+
+TEST(BlueWater, WhiteLandAndPureWaterStayAsTheyWere) {
+    RasterImage r(9, 9, 8, MapPaletteHead(32));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            r.WritePixel(x, y, (x + y) % 3 == 0 ? clBlue : clWhite);
+    const RasterImage before = r;
+    NoProgress none;
+    ApplyBlueWater(r, none);
+    EXPECT_EQ(r, before);
+}
+
+} // namespace
+} // namespace tidemoor

@@ -1,0 +1,220 @@
+#include "model/MapExport.h"
+
+#include "model/ColorMatch.h"
+#include "model/HalftonePalette.h"
+#include "model/LittleEndian.h"
+#include "model/MapPalette.h"
+#include "model/ReplaceFile.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace tidemoor {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 14 + 40;
+constexpr std::size_t kPixelOffset = kHeaderBytes + 256 * 4; // 1078
+
+// The map index of a colour: first the reduction to our halftone palette, then the nearest map
+// palette entry of that halftone colour. The second step depends on the halftone index alone.
+class ColorMapper {
+public:
+    explicit ColorMapper(const MapPaletteTable& map) : map_(map) {
+        const HalftoneTable& halftone = HalftonePalette();
+        for (std::size_t i = 0; i < halftone.size(); ++i)
+            fromHalftone_[i] = MapIndexOf(halftone[i]);
+    }
+    // Nearest map entry to c itself (an 8-bit raster skips the reduction).
+    std::uint8_t MapIndexOf(TColor c) const {
+        return static_cast<std::uint8_t>(NearestColorIndex(map_.data(), map_.size(), c));
+    }
+    std::uint8_t Reduced(TColor c) const { return fromHalftone_[NearestHalftoneIndex(c)]; }
+
+private:
+    const MapPaletteTable& map_;
+    std::array<std::uint8_t, 256> fromHalftone_{};
+};
+
+// Remembers the map index of colours already seen. A big picture gets an answer cell for every
+// 24-bit colour: 16 MiB that the system hands out zeroed and maps page by page, so only the
+// colours a picture uses cost memory. A small one gets a few direct-mapped slots instead.
+class ColorCache {
+public:
+    explicit ColorCache(std::uint64_t pixels) {
+        if (pixels >= kFullTableFrom) {
+            full_.reset(static_cast<std::uint8_t*>(std::calloc(std::size_t(1) << 24, 1)));
+            if (!full_)
+                throw std::bad_alloc();
+        } else {
+            slots_.assign(kSlots, Slot{});
+        }
+    }
+    template <typename Compute> std::uint8_t Get(std::uint32_t color, Compute compute) {
+        if (full_) {
+            std::uint8_t& cell = full_.get()[color];
+            if (cell == 0) // cells hold index + 1
+                cell = static_cast<std::uint8_t>(compute() + 1);
+            return static_cast<std::uint8_t>(cell - 1);
+        }
+        Slot& slot = slots_[(color ^ (color >> 12)) & (kSlots - 1)];
+        if (slot.color != color) {
+            slot.color = color;
+            slot.index = compute();
+        }
+        return slot.index;
+    }
+
+private:
+    static constexpr std::uint64_t kFullTableFrom = std::uint64_t(1) << 20;
+    static constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        std::uint32_t color = 0xFFFFFFFF; // no colour
+        std::uint8_t index = 0;
+    };
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> full_;
+    std::vector<Slot> slots_;
+};
+
+// Each channel of a 32-bit pixel held as a whole byte (the default and its reorderings): the
+// byte's position, or -1.
+int BytePosition(std::uint32_t mask) {
+    for (int k = 0; k < 4; ++k)
+        if (mask == (0xFFu << (8 * k)))
+            return k;
+    return -1;
+}
+
+void MapIndexed(const RasterImage& src, RasterImage& out, const std::uint8_t* lut) {
+    const int bits = src.BitsPerPixel();
+    const std::int32_t w = src.Width();
+    for (std::int32_t y = 0; y < src.Height(); ++y) {
+        const std::uint8_t* s = src.Row(y);
+        std::uint8_t* d = out.Row(y);
+        if (bits == 8) {
+            for (std::int32_t x = 0; x < w; ++x)
+                d[x] = lut[s[x]];
+        } else {
+            for (std::int32_t x = 0; x < w; ++x)
+                d[x] = lut[src.ReadRaw(x, y)];
+        }
+    }
+}
+
+void MapDirect(const RasterImage& src, RasterImage& out, const ColorMapper& mapper) {
+    const int bits = src.BitsPerPixel();
+    const std::int32_t w = src.Width();
+    if (bits == 16) {
+        // Every 16-bit value once at most.
+        std::array<std::uint8_t, 65536> lut{};
+        for (std::int32_t y = 0; y < src.Height(); ++y) {
+            const std::uint8_t* s = src.Row(y);
+            std::uint8_t* d = out.Row(y);
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::uint32_t v = LoadU16(s + 2 * x);
+                if (lut[v] == 0)
+                    lut[v] = static_cast<std::uint8_t>(mapper.Reduced(src.DecodeDirect(v)) + 1);
+                d[x] = static_cast<std::uint8_t>(lut[v] - 1);
+            }
+        }
+        return;
+    }
+
+    ColorCache cache(std::uint64_t(w) * std::uint64_t(src.Height()));
+    // Byte positions of blue, green and red: 24-bit pixels are stored that way, 32-bit ones
+    // whenever each mask is one whole byte.
+    int pb = 0, pg = 1, pr = 2;
+    const int size = bits / 8;
+    if (bits == 32) {
+        pb = BytePosition(src.Masks().blue);
+        pg = BytePosition(src.Masks().green);
+        pr = BytePosition(src.Masks().red);
+    }
+    const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
+    for (std::int32_t y = 0; y < src.Height(); ++y) {
+        const std::uint8_t* s = src.Row(y);
+        std::uint8_t* d = out.Row(y);
+        for (std::int32_t x = 0; x < w; ++x, s += size) {
+            TColor c;
+            if (bytewise)
+                c = MakeColor(s[pr], s[pg], s[pb]);
+            else
+                c = src.DecodeDirect(LoadU32(s));
+            d[x] = cache.Get(static_cast<std::uint32_t>(c), [&] { return mapper.Reduced(c); });
+        }
+    }
+}
+
+} // namespace
+
+void ConvertToMapPalette(RasterImage& raster) {
+    const MapPaletteTable map = BuildMapPalette();
+    const ColorMapper mapper(map);
+    RasterImage out(raster.Width(), raster.Height(), 8,
+                    std::vector<TColor>(map.begin(), map.end()));
+    if (!raster.IsEmpty()) {
+        if (raster.IsIndexed()) {
+            // Once per table entry; indices past the table's end read as black.
+            std::array<std::uint8_t, 256> lut{};
+            const bool reduce = raster.BitsPerPixel() != 8;
+            for (std::size_t i = 0; i < lut.size(); ++i) {
+                const TColor c = raster.TableColor(std::uint32_t(i));
+                lut[i] = reduce ? mapper.Reduced(c) : mapper.MapIndexOf(c);
+            }
+            MapIndexed(raster, out, lut.data());
+        } else {
+            MapDirect(raster, out, mapper);
+        }
+    }
+    raster = std::move(out);
+}
+
+std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("EncodeMapFile needs an 8-bit raster");
+    const std::size_t stride = mapped.Stride();
+    const std::size_t imageBytes = stride * std::size_t(mapped.Height());
+    std::vector<std::uint8_t> file(kPixelOffset + imageBytes);
+    std::uint8_t* p = file.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    StoreU32(p + 2, static_cast<std::uint32_t>(file.size()));
+    StoreU32(p + 10, kPixelOffset);
+    StoreU32(p + 14, 40);
+    StoreU32(p + 18, static_cast<std::uint32_t>(mapped.Width()));
+    StoreU32(p + 22, static_cast<std::uint32_t>(mapped.Height()));
+    StoreU16(p + 26, 1);
+    StoreU16(p + 28, 8);
+    StoreU32(p + 34, static_cast<std::uint32_t>(imageBytes));
+    StoreU32(p + 46, 256);
+    const MapPaletteTable map = BuildMapPalette();
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        std::uint8_t* e = p + kHeaderBytes + 4 * i;
+        e[0] = BlueOf(map[i]);
+        e[1] = GreenOf(map[i]);
+        e[2] = RedOf(map[i]);
+    }
+    // Bottom row first; each row's padding is written as zeros whatever the raster holds there.
+    const std::size_t used = std::size_t(mapped.Width());
+    std::uint8_t* dst = p + kPixelOffset;
+    for (std::int32_t y = mapped.Height() - 1; y >= 0; --y, dst += stride)
+        std::memcpy(dst, mapped.Row(y), used);
+    return file;
+}
+
+void ExportMap(RasterImage& raster, const std::string& path) {
+    ConvertToMapPalette(raster);
+    const std::vector<std::uint8_t> bytes = EncodeMapFile(raster);
+    ReplaceFile(path, bytes);
+}
+
+} // namespace tidemoor

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tidemoor {
 namespace {
 
@@ -80,12 +84,71 @@ void PassIndexed(RasterImage& raster, Progress& progress) {
     });
 }
 
+#if defined(__SSE2__)
+// Five pixels a step, in the 15 low bytes of a 16-byte load; the 16th byte is stored back as it
+// was. Lanes 0, 3, 6, 9 and 12 hold blue; shifting the register by one and two bytes brings each
+// pixel's green and red into the same lane, and the decision is spread back to them after.
+// Returns where the scalar loop takes over (fewer than 16 bytes before end).
+std::uint8_t* Pass24Simd(std::uint8_t* p, std::uint8_t* end) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
+    const __m128i v50 = _mm_set1_epi8(50);
+    const __m128i v51 = _mm_set1_epi8(51);
+    const __m128i blueLanes = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    if (end - p < 16)
+        return p;
+    // The next load is issued before this store: a load overlapping a store still in flight
+    // would wait for it. The byte they share is never changed by the store.
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    for (;;) {
+        std::uint8_t* const next = p + 15;
+        const bool more = end - next >= 16;
+        const __m128i following =
+            more ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(next)) : zero;
+        // Land (all white) and water already pure need no work: maps are mostly both.
+        const int white = _mm_movemask_epi8(_mm_cmpeq_epi8(b, ones));
+        const int pure = _mm_movemask_epi8(_mm_cmpeq_epi8(b, blueLanes));
+        if ((white & 0x7FFF) == 0x7FFF || (pure & 0x7FFF) == 0x7FFF) {
+            p = next;
+            if (!more)
+                return p;
+            b = following;
+            continue;
+        }
+        const __m128i g = _mm_srli_si128(b, 1);
+        const __m128i r = _mm_srli_si128(b, 2);
+        // value >= 0x323200: blue 51 or more, or blue 50 and green 50 or more.
+        const __m128i blueFrom51 = _mm_cmpeq_epi8(_mm_subs_epu8(v51, b), zero);
+        const __m128i greenFrom50 = _mm_cmpeq_epi8(_mm_subs_epu8(v50, g), zero);
+        const __m128i low =
+            _mm_or_si128(blueFrom51, _mm_and_si128(_mm_cmpeq_epi8(b, v50), greenFrom50));
+        // value > 0xFFFF00: blue and green 255 and red not 0.
+        const __m128i high =
+            _mm_andnot_si128(_mm_cmpeq_epi8(r, zero),
+                             _mm_and_si128(_mm_cmpeq_epi8(b, ones), _mm_cmpeq_epi8(g, ones)));
+        const __m128i hit = _mm_and_si128(_mm_andnot_si128(high, low), blueLanes);
+        const __m128i pixel =
+            _mm_or_si128(hit, _mm_or_si128(_mm_slli_si128(hit, 1), _mm_slli_si128(hit, 2)));
+        // A hit pixel becomes blue 255, green 0, red 0.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_or_si128(_mm_andnot_si128(pixel, b), hit));
+        p = next;
+        if (!more)
+            return p;
+        b = following;
+    }
+}
+#endif
+
 void Pass24(RasterImage& raster, Progress& progress) {
     const std::int32_t height = raster.Height();
     ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
         for (std::int32_t y = 0; y < height; ++y) {
             std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 3;
             std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 3;
+#if defined(__SSE2__)
+            p = Pass24Simd(p, end);
+#endif
             // Stored blue, green, red: the colour value is blue << 16 | green << 8 | red.
             for (; p != end; p += 3) {
                 const std::uint32_t c =

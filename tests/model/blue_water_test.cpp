@@ -184,22 +184,35 @@ TEST(BlueWater, FastPassMatchesThePerPixelLoopOnEveryFormat) {
     std::mt19937 rng(20240611);
     for (const FormatCase& fc : cases) {
         SCOPED_TRACE(fc.name);
-        RasterImage fast(fc.width, 7, fc.bits, fc.table, fc.masks);
-        // A few colours repeat so that runs and pure blue occur, the rest is noise.
-        for (std::uint8_t& b : fast.Bytes())
+        // Noise (with many 0xFF bytes), then a map-like picture: runs of white land and pure
+        // water with the range table's colours scattered in, the near misses among them.
+        RasterImage noise(fc.width, 7, fc.bits, fc.table, fc.masks);
+        for (std::uint8_t& b : noise.Bytes())
             b = std::uint8_t(rng() % 3 == 0 ? 0xFF : rng());
-        RasterImage plain = fast;
+        RasterImage map = noise;
+        for (int y = 0; y < map.Height(); ++y) {
+            TColor run = clWhite;
+            for (int x = 0; x < map.Width(); ++x) {
+                if (rng() % 40 == 0)
+                    run = run == clWhite ? clBlue : clWhite;
+                map.WritePixel(x, y,
+                               rng() % 25 == 0 ? kRange[rng() % std::size(kRange)].color : run);
+            }
+        }
+        for (const RasterImage* start : {&noise, &map}) {
+            RasterImage fast = *start;
+            RasterImage plain = *start;
+            ProgressRecorder fastProgress, plainProgress;
+            ApplyBlueWater(fast, fastProgress);
+            ReferenceBlueWater(plain, plainProgress);
+            EXPECT_TRUE(fast == plain) << (start == &noise ? "noise" : "map");
+            EXPECT_EQ(fastProgress.calls, plainProgress.calls);
 
-        ProgressRecorder fastProgress, plainProgress;
-        ApplyBlueWater(fast, fastProgress);
-        ReferenceBlueWater(plain, plainProgress);
-        EXPECT_TRUE(fast == plain);
-        EXPECT_EQ(fastProgress.calls, plainProgress.calls);
-
-        const RasterImage once = fast;
-        NoProgress none;
-        ApplyBlueWater(fast, none);
-        EXPECT_TRUE(fast == once);
+            const RasterImage once = fast;
+            NoProgress none;
+            ApplyBlueWater(fast, none);
+            EXPECT_TRUE(fast == once) << (start == &noise ? "noise" : "map");
+        }
     }
 }
 

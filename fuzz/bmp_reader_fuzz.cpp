@@ -43,7 +43,8 @@ void ReadAndExport(std::span<const std::uint8_t> bytes, bool withFileHeader) {
     const std::vector<std::uint8_t> map = tidemoor::EncodeMapFile(raster);
     tidemoor::RasterImage back;
     tidemoor::SpanSource mapSource(map);
-    tidemoor::DecodeBmp(mapSource, true, back, kFuzzPixelBytes);
+    // At 8 bits the map may hold more bytes than the picture did (8 times a 1-bit one).
+    tidemoor::DecodeBmp(mapSource, true, back);
     Check(back.Width() == raster.Width() && back.Height() == raster.Height());
     for (std::int32_t y = 0; y < raster.Height(); ++y)
         for (std::int32_t x = 0; x < raster.Width(); ++x)

@@ -13,8 +13,9 @@ namespace {
 using tidemoor::RasterImage;
 
 // A 24-bit map the size of the sample map: white land and a winding band of water in noisy
-// bluish shades, so that the pass reads every pixel and rewrites about a tenth of them.
-RasterImage MakeMap() {
+// bluish shades, so that the pass reads every pixel and rewrites about a tenth of them. With
+// allWater, every pixel is noisy water: the worst case, where no stretch can be skipped.
+RasterImage MakeMap(bool allWater = false) {
     constexpr int kWidth = 2338;
     constexpr int kHeight = 1614;
     RasterImage raster(kWidth, kHeight, 24);
@@ -23,7 +24,7 @@ RasterImage MakeMap() {
         const int centre = 1900 + int(250.0 * std::sin(y / 260.0));
         std::uint8_t* p = raster.Row(y);
         for (int x = 0; x < kWidth; ++x, p += 3) {
-            const bool water = x > centre - 100 && x < centre + 100;
+            const bool water = allWater || (x > centre - 100 && x < centre + 100);
             const std::uint32_t noise = rng();
             p[0] = water ? std::uint8_t(150 + noise % 100) : 0xFF;       // blue
             p[1] = water ? std::uint8_t(40 + (noise >> 8) % 150) : 0xFF; // green
@@ -61,7 +62,7 @@ BENCHMARK(BM_BlueWater24)->Unit(benchmark::kMillisecond);
 
 // The first pass over the noisy water, with a fresh copy each time (the copy is not timed).
 void BM_BlueWater24FirstPass(benchmark::State& state) {
-    const RasterImage source = MakeMap();
+    const RasterImage source = MakeMap(state.range(0) != 0);
     tidemoor::NoProgress progress;
     for (auto _ : state) {
         state.PauseTiming();
@@ -71,7 +72,11 @@ void BM_BlueWater24FirstPass(benchmark::State& state) {
         benchmark::DoNotOptimize(raster.Bytes().data());
     }
 }
-BENCHMARK(BM_BlueWater24FirstPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlueWater24FirstPass)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"allWater"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

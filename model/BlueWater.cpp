@@ -1,4 +1,5 @@
 #include "model/BlueWater.h"
+#include "model/BlueWaterRow.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TIDEMOOR_HAVE_AVX2_PATH 1
 #endif
 
 namespace tidemoor {
@@ -140,26 +145,66 @@ std::uint8_t* Pass24Simd(std::uint8_t* p, std::uint8_t* end) {
 }
 #endif
 
+#if defined(TIDEMOOR_HAVE_AVX2_PATH)
+// The same step on two 16-byte lanes at once, ten pixels: the lanes load p and p + 15 (byte
+// shifts stay within a lane). The low lane is stored first, so the byte both lanes hold takes the
+// high lane's result. Chosen at run time on processors that have AVX2.
+__attribute__((target("avx2"))) inline __m256i LoadLanes(const std::uint8_t* at) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15)), 1);
+}
+
+__attribute__((target("avx2"))) std::uint8_t* Pass24Avx2(std::uint8_t* p, std::uint8_t* end) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const __m256i v50 = _mm256_set1_epi8(50);
+    const __m256i v51 = _mm256_set1_epi8(51);
+    const __m256i blueLanes = _mm256_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0,
+                                               -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    constexpr std::uint32_t kPixelBytes = 0x7FFF7FFF;
+    if (end - p < 31)
+        return p;
+    __m256i b = LoadLanes(p);
+    for (;;) {
+        std::uint8_t* const next = p + 30;
+        const bool more = end - next >= 31;
+        const __m256i following = more ? LoadLanes(next) : zero;
+        const auto white = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ones)));
+        const auto pure = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, blueLanes)));
+        if ((white & kPixelBytes) != kPixelBytes && (pure & kPixelBytes) != kPixelBytes) {
+            const __m256i g = _mm256_srli_si256(b, 1);
+            const __m256i r = _mm256_srli_si256(b, 2);
+            const __m256i blueFrom51 = _mm256_cmpeq_epi8(_mm256_subs_epu8(v51, b), zero);
+            const __m256i greenFrom50 = _mm256_cmpeq_epi8(_mm256_subs_epu8(v50, g), zero);
+            const __m256i low = _mm256_or_si256(
+                blueFrom51, _mm256_and_si256(_mm256_cmpeq_epi8(b, v50), greenFrom50));
+            const __m256i high = _mm256_andnot_si256(
+                _mm256_cmpeq_epi8(r, zero),
+                _mm256_and_si256(_mm256_cmpeq_epi8(b, ones), _mm256_cmpeq_epi8(g, ones)));
+            const __m256i hit = _mm256_and_si256(_mm256_andnot_si256(high, low), blueLanes);
+            const __m256i pixel = _mm256_or_si256(
+                hit, _mm256_or_si256(_mm256_slli_si256(hit, 1), _mm256_slli_si256(hit, 2)));
+            const __m256i out = _mm256_or_si256(_mm256_andnot_si256(pixel, b), hit);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 15), _mm256_extracti128_si256(out, 1));
+        }
+        p = next;
+        if (!more)
+            return p;
+        b = following;
+    }
+}
+
+#endif
+
 void Pass24(RasterImage& raster, Progress& progress) {
+    const detail::RowKernel kernel = detail::BestRowKernel();
     const std::int32_t height = raster.Height();
     ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
-        for (std::int32_t y = 0; y < height; ++y) {
-            std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 3;
-            std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 3;
-#if defined(__SSE2__)
-            p = Pass24Simd(p, end);
-#endif
-            // Stored blue, green, red: the colour value is blue << 16 | green << 8 | red.
-            for (; p != end; p += 3) {
-                const std::uint32_t c =
-                    (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-                if (IsBluishValue(c)) {
-                    p[0] = 0xFF;
-                    p[1] = 0;
-                    p[2] = 0;
-                }
-            }
-        }
+        for (std::int32_t y = 0; y < height; ++y)
+            detail::BlueWaterRow24(raster.Row(y) + std::size_t(x0) * 3,
+                                   raster.Row(y) + std::size_t(x1) * 3, kernel);
     });
 }
 
@@ -244,4 +289,55 @@ void ApplyBlueWater(RasterImage& raster, Progress& progress) {
     progress.SetPosition(0);
 }
 
+namespace detail {
+
+bool HasRowKernel(RowKernel kernel) {
+    switch (kernel) {
+    case RowKernel::Scalar:
+        return true;
+    case RowKernel::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case RowKernel::Avx2:
+#if defined(TIDEMOOR_HAVE_AVX2_PATH)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+RowKernel BestRowKernel() {
+    static const RowKernel best = HasRowKernel(RowKernel::Avx2)   ? RowKernel::Avx2
+                                  : HasRowKernel(RowKernel::Sse2) ? RowKernel::Sse2
+                                                                  : RowKernel::Scalar;
+    return best;
+}
+
+void BlueWaterRow24(std::uint8_t* p, std::uint8_t* end, RowKernel kernel) {
+    // The wide kernels stop short of the row's end; the narrower ones finish it.
+#if defined(TIDEMOOR_HAVE_AVX2_PATH)
+    if (kernel == RowKernel::Avx2)
+        p = Pass24Avx2(p, end);
+#endif
+#if defined(__SSE2__)
+    if (kernel != RowKernel::Scalar)
+        p = Pass24Simd(p, end);
+#endif
+    // Stored blue, green, red: the colour value is blue << 16 | green << 8 | red.
+    for (; p != end; p += 3) {
+        const std::uint32_t c = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+        if (IsBluishValue(c)) {
+            p[0] = 0xFF;
+            p[1] = 0;
+            p[2] = 0;
+        }
+    }
+}
+
+} // namespace detail
 } // namespace tidemoor

@@ -397,6 +397,14 @@ std::vector<std::uint8_t> EncodeDib(const RasterImage& raster, const DibFields& 
     const int bits = raster.BitsPerPixel();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         throw std::invalid_argument("device-independent bitmaps here are 1, 4, 8 or 24 bits");
+    // The header's count of colours says how long the table is (0: 2^bits entries).
+    const std::size_t tableSize = raster.ColorTable().size();
+    const std::uint32_t fullTable = bits <= 8 ? 1u << bits : 0;
+    std::uint32_t colorsUsed = fields.colorsUsed;
+    if (colorsUsed == 0 && tableSize != fullTable)
+        colorsUsed = std::uint32_t(tableSize);
+    if (bits <= 8 && colorsUsed != 0 && colorsUsed != tableSize)
+        throw std::invalid_argument("colour count differs from the raster's colour table");
     const std::uint32_t imageSize = std::uint32_t(raster.Bytes().size());
     std::vector<std::uint8_t> dib;
     dib.reserve(40 + raster.ColorTable().size() * 4 + imageSize);
@@ -409,7 +417,7 @@ std::vector<std::uint8_t> EncodeDib(const RasterImage& raster, const DibFields& 
     PutLe32(dib, imageSize);
     PutLe32(dib, std::uint32_t(fields.pixelsPerMetre));
     PutLe32(dib, std::uint32_t(fields.pixelsPerMetre));
-    PutLe32(dib, fields.colorsUsed);
+    PutLe32(dib, colorsUsed);
     PutLe32(dib, fields.colorsImportant);
     for (TColor c : raster.ColorTable()) {
         dib.push_back(BlueOf(c));

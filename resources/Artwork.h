@@ -50,7 +50,7 @@ inline constexpr int kExampleHeight = 420;
 // The header fields a device-independent bitmap carries beyond size and format.
 struct DibFields {
     std::int32_t pixelsPerMetre = 0;
-    std::uint32_t colorsUsed = 0;
+    std::uint32_t colorsUsed = 0; // 0: the table's size when it is not full
     std::uint32_t colorsImportant = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "model/BlueWater.h"
+#include "model/BlueWaterRow.h"
 #include "model/MapPalette.h"
 #include "model/WaveDirection.h"
 #include "model/WavePlacement.h"
@@ -212,6 +213,50 @@ TEST(BlueWater, FastPassMatchesThePerPixelLoopOnEveryFormat) {
             NoProgress none;
             ApplyBlueWater(fast, none);
             EXPECT_TRUE(fast == once) << (start == &noise ? "noise" : "map");
+        }
+    }
+}
+
+// Each instruction set's row kernel, where this processor has it, against the rule applied byte
+// by byte: rows of every length around the kernels' step sizes, noisy and map-like, with guard
+// bytes after the row that must stay untouched.
+TEST(BlueWater, EveryRowKernelFollowsTheRule) {
+    using detail::RowKernel;
+    std::mt19937 rng(99);
+    for (RowKernel kernel : {RowKernel::Scalar, RowKernel::Sse2, RowKernel::Avx2}) {
+        if (!detail::HasRowKernel(kernel))
+            continue;
+        for (int pixels : {0, 1, 4, 5, 6, 10, 11, 15, 16, 20, 21, 31, 40, 333, 1000}) {
+            for (bool mapLike : {false, true}) {
+                SCOPED_TRACE(std::to_string(int(kernel)) + " " + std::to_string(pixels) +
+                             (mapLike ? " map" : " noise"));
+                std::vector<std::uint8_t> row(std::size_t(pixels) * 3 + 32);
+                for (std::uint8_t& b : row)
+                    b = std::uint8_t(rng() % 3 == 0 ? 0xFF : rng());
+                if (mapLike) {
+                    TColor run = clWhite;
+                    for (int i = 0; i < pixels; ++i) {
+                        if (rng() % 30 == 0)
+                            run = run == clWhite ? clBlue : clWhite;
+                        const TColor c =
+                            rng() % 20 == 0 ? kRange[rng() % std::size(kRange)].color : run;
+                        row[std::size_t(i) * 3] = BlueOf(c);
+                        row[std::size_t(i) * 3 + 1] = GreenOf(c);
+                        row[std::size_t(i) * 3 + 2] = RedOf(c);
+                    }
+                }
+                std::vector<std::uint8_t> expected = row;
+                for (int i = 0; i < pixels; ++i) {
+                    std::uint8_t* p = &expected[std::size_t(i) * 3];
+                    if (IsBluish(MakeColor(p[2], p[1], p[0]))) {
+                        p[0] = 0xFF;
+                        p[1] = 0;
+                        p[2] = 0;
+                    }
+                }
+                detail::BlueWaterRow24(row.data(), row.data() + std::size_t(pixels) * 3, kernel);
+                EXPECT_EQ(row, expected);
+            }
         }
     }
 }

@@ -1,0 +1,99 @@
+#include "model/BlueWater.h"
+#include "model/BmpImport.h"
+#include "resources/Artwork.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+const std::string kExample = std::string(TIDEMOOR_EXAMPLES_DIR) + "/river.bmp";
+
+// The encoder writes what the reader reads back, padding and colour table included.
+TEST(Artwork, DibRoundTripsThroughTheReader) {
+    struct Case {
+        int width, height, bits;
+        std::vector<TColor> table;
+    };
+    const Case cases[] = {{13, 3, 1, {clWhite, clBlue}},
+                          {7, 4, 4, {clWhite, clBlue, clRed, clBlack, 0x123456}},
+                          {5, 2, 8, {clWhite, clBlue, clRed}},
+                          {6, 5, 24, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        RasterImage r(c.width, c.height, c.bits, c.table);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                r.WriteRaw(x, y,
+                           std::uint32_t(x * 7 + y * 13) %
+                               (c.bits == 24 ? 0xFFFFFF : c.table.size()));
+        const std::vector<std::uint8_t> dib = artwork::EncodeDib(r, {2834, 0, 0});
+        RasterImage back;
+        ReadDib(dib, back);
+        EXPECT_EQ(back, r);
+    }
+    EXPECT_THROW(artwork::EncodeDib(RasterImage(2, 2, 16), {}), std::invalid_argument);
+}
+
+TEST(Artwork, ExampleWaterIsWhiteLandAndBluishShadesThatThePassMakesPure) {
+    RasterImage image = artwork::DrawExampleWater(artwork::kExampleWidth, artwork::kExampleHeight);
+    ASSERT_EQ(image.BitsPerPixel(), 24);
+    std::set<TColor> shades;
+    int land = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const TColor c = image.ReadPixel(x, y);
+            if (c == clWhite) {
+                ++land;
+                continue;
+            }
+            ASSERT_TRUE(IsBluish(c)) << std::hex << c << " at " << std::dec << x << "," << y;
+            shades.insert(c);
+        }
+    const int water = image.Width() * image.Height() - land;
+    EXPECT_GT(water, image.Width() * image.Height() / 10);
+    EXPECT_GT(land, image.Width() * image.Height() / 2);
+    EXPECT_GT(shades.size(), 1000u) << "uneven shades, not one blue";
+    EXPECT_EQ(shades.count(clBlue), 0u);
+
+    NoProgress none;
+    ApplyBlueWater(image, none);
+    int blue = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const TColor c = image.ReadPixel(x, y);
+            ASSERT_TRUE(c == clWhite || c == clBlue) << std::hex << c;
+            blue += c == clBlue;
+        }
+    EXPECT_EQ(blue, water);
+}
+
+// The example beside the sources is what the drawing code draws, and the importer takes it.
+TEST(Artwork, CommittedExampleIsTheDrawnOne) {
+    std::ifstream in(kExample, std::ios::binary);
+    ASSERT_TRUE(in) << kExample;
+    const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), {}};
+    const RasterImage drawn =
+        artwork::DrawExampleWater(artwork::kExampleWidth, artwork::kExampleHeight);
+    EXPECT_TRUE(stored == artwork::EncodeBmpFile(drawn, {2834, 0, 0}))
+        << "draw it again: tidemoor_draw_pictures --example examples/river.bmp";
+    RasterImage imported;
+    ImportWaterImage(kExample, imported);
+    EXPECT_EQ(imported, drawn);
+}
+
+TEST(Artwork, UnknownNamesAndSizesAreRefused) {
+    EXPECT_THROW(artwork::DrawArrow(8), std::invalid_argument);
+    EXPECT_THROW(artwork::DrawArrow(-1), std::invalid_argument);
+    EXPECT_THROW(artwork::DrawPictureDib("ID_BMP9"), std::invalid_argument);
+    EXPECT_THROW(artwork::DrawExampleWater(63, 400), std::invalid_argument);
+}
+
+} // namespace
+} // namespace tidemoor

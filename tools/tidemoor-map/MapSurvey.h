@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/RasterImage.h"
+#include "model/WaveDirection.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tidemoor::maptool {
+
+struct MarkerPixel {
+    std::int32_t x;
+    std::int32_t y;
+    const WaveDirection* direction;
+};
+
+// What a map holds, by the colour of each pixel.
+struct MapSurvey {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bitsPerPixel = 0;
+    bool mapPalette = false; // the colour table begins with the map palette's 32 own entries
+    std::uint64_t land = 0, water = 0, path = 0, marker = 0, other = 0;
+    std::vector<MarkerPixel> markers; // top row first, left to right
+};
+
+MapSurvey Survey(const RasterImage& raster);
+std::string AsText(const MapSurvey& s);
+std::string AsJson(const MapSurvey& s);
+
+} // namespace tidemoor::maptool

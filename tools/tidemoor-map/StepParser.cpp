@@ -1,0 +1,116 @@
+#include "StepParser.h"
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace tidemoor::maptool {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == ',')
+        parts.emplace_back();
+    return parts;
+}
+
+// A whole decimal number within the bounds, nothing else around it.
+std::optional<std::int64_t> ParseInt(const std::string& text, std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int32_t> ParseCoordinate(const std::string& text) {
+    const auto v = ParseInt(text, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max());
+    if (!v)
+        return std::nullopt;
+    return static_cast<std::int32_t>(*v);
+}
+
+} // namespace
+
+const WaveDirection* ParseDirection(const std::string& text) {
+    if (const auto index = ParseInt(text, 0, kDirectionCount - 1))
+        return FindWaveDirection(static_cast<int>(*index));
+    const std::string wanted = Lower(text);
+    for (const WaveDirection& d : kWaveDirections)
+        if (Lower(std::string(d.name)) == wanted)
+            return &d;
+    return nullptr;
+}
+
+std::optional<Step> ParseStep(const std::string& option, const std::string* argument,
+                              bool& usedArgument, std::string& error) {
+    usedArgument = false;
+    if (option == "--erase-last")
+        return EraseLast{};
+    if (option == "--blue-water")
+        return BlueWater{};
+    const bool quick = option == "--wave";
+    if (!quick && option != "--custom-wave") {
+        error = "unknown step " + option;
+        return std::nullopt;
+    }
+    if (argument == nullptr) {
+        error = option + " needs an argument";
+        return std::nullopt;
+    }
+    usedArgument = true;
+    const std::vector<std::string> parts = SplitCommas(*argument);
+    const std::size_t wanted = quick ? 4 : 5;
+    if (parts.size() != wanted) {
+        error = option + (quick ? " takes DIR,LENGTH,X,Y" : " takes DIR,X1,Y1,X2,Y2");
+        return std::nullopt;
+    }
+    const WaveDirection* direction = ParseDirection(parts[0]);
+    if (direction == nullptr) {
+        error = "unknown direction " + parts[0];
+        return std::nullopt;
+    }
+    if (quick) {
+        const auto length = ParseInt(parts[1], 1, 500);
+        const auto x = ParseCoordinate(parts[2]);
+        const auto y = ParseCoordinate(parts[3]);
+        if (!length) {
+            error = "wave length " + parts[1] + " is not a number from 1 to 500";
+            return std::nullopt;
+        }
+        if (!x || !y) {
+            error = "bad point in " + *argument;
+            return std::nullopt;
+        }
+        return QuickWave{direction, static_cast<int>(*length), {*x, *y}};
+    }
+    const auto x1 = ParseCoordinate(parts[1]);
+    const auto y1 = ParseCoordinate(parts[2]);
+    const auto x2 = ParseCoordinate(parts[3]);
+    const auto y2 = ParseCoordinate(parts[4]);
+    if (!x1 || !y1 || !x2 || !y2) {
+        error = "bad point in " + *argument;
+        return std::nullopt;
+    }
+    return CustomWave{direction, {*x1, *y1}, {*x2, *y2}};
+}
+
+} // namespace tidemoor::maptool

@@ -1,0 +1,185 @@
+// tidemoor-map: converts pictures to maps and reports what maps hold, for map makers who work
+// in bulk. Exit status: 0 success, 1 failure (the message as the editor's error box shows it),
+// 2 usage error.
+#include "MapSurvey.h"
+#include "StepParser.h"
+
+#include "model/BlueWater.h"
+#include "model/BmpImport.h"
+#include "model/Exceptions.h"
+#include "model/MapExport.h"
+#include "model/Progress.h"
+#include "model/WavePlacement.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace tidemoor;
+using namespace tidemoor::maptool;
+
+const char kUsage[] =
+    R"(usage: tidemoor-map convert INPUT OUTPUT [STEP ...]
+       tidemoor-map inspect MAP [--json]
+       tidemoor-map --help | --version
+
+convert reads the BMP picture INPUT, applies each STEP in the order given and writes OUTPUT as
+the 8-bit map. STEP is one of:
+  --wave DIR,LENGTH,X,Y          a one-click wave (LENGTH 1 to 500) with its marker at (X,Y)
+  --custom-wave DIR,X1,Y1,X2,Y2  a two-click wave from (X1,Y1) to (X2,Y2)
+  --erase-last                   paint the last wave over in water blue
+  --blue-water                   turn every bluish pixel into water blue
+DIR is 0 to 7 or a direction name in any letter case: North, North-East, South-East, East,
+South, South-West, West, North-West.
+
+inspect reports a map's size, bits per pixel, whether its colour table begins with the map
+palette, how many pixels are land, water, wave path, marker and other, and every marker pixel
+with its direction; --json prints the same as one JSON object.
+
+Exit status: 0 success, 1 failure, 2 usage error.
+)";
+
+int Usage(const std::string& problem) {
+    if (!problem.empty())
+        std::cerr << "tidemoor-map: " << problem << "\n";
+    std::cerr << kUsage;
+    return 2;
+}
+
+// The message as the editor's error box shows it: a period is added unless the text is empty or
+// already ends in a character that sorts at or before '.'.
+int Failure(const std::string& message) {
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    std::cerr << text << "\n";
+    return 1;
+}
+
+// The blue-water pass's progress as one terminal line, redrawn only when the percentage moves.
+class TerminalProgress final : public Progress {
+public:
+    void SetMaximum(int maximum) override { maximum_ = maximum; }
+    void SetPosition(int position) override {
+        if (maximum_ <= 0)
+            return;
+        const int percent = static_cast<int>(std::int64_t(position) * 100 / maximum_);
+        if (position == 0 && shown_ >= 0) {
+            std::fputs("\r\033[K", stderr); // the pass has ended: clear the line
+            shown_ = -1;
+            return;
+        }
+        if (percent != shown_) {
+            std::fprintf(stderr, "\rblue water %3d%%", percent);
+            std::fflush(stderr);
+            shown_ = percent;
+        }
+    }
+
+private:
+    int maximum_ = 0;
+    int shown_ = -1;
+};
+
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.string();
+}
+
+void Apply(const Step& step, RasterImage& raster, PlacementState& state) {
+    if (const auto* w = std::get_if<QuickWave>(&step)) {
+        PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
+    } else if (const auto* c = std::get_if<CustomWave>(&step)) {
+        BeginCustomWave(state, c->from);
+        FinishCustomWave(raster, state, c->to, *c->direction);
+    } else if (std::holds_alternative<EraseLast>(step)) {
+        EraseLastWave(raster, state);
+    } else if (::isatty(STDERR_FILENO)) {
+        TerminalProgress progress;
+        ApplyBlueWater(raster, progress);
+    } else {
+        NoProgress progress;
+        ApplyBlueWater(raster, progress);
+    }
+}
+
+int Convert(const std::vector<std::string>& args) {
+    if (args.size() < 2)
+        return Usage("convert needs INPUT and OUTPUT");
+    if (args[0].empty() || args[1].empty())
+        return Usage("INPUT and OUTPUT must not be empty");
+    std::vector<Step> steps;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string* argument = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        bool usedArgument = false;
+        std::string error;
+        const auto step = ParseStep(args[i], argument, usedArgument, error);
+        if (!step)
+            return Usage(error);
+        steps.push_back(*step);
+        i += usedArgument ? 1 : 0;
+    }
+    RasterImage raster;
+    ImportWaterImage(FullPath(args[0]), raster);
+    PlacementState state;
+    for (const Step& step : steps)
+        Apply(step, raster, state);
+    ExportMap(raster, FullPath(args[1]));
+    return 0;
+}
+
+int Inspect(const std::vector<std::string>& args) {
+    const bool json = args.size() == 2 && args[1] == "--json";
+    if (args.empty() || args.size() > 2 || (args.size() == 2 && !json))
+        return Usage("inspect takes MAP and optionally --json");
+    if (args[0].empty())
+        return Usage("MAP must not be empty");
+    RasterImage raster;
+    ImportWaterImage(FullPath(args[0]), raster);
+    const MapSurvey survey = Survey(raster);
+    std::cout << (json ? AsJson(survey) : AsText(survey));
+    std::cout.flush();
+    return std::cout ? 0 : Failure("Stream write error");
+}
+
+int Run(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty())
+        return Usage("");
+    const std::string& command = all[0];
+    const std::vector<std::string> rest(all.begin() + 1, all.end());
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "tidemoor-map " << TIDEMOOR_VERSION << "\n";
+        return 0;
+    }
+    if (command == "convert")
+        return Convert(rest);
+    if (command == "inspect")
+        return Inspect(rest);
+    return Usage("unknown command " + command);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const tidemoor::Exception& e) {
+        return Failure(e.Message());
+    } catch (const std::bad_alloc&) {
+        return Failure("Out of memory");
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}

@@ -1,0 +1,241 @@
+#include "BmpBuilder.h"
+#include "TempDir.h"
+
+#include "model/BmpImport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tidemoor {
+namespace {
+
+using namespace tidemoor::testing;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with the arguments, its output and errors caught in files of the folder.
+Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
+    const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(TIDEMOOR_MAP_TOOL)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TIDEMOOR_MAP_TOOL, argv.data());
+        ::_exit(127);
+    }
+    Outcome o;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        o.exitCode = WEXITSTATUS(status);
+    const Bytes out = ReadBytes(outPath), err = ReadBytes(errPath);
+    o.out.assign(out.begin(), out.end());
+    o.err.assign(err.begin(), err.end());
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return o;
+}
+
+// A 24-bit water picture: all water blue but a white top-left pixel.
+Bytes WaterPicture(std::int32_t width, std::int32_t height, TColor water = clBlue) {
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    std::vector<Bytes> rows;
+    for (std::int32_t y = 0; y < height; ++y) {
+        Bytes row;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const TColor c = (x == 0 && y == height - 1) ? clWhite : water; // stored bottom-up
+            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+        }
+        rows.push_back(row);
+    }
+    return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
+                .pixels = Rows(rows, stride)});
+}
+
+RasterImage Load(const std::string& path) {
+    RasterImage r;
+    ImportWaterImage(path, r);
+    return r;
+}
+
+TEST(TidemoorMap, HelpAndVersionSucceed) {
+    TempDir dir;
+    const Outcome help = RunTool(dir, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("tidemoor-map convert INPUT OUTPUT"), std::string::npos);
+    const Outcome version = RunTool(dir, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("tidemoor-map ", 0), 0u);
+}
+
+TEST(TidemoorMap, OneClickWaveIsExportedWithItsIndices) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(6, 8));
+    const Outcome o =
+        RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"), "--wave", "North,3,2,5"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const RasterImage map = Load(dir.File("out.bmp"));
+    ASSERT_EQ(map.BitsPerPixel(), 8);
+    EXPECT_EQ(map.ReadRaw(2, 5), 7u); // North's marker
+    EXPECT_EQ(map.ReadRaw(2, 4), 16u);
+    EXPECT_EQ(map.ReadRaw(2, 3), 16u);
+    EXPECT_EQ(map.ReadRaw(2, 2), 1u); // the path's end is not drawn
+    EXPECT_EQ(map.ReadRaw(0, 0), 0u);
+
+    const Outcome json = RunTool(dir, {"inspect", dir.File("out.bmp"), "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"width\":6,\"height\":8,\"bitsPerPixel\":8,\"mapPalette\":true,"
+                        "\"counts\":{\"land\":1,\"water\":44,\"path\":2,\"marker\":1,\"other\":0},"
+                        "\"markers\":[{\"x\":2,\"y\":5,\"direction\":\"North\"}]}\n");
+    const Outcome text = RunTool(dir, {"inspect", dir.File("out.bmp")});
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("size: 6 x 8\n"), std::string::npos);
+    EXPECT_NE(text.out.find("map palette: yes\n"), std::string::npos);
+    EXPECT_NE(text.out.find("marker at 2, 5: North\n"), std::string::npos);
+}
+
+TEST(TidemoorMap, DirectionsByIndexOrNameInAnyCase) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(5, 5));
+    for (const char* dir7 : {"7", "north-west", "NoRtH-wEsT"}) {
+        const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"),
+                                        "--wave", std::string(dir7) + ",2,3,3"});
+        ASSERT_EQ(o.exitCode, 0) << dir7 << o.err;
+        const RasterImage map = Load(dir.File("out.bmp"));
+        EXPECT_EQ(map.ReadRaw(3, 3), 6u) << dir7; // North-West's marker entry
+        EXPECT_EQ(map.ReadRaw(2, 2), 16u) << dir7;
+    }
+}
+
+TEST(TidemoorMap, CustomWaveThenEraseLastLeavesOnlyWater) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(10, 10));
+    const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"),
+                                    "--custom-wave", "east,1,1,8,4", "--erase-last"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const Outcome json = RunTool(dir, {"inspect", dir.File("out.bmp"), "--json"});
+    EXPECT_NE(json.out.find("\"counts\":{\"land\":1,\"water\":99,\"path\":0,\"marker\":0"),
+              std::string::npos)
+        << json.out;
+
+    const Outcome kept = RunTool(
+        dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"), "--custom-wave", "east,1,1,8,4"});
+    ASSERT_EQ(kept.exitCode, 0);
+    const RasterImage map = Load(dir.File("out.bmp"));
+    EXPECT_EQ(map.ReadRaw(1, 1), 8u); // East's marker at the first point
+    EXPECT_EQ(map.ReadRaw(7, 4), 16u);
+}
+
+TEST(TidemoorMap, BlueWaterTurnsBluishPixelsIntoWater) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(4, 3, 0xC08040)); // bluish, not water blue
+    const Outcome before = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("plain.bmp")});
+    const Outcome after =
+        RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("blue.bmp"), "--blue-water"});
+    ASSERT_EQ(before.exitCode, 0);
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.err, "") << "no progress line when stderr is not a terminal";
+    EXPECT_NE(Load(dir.File("plain.bmp")).ReadRaw(1, 1), 1u);
+    EXPECT_EQ(Load(dir.File("blue.bmp")).ReadRaw(1, 1), 1u);
+    EXPECT_EQ(Load(dir.File("blue.bmp")).ReadRaw(0, 0), 0u);
+}
+
+TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
+    TempDir dir;
+    const Bytes old(50, 7);
+    WriteBytes(dir.File("out.bmp"), old);
+    WriteBytes(dir.File("bad.bmp"), Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40});
+    WriteBytes(dir.File("short.bmp"), Bytes{'B', 'M', 0});
+    WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"convert", dir.File("missing.bmp"), dir.File("out.bmp")},
+         "Cannot open file " + dir.File("missing.bmp") + ".\n"},
+        {{"convert", dir.File("bad.bmp"), dir.File("out.bmp")}, "Bitmap image is not valid.\n"},
+        {{"convert", dir.File("short.bmp"), dir.File("out.bmp")}, "Stream read error.\n"},
+        {{"convert", dir.File("in.bmp"), dir.File("nowhere/out.bmp")},
+         "Cannot create file " + dir.File("nowhere/out.bmp") + ".\n"},
+        {{"inspect", dir.File("bad.bmp")}, "Bitmap image is not valid.\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunTool(dir, c.args);
+        EXPECT_EQ(o.exitCode, 1) << c.message;
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(ReadBytes(dir.File("out.bmp")), old);
+    }
+}
+
+TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));
+    const std::string in = dir.File("in.bmp"), out = dir.File("out.bmp");
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {"paint"},
+        {"convert", in},
+        {"convert", in, out, "--wave"},
+        {"convert", in, out, "--wave", "North,0,1,1"},
+        {"convert", in, out, "--wave", "North,501,1,1"},
+        {"convert", in, out, "--wave", "8,5,1,1"},
+        {"convert", in, out, "--wave", "Up,5,1,1"},
+        {"convert", in, out, "--wave", "North,5,1"},
+        {"convert", in, out, "--wave", "North,5,1,y"},
+        {"convert", in, out, "--wave", "North,5,1,99999999999"},
+        {"convert", in, out, "--custom-wave", "North,1,1,2"},
+        {"convert", in, out, "--flip"},
+        {"inspect"},
+        {"inspect", in, "--xml"},
+    };
+    for (const auto& args : cases) {
+        const Outcome o = RunTool(dir, args);
+        std::string joined;
+        for (const std::string& a : args)
+            joined += a + " ";
+        EXPECT_EQ(o.exitCode, 2) << joined;
+        EXPECT_NE(o.err.find("usage: tidemoor-map"), std::string::npos) << joined;
+        EXPECT_FALSE(std::filesystem::exists(out)) << joined;
+    }
+}
+
+TEST(TidemoorMap, ConvertsAndInspectsSuiteImages) {
+    const std::filesystem::path suite = TIDEMOOR_BMPSUITE_DIR;
+    if (!std::filesystem::exists(suite / "g"))
+        GTEST_SKIP() << "conformance suite not found at " << suite;
+    TempDir dir;
+    for (const char* name : {"g/pal8.bmp", "g/rgb24.bmp", "g/pal4rle.bmp", "q/rgba32-1.bmp"}) {
+        const std::string input = (suite / name).string();
+        const Outcome raw = RunTool(dir, {"inspect", input, "--json"});
+        ASSERT_EQ(raw.exitCode, 0) << name << raw.err;
+        EXPECT_NE(raw.out.find("\"width\":127,\"height\":64"), std::string::npos) << name;
+        EXPECT_NE(raw.out.find("\"mapPalette\":false"), std::string::npos) << name;
+        const Outcome conv =
+            RunTool(dir, {"convert", input, dir.File("map.bmp"), "--wave", "South,4,10,10"});
+        ASSERT_EQ(conv.exitCode, 0) << name << conv.err;
+        const Outcome map = RunTool(dir, {"inspect", dir.File("map.bmp"), "--json"});
+        EXPECT_NE(map.out.find("\"bitsPerPixel\":8,\"mapPalette\":true"), std::string::npos)
+            << name;
+        EXPECT_NE(map.out.find("{\"x\":10,\"y\":10,\"direction\":\"South\"}"), std::string::npos)
+            << name;
+    }
+}
+
+} // namespace
+} // namespace tidemoor

@@ -1,0 +1,142 @@
+#include "app/QtDialogs.h"
+
+#include "model/BmpImport.h"
+#include "ui/view/DisplayImage.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tidemoor::app {
+namespace {
+
+constexpr int kPreviewSide = 160;
+
+// The preview pane of the open dialog: the selected picture, read with the editor's own reader,
+// and its size. Anything the reader rejects shows nothing.
+class PicturePreview : public QWidget {
+public:
+    explicit PicturePreview(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        picture_ = new QLabel(this);
+        picture_->setFixedSize(kPreviewSide, kPreviewSide);
+        picture_->setAlignment(Qt::AlignCenter);
+        picture_->setFrameShape(QFrame::StyledPanel);
+        size_ = new QLabel(this);
+        size_->setAlignment(Qt::AlignCenter);
+        layout->addWidget(picture_);
+        layout->addWidget(size_);
+        layout->addStretch();
+    }
+
+    void Show(const QString& path) {
+        picture_->clear();
+        size_->clear();
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return;
+        try {
+            RasterImage raster;
+            ImportWaterImage(QFile::encodeName(path).toStdString(), raster);
+            size_->setText(QStringLiteral("(%1 x %2)").arg(raster.Width()).arg(raster.Height()));
+            const QImage image = ui::ToDisplayImage(raster);
+            if (!image.isNull())
+                picture_->setPixmap(QPixmap::fromImage(
+                    image.width() > kPreviewSide || image.height() > kPreviewSide
+                        ? image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation)
+                        : image));
+        } catch (const std::exception&) {
+            // Not a picture the editor reads: the pane stays empty.
+        }
+    }
+
+private:
+    QLabel* picture_;
+    QLabel* size_;
+};
+
+std::unique_ptr<QFileDialog> MakePictureDialog() {
+    auto dialog = std::make_unique<QFileDialog>();
+    // Qt's own dialog, so the preview pane can be added and behaves the same on every desktop.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = QtNameFilters(kPictureFilter);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.front());
+    dialog->setSizeGripEnabled(true);
+    return dialog;
+}
+
+std::optional<QString> RunDialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+std::unique_ptr<QFileDialog> MakeOpenPictureDialog() {
+    auto dialog = MakePictureDialog();
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    auto* preview = new PicturePreview(dialog.get());
+    preview->setObjectName(QStringLiteral("PicturePreview"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(dialog.get(), &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { preview->Show(path); });
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeSavePictureDialog() {
+    auto dialog = MakePictureDialog();
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The name is used exactly as typed, and an existing file is replaced without asking.
+    dialog->setDefaultSuffix(QString());
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+void QtMessageBoxes::ShowMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, ui::kApplicationTitle, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.move(screen->geometry().center() - box.rect().center());
+    box.exec();
+}
+
+void QtMessageBoxes::ShowErrorBox(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, ui::kApplicationTitle, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<QString> QtFileDialogs::OpenPicturePath() {
+    return RunDialog(*MakeOpenPictureDialog());
+}
+
+std::optional<QString> QtFileDialogs::SavePicturePath() {
+    return RunDialog(*MakeSavePictureDialog());
+}
+
+} // namespace tidemoor::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/shell/Dialogs.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QFileDialog;
+
+namespace tidemoor::app {
+
+// The picture dialogs' filter in its designed form: description|patterns pairs, ";"-separated.
+inline const QString kPictureFilter = QStringLiteral(
+    "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons "
+    "(*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+
+// The filter as Qt's name filters. Qt reads the patterns from the last parenthesised group and
+// separates them by spaces, so each description gets the patterns appended in that form; with
+// QFileDialog::HideNameFilterDetails the dialog then shows the description exactly.
+QStringList QtNameFilters(const QString& filter);
+
+// The two picture dialogs, set up but not shown: the open dialog with its preview pane, the save
+// dialog using the name exactly as typed and replacing without a question.
+std::unique_ptr<QFileDialog> MakeOpenPictureDialog();
+std::unique_ptr<QFileDialog> MakeSavePictureDialog();
+
+// The information message and the error box as QMessageBox.
+class QtMessageBoxes final : public ui::MessageBoxes {
+public:
+    void ShowMessage(const QString& text) override;
+    void ShowErrorBox(const QString& text) override;
+};
+
+class QtFileDialogs final : public ui::FileDialogs {
+public:
+    std::optional<QString> OpenPicturePath() override;
+    std::optional<QString> SavePicturePath() override;
+};
+
+} // namespace tidemoor::app

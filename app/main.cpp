@@ -1,0 +1,45 @@
+#include "app/QtDialogs.h"
+#include "model/Exceptions.h"
+#include "resources/Resources.h"
+#include "ui/main/Unit1.h"
+#include "ui/settings/Unit2.h"
+#include "ui/shell/Guard.h"
+#include "ui/view/DisplayImage.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+namespace {
+
+QIcon ApplicationIcon() {
+    try {
+        tidemoor::RasterImage icon;
+        tidemoor::LoadResourcePicture("MAINICON", icon);
+        return QIcon(QPixmap::fromImage(tidemoor::ui::ToDisplayImage(icon)));
+    } catch (const tidemoor::Exception&) {
+        // The icon only decorates the captions; the editor works without it.
+        return {};
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("tidemoor"));
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    tidemoor::app::QtMessageBoxes boxes;
+    tidemoor::app::QtFileDialogs files;
+    const tidemoor::ui::Shell shell{boxes, files};
+    return tidemoor::ui::RunStartup(boxes, [&] {
+        // The main window first, so the panel, shown second, starts in front of it.
+        tidemoor::ui::TForm1 Form1(shell);
+        Form1.show();
+        tidemoor::ui::TForm2 Form2(Form1, shell);
+        Form1.SetSettingsPanel(&Form2);
+        Form2.show();
+        QApplication::exec();
+    });
+}

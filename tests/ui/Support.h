@@ -1,0 +1,91 @@
+#pragma once
+
+#include "model/RasterImage.h"
+#include "ui/main/Unit1.h"
+#include "ui/settings/Unit2.h"
+#include "ui/shell/Dialogs.h"
+
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tidemoor::ui::test {
+
+// Keeps every box the windows show, in order.
+class RecordingBoxes final : public MessageBoxes {
+public:
+    void ShowMessage(const QString& text) override { messages.push_back(text); }
+    void ShowErrorBox(const QString& text) override { errors.push_back(text); }
+    std::vector<QString> messages;
+    std::vector<QString> errors;
+};
+
+// Answers each dialog with the next scripted path (nothing = the user cancels). A dialog that
+// opens with no answer left counts as a fault of the test.
+class ScriptedFiles final : public FileDialogs {
+public:
+    std::optional<QString> OpenPicturePath() override { return Next(opens); }
+    std::optional<QString> SavePicturePath() override { return Next(saves); }
+    std::deque<std::optional<QString>> opens;
+    std::deque<std::optional<QString>> saves;
+    int unexpected = 0;
+
+private:
+    std::optional<QString> Next(std::deque<std::optional<QString>>& script) {
+        if (script.empty()) {
+            ++unexpected;
+            return std::nullopt;
+        }
+        const bool confirmed = script.front().has_value();
+        const QString path = confirmed ? *script.front() : QString();
+        script.pop_front();
+        return confirmed ? std::optional<QString>(path) : std::nullopt;
+    }
+};
+
+// A 24-bit BMP file's bytes, bottom-up, with colour(x, y) as 0x00BBGGRR.
+std::vector<std::uint8_t> Bmp24(int width, int height,
+                                const std::function<TColor(int, int)>& colour);
+void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadFile(const QString& path);
+
+// Both windows as the application makes them, shown offscreen, with recorders behind the seams.
+class Editor {
+public:
+    Editor();
+    ~Editor();
+
+    // Water Image -> Import with the path scripted into the open dialog.
+    void Import(const QString& path);
+    // Water Image -> Export with the path (or a cancel) scripted into the save dialog.
+    void Export(const std::optional<QString>& path);
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
+    // Moves the pointer over the map view's pixel at.
+    void MovePointer(QPoint at);
+    // Wheel rotation over the client area in Qt's units: +120 is one notch away from the user
+    // (up), -120 one towards the user (down).
+    void Wheel(int angleDelta);
+    // A file in the test's own folder.
+    QString Path(const QString& name) const { return folder.filePath(name); }
+    QString WriteBmp(const QString& name, int width, int height,
+                     const std::function<TColor(int, int)>& colour);
+
+    RecordingBoxes boxes;
+    ScriptedFiles files;
+    QTemporaryDir folder;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+};
+
+} // namespace tidemoor::ui::test

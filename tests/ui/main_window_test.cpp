@@ -1,0 +1,501 @@
+#include "Support.h"
+
+#include "model/BlueWater.h"
+#include "model/BmpImport.h"
+#include "model/MapExport.h"
+#include "model/WavePlacement.h"
+#include "ui/main/MapView.h"
+#include "ui/settings/PictureBox.h"
+#include "ui/settings/UpDown.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace tidemoor::ui::test {
+namespace {
+
+constexpr TColor kBluish = 0xC08040;
+constexpr TColor kNorthMarker = 0xFF9AA4;
+const QString kWaveAdded = QStringLiteral("Wave added!");
+const QString kNotValid = QStringLiteral("File is not valid!");
+
+TColor WhiteLand(int, int) {
+    return clWhite;
+}
+
+void Press(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+TEST(Road, ImportBlueWaterWavesDeleteAndExportWriteWhatTheModelWrites) {
+    Editor e;
+    auto colour = [](int x, int y) { return x < 20 || y > 25 ? kBluish : clWhite; };
+    const QString input = e.WriteBmp("map.bmp", 40, 30, colour);
+    const QString output = e.Path("exported"); // no extension: used exactly as typed
+
+    e.Import(input);
+    Press(e.form2->Button1);                // BWater
+    e.form2->ComboBox1->setCurrentIndex(3); // East
+    TypeInto(e.form2->Edit1, "5");
+    Press(e.form2->Button2); // Add Wave
+    e.Click({22, 10});
+    Press(e.form2->CheckBox1);              // Custom
+    e.form2->ComboBox1->setCurrentIndex(7); // North-West
+    Press(e.form2->Button2);
+    e.Click({5, 20});
+    e.Click({15, 24});
+    e.form1->RemoveAllWaves1->trigger();
+    e.Export(output);
+
+    RasterImage model;
+    ImportWaterImage(input.toStdString(), model);
+    NoProgress progress;
+    ApplyBlueWater(model, progress);
+    PlacementState state;
+    PlaceQuickWave(model, state, {22, 10}, kWaveDirections[3], 5);
+    BeginCustomWave(state, {5, 20});
+    FinishCustomWave(model, state, {15, 24}, kWaveDirections[7]);
+    EraseLastWave(model, state);
+    const QString expected = e.Path("expected.bmp");
+    ExportMap(model, expected.toStdString());
+
+    const std::vector<std::uint8_t> written = ReadFile(output);
+    ASSERT_EQ(written.size(), 1078u + 40u * 30u);
+    EXPECT_EQ(written, ReadFile(expected));
+    // The quick wave's marker survives as East's palette index: bottom-up row 30 - 1 - 10.
+    EXPECT_EQ(written[1078 + (29 - 10) * 40 + 22], 8);
+    EXPECT_FALSE(QFile::exists(output + ".bmp"));
+    EXPECT_EQ(e.boxes.messages, (std::vector<QString>{"BWater: Process Completed Successfully!",
+                                                      kWaveAdded, kWaveAdded}));
+    EXPECT_TRUE(e.boxes.errors.empty());
+    EXPECT_EQ(e.files.unexpected, 0);
+    // The export ends the working picture; the view goes on showing its own copy.
+    EXPECT_FALSE(e.form1->WorkBitmap.has_value());
+    ASSERT_TRUE(e.form1->Image1->Picture().has_value());
+    EXPECT_EQ(e.form1->Image1->Picture()->ReadPixel(22, 10), 0x1C7700);
+}
+
+TEST(NoWorkingPicture, CommandsThatWouldDrawSayFileIsNotValidAndChangeNothing) {
+    Editor e;
+    Press(e.form2->Button2); // placement arms without a picture
+    e.Click({3, 3});
+    EXPECT_TRUE(e.form1->Placement.AddWaveArmed);
+    Press(e.form2->Button1);
+    const QString target = e.Path("never.bmp");
+    e.Export(target);
+    EXPECT_FALSE(QFile::exists(target));
+    e.Export(std::nullopt);
+    EXPECT_EQ(e.boxes.messages, std::vector<QString>(4, kNotValid));
+    EXPECT_TRUE(e.boxes.errors.empty());
+    EXPECT_FALSE(e.form1->Image1->Picture().has_value());
+
+    // The first point of a two-click wave needs no picture.
+    Press(e.form2->CheckBox1);
+    e.Click({4, 4});
+    EXPECT_FALSE(e.form1->Placement.AwaitingFirstPoint);
+    EXPECT_EQ(e.boxes.messages.size(), 4u);
+}
+
+TEST(Export, CancelKeepsThePictureAndAnExportEndsIt) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 8, 6, WhiteLand));
+    e.Export(std::nullopt);
+    EXPECT_TRUE(e.boxes.messages.empty());
+    EXPECT_TRUE(e.form1->WorkBitmap.has_value());
+
+    const QString target = e.Path("out.bmp");
+    WriteFile(target, {1, 2, 3}); // replaced without a question
+    e.Export(target);
+    EXPECT_EQ(ReadFile(target).size(), 1078u + 8u * 6u);
+    EXPECT_FALSE(e.form1->WorkBitmap.has_value());
+    e.Export(std::nullopt);
+    EXPECT_EQ(e.boxes.messages, std::vector<QString>{kNotValid});
+}
+
+TEST(Export, AFileThatCannotBeCreatedShowsTheErrorAndKeepsThePicture) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 8, 6, WhiteLand));
+    const QString target = e.Path("no such folder/out.bmp");
+    e.Export(target);
+    EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Cannot create file " + target + "."});
+    EXPECT_TRUE(e.form1->WorkBitmap.has_value());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(Placement, ClicksFollowTheStateTable) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
+    const RasterImage before = *e.form1->WorkBitmap;
+
+    e.Click({5, 5}); // idle: nothing
+    EXPECT_EQ(*e.form1->WorkBitmap, before);
+    EXPECT_TRUE(e.boxes.messages.empty());
+
+    Press(e.form2->Button2);
+    Press(e.form2->Button2); // twice, then one click: one wave
+    e.Click({10, 10});
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, 10), kNorthMarker);
+    EXPECT_FALSE(e.form1->Placement.AddWaveArmed);
+    e.Click({12, 12});
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(12, 12), clWhite);
+    EXPECT_EQ(e.boxes.messages.size(), 1u);
+
+    Press(e.form2->CheckBox1); // Custom on: the first click only takes the point
+    Press(e.form2->Button2);
+    e.Click({20, 20});
+    EXPECT_TRUE(e.form1->Placement.AddWaveArmed);
+    EXPECT_FALSE(e.form1->Placement.AwaitingFirstPoint);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(20, 20), clWhite);
+    EXPECT_EQ(e.boxes.messages.size(), 1u);
+
+    Press(e.form2->CheckBox1); // Custom off: a quick wave, the first point stays pending
+    e.Click({30, 5});
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(30, 5), kNorthMarker);
+    EXPECT_FALSE(e.form1->Placement.AwaitingFirstPoint);
+    EXPECT_EQ(e.form1->Placement.FirstPoint, (Point{20, 20}));
+
+    Press(e.form2->CheckBox1); // Custom on again: the old point starts the next wave
+    e.form2->ComboBox1->setCurrentIndex(3);
+    Press(e.form2->Button2);
+    e.Click({24, 20});
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(20, 20), 0x1C7700);
+    for (int x = 21; x < 24; ++x)
+        EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(x, 20), clRed) << x;
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(24, 20), clWhite);
+    EXPECT_TRUE(e.form1->Placement.AwaitingFirstPoint);
+    EXPECT_EQ(e.form1->Placement.LastWave, (Segment{{20, 20}, {24, 20}}));
+    EXPECT_EQ(e.boxes.messages, std::vector<QString>(3, kWaveAdded));
+    // The view shows what was drawn.
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+}
+
+TEST(Placement, AMiddlePressTogglesTheWheelAxisAndPlacesLikeAnyOtherPress) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 20, 20, WhiteLand));
+    Press(e.form2->Button2);
+    e.Click({7, 7}, Qt::MiddleButton);
+    EXPECT_TRUE(e.form1->WheelHorizontal);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(7, 7), kNorthMarker);
+    Press(e.form2->Button2);
+    e.Click({9, 9}, Qt::RightButton);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(9, 9), kNorthMarker);
+    EXPECT_TRUE(e.form1->WheelHorizontal);
+    e.Click({3, 3}, Qt::MiddleButton); // not armed: only the toggle
+    EXPECT_FALSE(e.form1->WheelHorizontal);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(3, 3), clWhite);
+    EXPECT_EQ(e.boxes.messages, std::vector<QString>(2, kWaveAdded));
+}
+
+TEST(Placement, NoDirectionSelectedPlacesNothingAndStaysArmed) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 20, 20, WhiteLand));
+    const RasterImage before = *e.form1->WorkBitmap;
+    e.form2->ComboBox1->setEditText("Up");
+    ASSERT_EQ(e.form2->DirectionIndex(), -1);
+    Press(e.form2->Button2);
+    e.Click({5, 5});
+    EXPECT_EQ(*e.form1->WorkBitmap, before);
+    EXPECT_TRUE(e.form1->Placement.AddWaveArmed);
+    EXPECT_TRUE(e.boxes.messages.empty());
+}
+
+TEST(DeleteLastWave, IsOfferedAfterEachWaveAndPaintsItOverOnce) {
+    Editor e;
+    EXPECT_FALSE(e.form1->RemoveAllWaves1->isEnabled());
+    e.Import(e.WriteBmp("map.bmp", 20, 20, WhiteLand));
+    TypeInto(e.form2->Edit1, "4");
+    Press(e.form2->Button2);
+    e.Click({10, 10});
+    EXPECT_TRUE(e.form1->RemoveAllWaves1->isEnabled());
+    e.form1->RemoveAllWaves1->trigger();
+    for (int y = 7; y <= 10; ++y)
+        EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, y), clBlue) << y;
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, 6), clWhite);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+    EXPECT_FALSE(e.form1->RemoveAllWaves1->isEnabled());
+
+    // Chosen again while greyed: nothing happens.
+    e.form1->WorkBitmap->WritePixel(10, 8, clWhite);
+    e.form1->RemoveAllWaves1->trigger();
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, 8), clWhite);
+
+    // A new picture is not the one the last wave was drawn on.
+    Press(e.form2->Button2);
+    e.Click({3, 3});
+    EXPECT_TRUE(e.form1->RemoveAllWaves1->isEnabled());
+    e.Import(e.WriteBmp("other.bmp", 20, 20, WhiteLand));
+    EXPECT_FALSE(e.form1->RemoveAllWaves1->isEnabled());
+}
+
+TEST(Import, SizesTheViewRecordsTheSizeAndLinksTheSpinner) {
+    Editor e;
+    EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
+    e.Import(e.WriteBmp("map.bmp", 60, 45, WhiteLand));
+    EXPECT_EQ(e.form1->Image1->size(), QSize(60, 45));
+    EXPECT_EQ(e.form1->ImportedWidth, 60);
+    EXPECT_EQ(e.form1->ImportedHeight, 45);
+    EXPECT_EQ(e.form2->Edit1->text(), "1");
+    EXPECT_EQ(e.form2->UpDown1->Associated(), e.form2->Edit1);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+    EXPECT_TRUE(e.boxes.messages.empty());
+    EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+TEST(Import, ACancelledDialogChangesNothing) {
+    Editor e;
+    e.files.opens.push_back(std::nullopt);
+    e.form1->Import1->trigger();
+    EXPECT_FALSE(e.form1->WorkBitmap.has_value());
+    EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
+    EXPECT_TRUE(e.form2->Edit1->text().isEmpty());
+    EXPECT_EQ(e.files.unexpected, 0);
+}
+
+TEST(Import, AFailedImportKeepsThePreviousPictureAndEverythingAroundIt) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 30, 20, WhiteLand));
+    Press(e.form2->Button2);
+    e.Click({4, 4});
+    TypeInto(e.form2->Edit1, "12");
+    const RasterImage picture = *e.form1->WorkBitmap;
+    const RasterImage preview = e.form2->Image2->Picture();
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes; // none: the file does not exist
+        QString error;
+    };
+    const QString missing = e.Path("missing.bmp");
+    const Case cases[] = {
+        {"not a bitmap",
+         {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "Bitmap image is not valid."},
+        {"shorter than its header", {'B', 'M', 1, 2, 3}, "Stream read error."},
+        {"missing", {}, "Cannot open file " + missing + "."},
+    };
+    for (const Case& c : cases) {
+        e.boxes.errors.clear();
+        QString path = missing;
+        if (!c.bytes.empty()) {
+            path = e.Path(QString::fromLatin1(c.name) + ".bmp");
+            WriteFile(path, c.bytes);
+        }
+        e.Import(path);
+        EXPECT_EQ(e.boxes.errors, std::vector<QString>{c.error}) << c.name;
+        EXPECT_EQ(*e.form1->WorkBitmap, picture) << c.name;
+        EXPECT_EQ(*e.form1->Image1->Picture(), picture) << c.name;
+        EXPECT_EQ(e.form1->Image1->size(), QSize(30, 20)) << c.name;
+        EXPECT_EQ(e.form1->ImportedWidth, 30) << c.name;
+        EXPECT_EQ(e.form2->Edit1->text(), "12") << c.name;
+        EXPECT_EQ(e.form2->Image2->Picture(), preview) << c.name;
+        EXPECT_TRUE(e.form1->RemoveAllWaves1->isEnabled()) << c.name;
+    }
+}
+
+TEST(Import, AnEmptyFileGivesAnEmptyPictureThatTheCommandsAccept) {
+    Editor e;
+    const QString empty = e.Path("empty.bmp");
+    WriteFile(empty, {});
+    e.Import(empty);
+    ASSERT_TRUE(e.form1->WorkBitmap.has_value());
+    EXPECT_TRUE(e.form1->WorkBitmap->IsEmpty());
+    EXPECT_EQ(e.form1->Image1->size(), QSize(0, 0));
+    EXPECT_EQ(e.form1->ImportedWidth, 0);
+    Press(e.form2->Button2);
+    e.Click({0, 0}); // an empty picture is a picture: the wave draws nothing but completes
+    Press(e.form2->Button1);
+    const QString target = e.Path("out.bmp");
+    e.Export(target);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(ReadFile(target).empty());
+    EXPECT_EQ(e.boxes.messages,
+              (std::vector<QString>{kWaveAdded, "BWater: Process Completed Successfully!"}));
+    EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+// Drags a file over the main window and drops it; true when the window took the drag.
+bool DropFile(TForm1& form, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    return enter.isAccepted();
+}
+
+TEST(Drop, ADroppedFileIsImportedAsTheMenuCommandImportsIt) {
+    Editor e;
+    EXPECT_TRUE(DropFile(*e.form1, e.WriteBmp("dropped.bmp", 25, 15, WhiteLand)));
+    ASSERT_TRUE(e.form1->WorkBitmap.has_value());
+    EXPECT_EQ(e.form1->WorkBitmap->Width(), 25);
+    EXPECT_EQ(e.form1->Image1->size(), QSize(25, 15));
+    EXPECT_EQ(e.form2->Edit1->text(), "1");
+
+    // A file that is no picture fails as the import does, shown in the error box.
+    const QString text = e.Path("notes.txt");
+    WriteFile(text, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'});
+    DropFile(*e.form1, text);
+    EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Bitmap image is not valid."});
+    EXPECT_EQ(e.form1->WorkBitmap->Width(), 25);
+}
+
+class Scrolling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e.form1->resize(590, 444);
+        QTest::qWait(1);
+    }
+    QScrollBar* Vertical() { return e.form1->ClientArea->verticalScrollBar(); }
+    QScrollBar* Horizontal() { return e.form1->ClientArea->horizontalScrollBar(); }
+    Editor e;
+};
+
+TEST_F(Scrolling, TheWheelMovesTwentyFivePixelsAndStopsAtTheEnds) {
+    e.Import(e.WriteBmp("big.bmp", 1000, 1200, WhiteLand));
+    QTest::qWait(1);
+    ASSERT_GT(Vertical()->maximum(), 100);
+    e.Wheel(+120); // up at the top
+    EXPECT_EQ(Vertical()->value(), 0);
+    e.Wheel(-120);
+    EXPECT_EQ(Vertical()->value(), 25);
+    e.Wheel(-60); // half notches add up to one step
+    EXPECT_EQ(Vertical()->value(), 25);
+    e.Wheel(-60);
+    EXPECT_EQ(Vertical()->value(), 50);
+    Vertical()->setValue(Vertical()->maximum() - 10);
+    e.Wheel(-120); // the last step is shorter
+    EXPECT_EQ(Vertical()->value(), Vertical()->maximum());
+    e.Wheel(-120);
+    EXPECT_EQ(Vertical()->value(), Vertical()->maximum());
+    e.Wheel(+120);
+    EXPECT_EQ(Vertical()->value(), Vertical()->maximum() - 25);
+
+    const int vertical = Vertical()->value();
+    e.Click({1, 1}, Qt::MiddleButton); // the wheel now scrolls sideways
+    e.Wheel(-240);
+    EXPECT_EQ(Horizontal()->value(), 50);
+    EXPECT_EQ(Vertical()->value(), vertical);
+    e.Wheel(+120);
+    EXPECT_EQ(Horizontal()->value(), 25);
+    e.Click({1, 1}, Qt::MiddleButton);
+    e.Wheel(-120);
+    EXPECT_EQ(Vertical()->value(), Vertical()->maximum());
+}
+
+TEST_F(Scrolling, AnAxisThatFitsDoesNotScrollAndTheWheelNeverTurnsToTheOther) {
+    e.Wheel(-120); // the designed view fits the window
+    EXPECT_EQ(Vertical()->value(), 0);
+    EXPECT_EQ(Vertical()->maximum(), 0);
+    e.Import(e.WriteBmp("tall.bmp", 100, 2000, WhiteLand));
+    QTest::qWait(1);
+    e.Click({1, 1}, Qt::MiddleButton);
+    e.Wheel(-120);
+    EXPECT_EQ(Horizontal()->value(), 0);
+    EXPECT_EQ(Vertical()->value(), 0);
+}
+
+TEST_F(Scrolling, ThePointerReadoutIsInClientCoordinates) {
+    e.Import(e.WriteBmp("big.bmp", 1000, 1200, WhiteLand));
+    QTest::qWait(1);
+    e.MovePointer({0, 0});
+    EXPECT_EQ(e.form2->Label8->text(), "X: 0");
+    EXPECT_EQ(e.form2->Label9->text(), "Y: 0");
+    Vertical()->setValue(100);
+    Horizontal()->setValue(30);
+    e.MovePointer({30, 100}); // the top-left visible pixel of the view
+    EXPECT_EQ(e.form2->Label8->text(), "X: 0");
+    EXPECT_EQ(e.form2->Label9->text(), "Y: 0");
+    e.form2->hide(); // the labels follow the pointer all the same
+    e.MovePointer({45, 250});
+    EXPECT_EQ(e.form2->Label8->text(), "X: 15");
+    EXPECT_EQ(e.form2->Label9->text(), "Y: 150");
+}
+
+TEST(Cursor, TheCrossShowsWhilePlacementIsArmedFromTheNextMoveOn) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 20, 20, WhiteLand));
+    e.MovePointer({2, 2});
+    EXPECT_EQ(e.form1->Image1->cursor().shape(), Qt::ArrowCursor);
+    Press(e.form2->Button2);
+    e.MovePointer({3, 3});
+    EXPECT_EQ(e.form1->Image1->cursor().shape(), Qt::CrossCursor);
+    e.Click({3, 3});
+    EXPECT_EQ(e.form1->Image1->cursor().shape(), Qt::CrossCursor);
+    e.MovePointer({4, 4});
+    EXPECT_EQ(e.form1->Image1->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
+    Editor e;
+    QTest::qWait(10);
+    EXPECT_EQ(e.form1->windowTitle(), "Tidemoor by Quillane");
+    EXPECT_EQ(e.form1->frameGeometry().topLeft(), QPoint(376, 198));
+    EXPECT_EQ(e.form1->frameGeometry().size(), QSize(590, 444));
+
+    QStringList bar;
+    for (QAction* a : e.form1->MainMenu1->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave"}));
+    QStringList file, water;
+    for (QAction* a : e.form1->FIle1->actions())
+        file << a->text();
+    for (QAction* a : e.form1->WaterImage1->actions())
+        water << a->text();
+    EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
+    EXPECT_EQ(water, (QStringList{"&Import", "&Export"}));
+    EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
+    for (QAction* a : e.form1->findChildren<QAction*>())
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    // Shown as a radio item, checked, yet it can be cleared.
+    EXPECT_TRUE(e.form1->ShowSettingsPanel1->isChecked());
+    ASSERT_NE(e.form1->ShowSettingsPanel1->actionGroup(), nullptr);
+    EXPECT_TRUE(e.form1->ShowSettingsPanel1->actionGroup()->isExclusive());
+}
+
+TEST(MainWindow, ShowSettingsPanelFollowsItsMarkEvenAfterThePanelWasClosed) {
+    Editor e;
+    ASSERT_TRUE(e.form2->isVisible());
+    e.form2->close(); // its own close box only hides it
+    EXPECT_FALSE(e.form2->isVisible());
+    EXPECT_TRUE(e.form1->ShowSettingsPanel1->isChecked());
+    e.form1->ShowSettingsPanel1->trigger(); // clears the mark, hides the hidden panel
+    EXPECT_FALSE(e.form1->ShowSettingsPanel1->isChecked());
+    EXPECT_FALSE(e.form2->isVisible());
+    e.form1->ShowSettingsPanel1->trigger();
+    EXPECT_TRUE(e.form1->ShowSettingsPanel1->isChecked());
+    EXPECT_TRUE(e.form2->isVisible());
+    e.form1->ShowSettingsPanel1->trigger();
+    EXPECT_FALSE(e.form2->isVisible());
+}
+
+TEST(MainWindow, CloseClosesOnlyTheMainWindowAndThePanelDoesNotHoldTheProgram) {
+    Editor e;
+    EXPECT_FALSE(e.form2->testAttribute(Qt::WA_QuitOnClose));
+    e.form1->Close1->trigger();
+    EXPECT_FALSE(e.form1->isVisible());
+}
+
+} // namespace
+} // namespace tidemoor::ui::test

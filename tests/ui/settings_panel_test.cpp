@@ -1,0 +1,254 @@
+#include "Support.h"
+
+#include "resources/Resources.h"
+#include "ui/main/MapView.h"
+#include "ui/settings/PictureBox.h"
+#include "ui/settings/UpDown.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tidemoor::ui::test {
+namespace {
+
+TColor WhiteLand(int, int) {
+    return clWhite;
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+RasterImage Arrow(const char* name) {
+    RasterImage r;
+    LoadResourcePicture(name, r);
+    return r;
+}
+
+TEST(SettingsPanel, ControlsStandWhereTheLayoutPutsThem) {
+    Editor e;
+    EXPECT_EQ(e.form2->windowTitle(), "Settings");
+    EXPECT_EQ(e.form2->size(), QSize(179, 559));
+    EXPECT_EQ(e.form2->minimumSize(), e.form2->maximumSize()); // fixed border
+    EXPECT_EQ(e.form2->pos(), QPoint(143, 113));
+    EXPECT_EQ(e.form2->GroupBox1->geometry(), QRect(0, 4, 185, 557));
+    EXPECT_EQ(e.form2->GroupBox1->title(), "Wave Settings");
+
+    struct Sized {
+        const char* name;
+        QRect rect;
+        QString caption;
+    };
+    const Sized controls[] = {
+        {"ProgressBar1", {16, 48, 150, 17}, ""},    {"Button1", {16, 104, 75, 25}, "BWater"},
+        {"Button4", {112, 136, 25, 25}, "+"},       {"Button5", {136, 136, 25, 25}, "-"},
+        {"Image2", {40, 176, 105, 105}, ""},        {"ComboBox1", {24, 288, 145, 21}, ""},
+        {"CheckBox1", {24, 320, 57, 17}, "Custom"}, {"Button2", {88, 320, 75, 25}, "Add Wave"},
+        {"UpDown1", {144, 376, 17, 25}, ""},        {"Edit1", {16, 384, 121, 21}, ""},
+        {"Shape1", {24, 448, 41, 25}, ""},          {"Shape2", {96, 448, 41, 25}, ""},
+    };
+    for (const Sized& c : controls) {
+        auto* w = e.form2->GroupBox1->findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.rect) << c.name;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text(), c.caption) << c.name;
+        }
+    }
+    // Labels size themselves to their text from their designed corner.
+    struct Label {
+        const char* name;
+        QPoint at;
+        QString text;
+    };
+    const Label labels[] = {
+        {"Label1", {16, 32}, "Progress:"},
+        {"Label8", {120, 80}, "X: 0"},
+        {"Label4", {16, 88}, "Blue Water:"},
+        {"Label9", {120, 96}, "Y: 0"},
+        {"Label10", {120, 120}, "Zoom:"},
+        {"Label11", {152, 120}, "0"},
+        {"Label2", {16, 152}, "Waves Direction:"},
+        {"Label3", {16, 360}, "Waves Length:"},
+        {"Label5", {16, 424}, "Info:"},
+        {"Label6", {16, 480}, "Wave Path"},
+        {"Label7", {88, 480}, "Water Color"},
+    };
+    for (const Label& c : labels) {
+        auto* l = e.form2->GroupBox1->findChild<QLabel*>(c.name);
+        ASSERT_NE(l, nullptr) << c.name;
+        EXPECT_EQ(l->pos(), c.at) << c.name;
+        EXPECT_EQ(l->text(), c.text) << c.name;
+    }
+    EXPECT_EQ(e.form2->Shape1->Fill(), QColor(255, 0, 0));
+    EXPECT_EQ(e.form2->Shape2->Fill(), QColor(0, 0, 255));
+    EXPECT_EQ(e.form2->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(e.form2->ProgressBar1->value(), 0);
+    EXPECT_FALSE(e.form2->Button5->isEnabled());
+    EXPECT_TRUE(e.form2->Button4->isEnabled());
+    EXPECT_FALSE(e.form2->CheckBox1->isChecked());
+}
+
+TEST(SettingsPanel, FocusMovesInTheDesignedOrder) {
+    Editor e;
+    const QList<QWidget*> expected{e.form2->Button1,  e.form2->ComboBox1, e.form2->Edit1,
+                                   e.form2->Button2,  e.form2->Button4,   e.form2->Button5,
+                                   e.form2->CheckBox1};
+    QList<QWidget*> order;
+    QWidget* w = e.form2->Button1;
+    do {
+        if (expected.contains(w) && !order.contains(w))
+            order << w;
+        w = w->nextInFocusChain();
+    } while (w != e.form2->Button1);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(e.form2->UpDown1->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Picker, StartsAtNorthWithAnEmptyPreview) {
+    Editor e;
+    QStringList items;
+    for (int i = 0; i < e.form2->ComboBox1->count(); ++i)
+        items << e.form2->ComboBox1->itemText(i);
+    EXPECT_EQ(items, (QStringList{"North", "North-East", "South-East", "East", "South",
+                                  "South-West", "West", "North-West"}));
+    EXPECT_TRUE(e.form2->ComboBox1->isEditable());
+    EXPECT_EQ(e.form2->ComboBox1->currentText(), "North");
+    EXPECT_EQ(e.form2->DirectionIndex(), 0);
+    EXPECT_TRUE(e.form2->Image2->Picture().IsEmpty());
+}
+
+TEST(Picker, AChosenItemShowsItsArrowAndTextNamingNoItemFailsWithoutChangingIt) {
+    Editor e;
+    QTest::keyClick(e.form2->ComboBox1, Qt::Key_Down); // North-East, as chosen from the list
+    EXPECT_EQ(e.form2->DirectionIndex(), 1);
+    EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP2"));
+
+    TypeInto(e.form2->ComboBox1->lineEdit(), "Up");
+    EXPECT_EQ(e.form2->DirectionIndex(), -1);
+    // Every edit that leaves no item selected fails again: emptied, "U", "Up".
+    EXPECT_EQ(e.boxes.errors, std::vector<QString>(3, "Resource ID_BMP0 not found."));
+    EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP2"));
+
+    TypeInto(e.form2->ComboBox1->lineEdit(), "South-West"); // typing an item's name selects it
+    EXPECT_EQ(e.form2->DirectionIndex(), 5);
+    EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP6"));
+}
+
+TEST(Picker, TheImportShowsTheNorthArrowWhateverIsChosen) {
+    Editor e;
+    e.form2->ComboBox1->setCurrentIndex(4);
+    e.Import(e.WriteBmp("map.bmp", 10, 10, WhiteLand));
+    EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP1"));
+    EXPECT_EQ(e.form2->DirectionIndex(), 4);
+}
+
+TEST(Spinner, StandsAloneUntilTheFirstImportAndIsShownFromThen) {
+    Editor e;
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(e.form2->UpDown1->UpButton(), Qt::LeftButton);
+    EXPECT_TRUE(e.form2->Edit1->text().isEmpty());
+    QTest::keyClicks(e.form2->Edit1, "9"); // not bound: the box's text is not the length
+    EXPECT_EQ(e.form2->WaveLength(), 4);
+
+    e.Import(e.WriteBmp("map.bmp", 10, 10, WhiteLand));
+    EXPECT_EQ(e.form2->Edit1->text(), "4");
+    // The spinner sits against the box's right edge.
+    EXPECT_EQ(e.form2->UpDown1->x(), e.form2->Edit1->geometry().right() + 1);
+    EXPECT_EQ(e.form2->UpDown1->y(), e.form2->Edit1->y());
+    QTest::mouseClick(e.form2->UpDown1->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(e.form2->Edit1->text(), "5");
+    QTest::keyClick(e.form2->Edit1, Qt::Key_Down);
+    QTest::keyClick(e.form2->Edit1, Qt::Key_Down);
+    EXPECT_EQ(e.form2->Edit1->text(), "3");
+    EXPECT_EQ(e.form2->WaveLength(), 3);
+}
+
+TEST(Spinner, TypedTextCountsOnlyWhenItIsALengthFromOneToFiveHundred) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 10, 10, WhiteLand));
+    struct Case {
+        QString typed;
+        int length;
+    };
+    const Case cases[] = {
+        {"250", 250}, {"0", 250},  {"501", 250}, {"abc", 250}, {"", 250},
+        {"12x", 250}, {"-5", 250}, {"500", 500}, {"1", 1},
+    };
+    for (const Case& c : cases) {
+        TypeInto(e.form2->Edit1, c.typed);
+        EXPECT_EQ(e.form2->WaveLength(), c.length) << c.typed.toStdString();
+    }
+}
+
+TEST(Spinner, StopsAtBothEnds) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 10, 10, WhiteLand));
+    TypeInto(e.form2->Edit1, "500");
+    QTest::mouseClick(e.form2->UpDown1->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(e.form2->Edit1->text(), "500");
+    TypeInto(e.form2->Edit1, "1");
+    QTest::mouseClick(e.form2->UpDown1->DownButton(), Qt::LeftButton);
+    EXPECT_EQ(e.form2->Edit1->text(), "1");
+    EXPECT_EQ(e.form2->WaveLength(), 1);
+}
+
+TEST(Spinner, AQuickWaveUsesTheTypedLength) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 400, 20, WhiteLand));
+    e.form2->ComboBox1->setCurrentIndex(3); // East
+    TypeInto(e.form2->Edit1, "250");
+    QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
+    e.Click({10, 5});
+    EXPECT_EQ(e.form1->Placement.LastWave, (Segment{{10, 5}, {260, 5}}));
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(259, 5), clRed);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(260, 5), clWhite);
+}
+
+TEST(Custom, TheCheckBoxSetsTheModeOfTheNextClick) {
+    Editor e;
+    for (bool expected : {true, false, true}) {
+        QTest::mouseClick(e.form2->CheckBox1, Qt::LeftButton);
+        EXPECT_EQ(e.form1->Placement.CustomMode, expected);
+    }
+    e.form2->CheckBox1->setChecked(false);
+    EXPECT_FALSE(e.form1->Placement.CustomMode);
+}
+
+TEST(BWater, RunsThePassWithTheBarAndEndsAtZero) {
+    Editor e;
+    auto colour = [](int x, int) { return x % 2 ? TColor(0x330000) : TColor(0x320000); };
+    e.Import(e.WriteBmp("map.bmp", 37, 5, colour));
+    QSignalSpy values(e.form2->ProgressBar1, &QProgressBar::valueChanged);
+    QTest::mouseClick(e.form2->Button1, Qt::LeftButton);
+    EXPECT_EQ(e.form2->ProgressBar1->maximum(), 37);
+    EXPECT_EQ(e.form2->ProgressBar1->value(), 0);
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.back().front().toInt(), 0);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(1, 0), clBlue);
+    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(0, 0), 0x320000);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+    EXPECT_EQ(e.boxes.messages, std::vector<QString>{"BWater: Process Completed Successfully!"});
+}
+
+TEST(Zoom, ButtonsArePlacedAndDoNothingYet) {
+    Editor e;
+    QTest::mouseClick(e.form2->Button4, Qt::LeftButton);
+    EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
+    EXPECT_EQ(e.form2->Label11->text(), "0");
+}
+
+} // namespace
+} // namespace tidemoor::ui::test

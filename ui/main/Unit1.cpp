@@ -1,0 +1,297 @@
+#include "ui/main/Unit1.h"
+
+#include "model/BmpImport.h"
+#include "model/MapExport.h"
+#include "ui/main/MapView.h"
+#include "ui/settings/Unit2.h"
+#include "ui/shell/Guard.h"
+
+#include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace tidemoor::ui {
+namespace {
+
+// The window's designed place and outer size, frame and menu bar included.
+constexpr QRect kOuterGeometry(376, 198, 590, 444);
+constexpr QSize kInitialViewSize(531, 369);
+constexpr int kArrowStep = 8;
+
+const QString kFileIsNotValid = QStringLiteral("File is not valid!");
+
+// The client area hands wheel turns to the window instead of scrolling by its own rule.
+class ClientScrollArea : public QScrollArea {
+public:
+    ClientScrollArea(TForm1& form, QWidget* parent) : QScrollArea(parent), form_(form) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        form_.WheelTurned(event->angleDelta().y());
+        event->accept();
+    }
+
+private:
+    TForm1& form_;
+};
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The one local file a drag carries, or an empty string.
+QString DroppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+} // namespace
+
+TForm1::TForm1(Shell shell, QWidget* parent) : QMainWindow(parent), shell_(shell) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kApplicationTitle);
+    setAcceptDrops(true);
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    FIle1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    FIle1->setObjectName(QStringLiteral("FIle1"));
+    ShowSettingsPanel1 = FIle1->addAction(QStringLiteral("&Show Settings Panel"));
+    ShowSettingsPanel1->setObjectName(QStringLiteral("ShowSettingsPanel1"));
+    ShowSettingsPanel1->setCheckable(true);
+    ShowSettingsPanel1->setChecked(true);
+    // A group of one that may be left empty: the item shows a round bullet and still unchecks.
+    auto* radio = new QActionGroup(this);
+    radio->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    radio->addAction(ShowSettingsPanel1);
+    Close1 = FIle1->addAction(QStringLiteral("&Close"));
+    Close1->setObjectName(QStringLiteral("Close1"));
+
+    WaterImage1 = MainMenu1->addMenu(QStringLiteral("&Water Image"));
+    WaterImage1->setObjectName(QStringLiteral("WaterImage1"));
+    Import1 = WaterImage1->addAction(QStringLiteral("&Import"));
+    Import1->setObjectName(QStringLiteral("Import1"));
+    Export1 = WaterImage1->addAction(QStringLiteral("&Export"));
+    Export1->setObjectName(QStringLiteral("Export1"));
+
+    RemoveAllWaves1 = MainMenu1->addAction(QStringLiteral("&Delete Last Wave"));
+    RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
+    RemoveAllWaves1->setEnabled(false);
+
+    ClientArea = new ClientScrollArea(*this, this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setFrameShape(QFrame::NoFrame);
+    ClientArea->setWidgetResizable(false);
+    ClientArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ClientArea->verticalScrollBar()->setSingleStep(kArrowStep);
+    ClientArea->horizontalScrollBar()->setSingleStep(kArrowStep);
+    setCentralWidget(ClientArea);
+
+    Image1 = new MapView;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->resize(kInitialViewSize);
+    ClientArea->setWidget(Image1);
+    Image1->onMouseDown = [this](QMouseEvent* e) {
+        Guarded([&] { Image1MouseDown(e->button(), e->position().toPoint()); });
+    };
+    Image1->onMouseMove = [this](QMouseEvent* e) {
+        Guarded([&] { Image1MouseMove(e->globalPosition()); });
+    };
+
+    connect(Import1, &QAction::triggered, this, [this] { Guarded([this] { Import1Click(); }); });
+    connect(Export1, &QAction::triggered, this, [this] { Guarded([this] { Export1Click(); }); });
+    connect(Close1, &QAction::triggered, this, [this] { Guarded([this] { Close1Click(); }); });
+    connect(ShowSettingsPanel1, &QAction::triggered, this,
+            [this] { Guarded([this] { ShowSettingsPanel1Click(); }); });
+    connect(RemoveAllWaves1, &QAction::triggered, this,
+            [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
+
+    // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
+    resize(kOuterGeometry.size());
+    move(kOuterGeometry.topLeft());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+    RunGuarded(shell_.boxes, handler);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (framePlaced_)
+        return;
+    framePlaced_ = true;
+    // The frame's thickness is known only once the window is on screen; the designed size is
+    // the outer one.
+    QTimer::singleShot(0, this, [this] {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty())
+            resize(kOuterGeometry.size() - frame);
+    });
+}
+
+void TForm1::RefreshView() {
+    Image1->SetPicture(WorkBitmap ? &*WorkBitmap : nullptr);
+}
+
+void TForm1::Import1Click() {
+    const std::optional<QString> path = shell_.files.OpenPicturePath();
+    if (!path)
+        return;
+    ImportFile(*path);
+}
+
+void TForm1::ImportFile(const QString& path) {
+    // Read into a raster of its own, so a file that fails leaves the working picture, the view
+    // and the panel exactly as they were.
+    RasterImage fresh;
+    ImportWaterImage(LocalPath(path), fresh);
+    WorkBitmap = std::move(fresh);
+    Image1->resize(WorkBitmap->Width(), WorkBitmap->Height());
+    RefreshView();
+    ImportedWidth = Image1->width();
+    ImportedHeight = Image1->height();
+    // The last wave belongs to the previous picture: painting it over here would damage this one.
+    RemoveAllWaves1->setEnabled(false);
+    if (settings_ != nullptr) {
+        settings_->LinkWaveLength();
+        settings_->ShowPreview(QStringLiteral("ID_BMP1"));
+    }
+}
+
+void TForm1::Export1Click() {
+    const std::optional<QString> path = shell_.files.SavePicturePath();
+    if (!WorkBitmap) {
+        shell_.boxes.ShowMessage(kFileIsNotValid);
+        return;
+    }
+    if (!path)
+        return;
+    ExportMap(*WorkBitmap, LocalPath(*path));
+    // The view keeps its own copy; only the working picture ends here.
+    WorkBitmap.reset();
+    RemoveAllWaves1->setEnabled(false);
+}
+
+void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
+    if (button == Qt::MiddleButton)
+        WheelHorizontal = !WheelHorizontal;
+    const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
+    const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
+    switch (HandleMapClick(WorkBitmap ? &*WorkBitmap : nullptr, Placement,
+                           Point{position.x(), position.y()}, direction, length)) {
+    case ClickOutcome::WaveCompleted:
+        RefreshView();
+        RemoveAllWaves1->setEnabled(true);
+        shell_.boxes.ShowMessage(QStringLiteral("Wave added!"));
+        break;
+    case ClickOutcome::NoWorkingRaster:
+        shell_.boxes.ShowMessage(kFileIsNotValid);
+        break;
+    case ClickOutcome::Nothing:
+    case ClickOutcome::FirstPointTaken:
+        break;
+    }
+}
+
+void TForm1::Image1MouseMove(QPointF globalPosition) {
+    // Client coordinates: from the top-left corner of the area below the menu bar, so they do
+    // not follow the scrolling.
+    const QPoint client = ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint();
+    if (settings_ != nullptr) {
+        settings_->Label8->setText(QStringLiteral("X: %1").arg(client.x()));
+        settings_->Label9->setText(QStringLiteral("Y: %1").arg(client.y()));
+        settings_->Label8->adjustSize();
+        settings_->Label9->adjustSize();
+    }
+    const Qt::CursorShape shape = Placement.AddWaveArmed ? Qt::CrossCursor : Qt::ArrowCursor;
+    if (Image1->cursor().shape() != shape)
+        Image1->setCursor(shape);
+}
+
+void TForm1::WheelTurned(int angleDelta) {
+    // One step for each full notch; part turns (fine-grained wheels) add up.
+    wheelRemainder_ += angleDelta;
+    Guarded([this] {
+        for (; wheelRemainder_ >= 120; wheelRemainder_ -= 120)
+            FormMouseWheelUp();
+        for (; wheelRemainder_ <= -120; wheelRemainder_ += 120)
+            FormMouseWheelDown();
+    });
+}
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+    WheelTurned(event->angleDelta().y());
+    event->accept();
+}
+
+void TForm1::FormMouseWheelDown() {
+    QScrollBar* bar =
+        WheelHorizontal ? ClientArea->horizontalScrollBar() : ClientArea->verticalScrollBar();
+    const int range = WheelHorizontal ? Image1->width() : Image1->height();
+    // The bar clamps the new value to the largest position that still shows the far edge.
+    if (bar->value() < range)
+        bar->setValue(bar->value() + kWheelStep);
+}
+
+void TForm1::FormMouseWheelUp() {
+    QScrollBar* bar =
+        WheelHorizontal ? ClientArea->horizontalScrollBar() : ClientArea->verticalScrollBar();
+    if (bar->value() > 0)
+        bar->setValue(bar->value() - kWheelStep);
+}
+
+void TForm1::Close1Click() {
+    close();
+}
+
+void TForm1::ShowSettingsPanel1Click() {
+    if (settings_ == nullptr)
+        return;
+    if (ShowSettingsPanel1->isChecked()) {
+        settings_->show();
+        settings_->raise();
+        settings_->activateWindow();
+    } else {
+        settings_->hide();
+    }
+}
+
+void TForm1::RemoveAllWaves1Click() {
+    if (!RemoveAllWaves1->isEnabled())
+        return;
+    if (!WorkBitmap) {
+        shell_.boxes.ShowMessage(kFileIsNotValid);
+        return;
+    }
+    EraseLastWave(*WorkBitmap, Placement);
+    RefreshView();
+    RemoveAllWaves1->setEnabled(false);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded([&] { ImportFile(path); });
+}
+
+} // namespace tidemoor::ui

@@ -1,0 +1,188 @@
+#include "ui/settings/Unit2.h"
+
+#include "model/BlueWater.h"
+#include "model/Progress.h"
+#include "model/WaveDirection.h"
+#include "resources/Resources.h"
+#include "ui/main/Unit1.h"
+#include "ui/settings/PictureBox.h"
+#include "ui/settings/UpDown.h"
+#include "ui/shell/Guard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace tidemoor::ui {
+namespace {
+
+constexpr QPoint kPosition(143, 113);
+constexpr QSize kClientSize(179, 559);
+constexpr int kMinimumLength = 1;
+constexpr int kMaximumLength = 500;
+
+// The pass reports to the panel's bar. A maximum of 0 (an empty picture) would turn Qt's bar
+// into a busy indicator, so the bar's range never drops below one column.
+class ProgressBarProgress final : public Progress {
+public:
+    explicit ProgressBarProgress(QProgressBar& bar) : bar_(bar) {}
+    void SetMaximum(int maximum) override { bar_.setRange(0, std::max(maximum, 1)); }
+    void SetPosition(int position) override { bar_.setValue(position); }
+
+private:
+    QProgressBar& bar_;
+};
+
+template <typename W> W* Place(W* widget, const char* name, int left, int top, int w, int h) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, w, h);
+    return widget;
+}
+
+// Labels size themselves to their text from their top-left corner.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QFont PanelFont() {
+    // The designed face where it exists, else a sans serif of similar width.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1& form1, Shell shell, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), form1_(form1), shell_(shell) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setFont(PanelFont());
+    // Closing the panel hides it; only the main window ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    GroupBox1 =
+        Place(new QGroupBox(QStringLiteral("Wave Settings"), this), "GroupBox1", 0, 4, 185, 557);
+    QWidget* g = GroupBox1;
+
+    Label1 = MakeLabel(g, "Label1", QStringLiteral("Progress:"), 16, 32);
+    ProgressBar1 = Place(new QProgressBar(g), "ProgressBar1", 16, 48, 150, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    Label8 = MakeLabel(g, "Label8", QStringLiteral("X: 0"), 120, 80);
+    Label4 = MakeLabel(g, "Label4", QStringLiteral("Blue Water:"), 16, 88);
+    Label9 = MakeLabel(g, "Label9", QStringLiteral("Y: 0"), 120, 96);
+    Button1 = Place(new QPushButton(QStringLiteral("BWater"), g), "Button1", 16, 104, 75, 25);
+    Label10 = MakeLabel(g, "Label10", QStringLiteral("Zoom:"), 120, 120);
+    Label11 = MakeLabel(g, "Label11", QStringLiteral("0"), 152, 120);
+    Button4 = Place(new QPushButton(QStringLiteral("+"), g), "Button4", 112, 136, 25, 25);
+    Button5 = Place(new QPushButton(QStringLiteral("-"), g), "Button5", 136, 136, 25, 25);
+    Button5->setEnabled(false);
+    Label2 = MakeLabel(g, "Label2", QStringLiteral("Waves Direction:"), 16, 152);
+    Image2 = Place(new PictureBox(g), "Image2", 40, 176, 105, 105);
+    ComboBox1 = Place(new QComboBox(g), "ComboBox1", 24, 288, 145, 21);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // The text is the user's own: no completion that would rewrite it while typing.
+    ComboBox1->setCompleter(nullptr);
+    for (const WaveDirection& d : kWaveDirections)
+        ComboBox1->addItem(QString::fromLatin1(d.name.data(), qsizetype(d.name.size())));
+    CheckBox1 = Place(new QCheckBox(QStringLiteral("Custom"), g), "CheckBox1", 24, 320, 57, 17);
+    Button2 = Place(new QPushButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
+    Label3 = MakeLabel(g, "Label3", QStringLiteral("Waves Length:"), 16, 360);
+    UpDown1 = Place(new UpDown(kMinimumLength, kMaximumLength, kMinimumLength, g), "UpDown1", 144,
+                    376, 17, 25);
+    Edit1 = Place(new QLineEdit(g), "Edit1", 16, 384, 121, 21);
+    Label5 = MakeLabel(g, "Label5", QStringLiteral("Info:"), 16, 424);
+    Shape1 = Place(new Shape(QColor(255, 0, 0), g), "Shape1", 24, 448, 41, 25);
+    Shape2 = Place(new Shape(QColor(0, 0, 255), g), "Shape2", 96, 448, 41, 25);
+    Label6 = MakeLabel(g, "Label6", QStringLiteral("Wave Path"), 16, 480);
+    Label7 = MakeLabel(g, "Label7", QStringLiteral("Water Color"), 88, 480);
+
+    // Keyboard focus order; labels, the bar, the pictures and the spinner take none.
+    setTabOrder(Button1, ComboBox1);
+    setTabOrder(ComboBox1, Edit1);
+    setTabOrder(Edit1, Button2);
+    setTabOrder(Button2, Button4);
+    setTabOrder(Button4, Button5);
+    setTabOrder(Button5, CheckBox1);
+    UpDown1->setFocusPolicy(Qt::NoFocus);
+
+    // Selected at creation without running ComboBox1Change: the preview starts empty.
+    ComboBox1->setCurrentIndex(0);
+
+    // A choice from the list and every edit of the text both count as a change of the picker.
+    connect(ComboBox1, &QComboBox::activated, this,
+            [this] { Guarded([this] { ComboBox1Change(); }); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { Guarded([this] { ComboBox1Change(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this] { Guarded([this] { CheckBox1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+
+    setFixedSize(kClientSize);
+    move(kPosition);
+}
+
+void TForm2::Guarded(const std::function<void()>& handler) {
+    RunGuarded(shell_.boxes, handler);
+}
+
+int TForm2::DirectionIndex() const {
+    // Exactly an item's text selects that item; any other text selects none.
+    return ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+int TForm2::WaveLength() {
+    return UpDown1->Position();
+}
+
+void TForm2::LinkWaveLength() {
+    UpDown1->Associate(Edit1);
+}
+
+void TForm2::ShowPreview(const QString& name) {
+    RasterImage picture;
+    LoadResourcePicture(name.toStdString(), picture);
+    Image2->SetPicture(std::move(picture));
+}
+
+void TForm2::ComboBox1Change() {
+    ShowPreview(QStringLiteral("ID_BMP%1").arg(DirectionIndex() + 1));
+}
+
+void TForm2::Button2Click() {
+    form1_.Placement.AddWaveArmed = true;
+}
+
+void TForm2::CheckBox1Click() {
+    form1_.Placement.CustomMode = CheckBox1->isChecked();
+}
+
+void TForm2::Button1Click() {
+    if (!form1_.WorkBitmap) {
+        shell_.boxes.ShowMessage(QStringLiteral("File is not valid!"));
+        return;
+    }
+    ProgressBarProgress progress(*ProgressBar1);
+    ApplyBlueWater(*form1_.WorkBitmap, progress);
+    form1_.RefreshView();
+    shell_.boxes.ShowMessage(QStringLiteral("BWater: Process Completed Successfully!"));
+}
+
+} // namespace tidemoor::ui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/shell/Dialogs.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tidemoor::ui {
+
+class PictureBox;
+class Shape;
+class TForm1;
+class UpDown;
+
+// The settings panel: direction and length of the next wave, Add Wave, Custom, BWater with its
+// progress, the pointer readout, the zoom buttons and the colour legend. It keeps no editing
+// state of its own: its commands work on the main window's.
+class TForm2 : public QWidget {
+public:
+    TForm2(TForm1& form1, Shell shell, QWidget* parent = nullptr);
+
+    // The picker's selected item, 0..7, or -1 when its text names no item.
+    int DirectionIndex() const;
+    // The length of a one-click wave: the spinner's position.
+    int WaveLength();
+
+    // Binds the spinner to Edit1 (done by every import).
+    void LinkWaveLength();
+    // Loads the named picture into the preview; a missing name fails before the preview changes.
+    void ShowPreview(const QString& name);
+
+    // Command handlers, named after their component and event.
+    void ComboBox1Change();
+    void Button2Click();
+    void CheckBox1Click();
+    void Button1Click();
+
+    // Components, with the designer's names.
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label9 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QLabel* Label2 = nullptr;
+    PictureBox* Image2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLabel* Label3 = nullptr;
+    UpDown* UpDown1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label5 = nullptr;
+    Shape* Shape1 = nullptr;
+    Shape* Shape2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+
+private:
+    void Guarded(const std::function<void()>& handler);
+
+    TForm1& form1_;
+    Shell shell_;
+};
+
+} // namespace tidemoor::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tidemoor::ui {
+
+// The application title: the caption of both windows' boxes and of the main window.
+inline const QString kApplicationTitle = QStringLiteral("Tidemoor by Quillane");
+
+// Modal boxes block an offscreen test, so the windows reach them through this interface. The
+// application installs QMessageBox-based ones; tests install recorders with scripted answers.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // The information message: the text exactly as given, one OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+    // The error box: text is already what is displayed (see ErrorBoxText).
+    virtual void ShowErrorBox(const QString& text) = 0;
+};
+
+// The picture open and save dialogs. Each returns the chosen full path, or nothing when the
+// user cancels.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual std::optional<QString> OpenPicturePath() = 0;
+    virtual std::optional<QString> SavePicturePath() = 0;
+};
+
+// What the windows need from the application around them.
+struct Shell {
+    MessageBoxes& boxes;
+    FileDialogs& files;
+};
+
+} // namespace tidemoor::ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/shell/Dialogs.h"
+
+#include <functional>
+#include <string>
+
+namespace tidemoor::ui {
+
+// The error box's text for an exception message: a "." is added when the message is not empty
+// and its last character's code is above that of "." itself.
+QString ErrorBoxText(const std::string& message);
+
+// Runs an event handler so that no exception crosses Qt's frames: Exception shows the error
+// box, EAbort is dropped silently, anything else shows the error box with an empty text. What
+// the handler changed before it threw stays changed.
+void RunGuarded(MessageBoxes& boxes, const std::function<void()>& handler);
+
+// Runs start-up and the event loop. Any exception (EAbort included) shows the error box; the
+// result is 0 on every path, the program's exit status.
+int RunStartup(MessageBoxes& boxes, const std::function<void()>& startup);
+
+} // namespace tidemoor::ui

@@ -101,7 +101,6 @@ RasterImage NorthEast() {
 
 constexpr int kMapWidth = 2338;
 constexpr int kMapHeight = 1614;
-constexpr std::uint8_t kLand = 0;
 constexpr std::uint8_t kWater = 1;
 constexpr std::uint8_t kPath = 16;
 
@@ -306,6 +305,7 @@ RasterImage DrawSampleMap() {
     const MapPaletteTable palette = BuildMapPalette();
     RasterImage map(kMapWidth, kMapHeight, 8,
                     std::vector<TColor>(palette.begin(), palette.begin() + 32));
+    // Every pixel starts as index 0, white land.
 
     const std::vector<Cell> cells = RiverCells();
     for (int y = kRiverTop; y <= kRiverBottom; ++y) {

@@ -9,7 +9,8 @@
 namespace tidemoor {
 
 // The embedded pictures, by name: ID_BMP1..ID_BMP8 (the direction arrows), ID_PAL (the sample
-// map) and MAINICON. Each is a device-independent bitmap (a BMP without its file header).
+// map) and MAINICON. Each is a device-independent bitmap (a BMP without its file header); the
+// icon too, as a plain 32 x 32 8-bit picture, so LoadResourcePicture gives it as a raster.
 // Returns an empty span for a name with no picture.
 std::span<const std::uint8_t> FindResourcePicture(std::string_view name);
 

@@ -176,18 +176,16 @@ void ConvertToMapPalette(RasterImage& raster) {
     raster = std::move(out);
 }
 
-std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
-    if (mapped.IsEmpty())
-        return {};
-    if (mapped.BitsPerPixel() != 8)
-        throw std::invalid_argument("EncodeMapFile needs an 8-bit raster");
-    const std::size_t stride = mapped.Stride();
-    const std::size_t imageBytes = stride * std::size_t(mapped.Height());
-    std::vector<std::uint8_t> file(kPixelOffset + imageBytes);
-    std::uint8_t* p = file.data();
+namespace {
+
+// The 1078 bytes before the pixel rows: file header, info header and the map palette.
+std::array<std::uint8_t, kPixelOffset> MapFileHead(const RasterImage& mapped) {
+    std::array<std::uint8_t, kPixelOffset> head{};
+    const std::size_t imageBytes = mapped.Stride() * std::size_t(mapped.Height());
+    std::uint8_t* p = head.data();
     p[0] = 'B';
     p[1] = 'M';
-    StoreU32(p + 2, static_cast<std::uint32_t>(file.size()));
+    StoreU32(p + 2, static_cast<std::uint32_t>(kPixelOffset + imageBytes));
     StoreU32(p + 10, kPixelOffset);
     StoreU32(p + 14, 40);
     StoreU32(p + 18, static_cast<std::uint32_t>(mapped.Width()));
@@ -203,9 +201,27 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
         e[1] = GreenOf(map[i]);
         e[2] = RedOf(map[i]);
     }
+    return head;
+}
+
+void CheckMapped(const RasterImage& mapped) {
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("a map file is written from an 8-bit raster");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    CheckMapped(mapped);
+    const std::size_t stride = mapped.Stride();
+    const auto head = MapFileHead(mapped);
+    std::vector<std::uint8_t> file(kPixelOffset + stride * std::size_t(mapped.Height()));
+    std::copy(head.begin(), head.end(), file.begin());
     // Bottom row first; each row's padding is written as zeros whatever the raster holds there.
     const std::size_t used = std::size_t(mapped.Width());
-    std::uint8_t* dst = p + kPixelOffset;
+    std::uint8_t* dst = file.data() + kPixelOffset;
     for (std::int32_t y = mapped.Height() - 1; y >= 0; --y, dst += stride)
         std::memcpy(dst, mapped.Row(y), used);
     return file;
@@ -213,8 +229,23 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
 
 void ExportMap(RasterImage& raster, const std::string& path) {
     ConvertToMapPalette(raster);
-    const std::vector<std::uint8_t> bytes = EncodeMapFile(raster);
-    ReplaceFile(path, bytes);
+    if (raster.IsEmpty()) {
+        ReplaceFile(path, std::span<const std::uint8_t>());
+        return;
+    }
+    // The rows go out straight from the raster, bottom row first, with no copy of the file.
+    const std::size_t stride = raster.Stride();
+    const std::size_t used = std::size_t(raster.Width());
+    const auto head = MapFileHead(raster);
+    std::vector<ByteSpan> pieces;
+    pieces.reserve(std::size_t(raster.Height()) + 1);
+    pieces.emplace_back(head);
+    for (std::int32_t y = raster.Height() - 1; y >= 0; --y) {
+        std::uint8_t* row = raster.Row(y);
+        std::fill(row + used, row + stride, std::uint8_t(0)); // the file's padding is zero
+        pieces.emplace_back(row, stride);
+    }
+    ReplaceFile(path, pieces);
 }
 
 } // namespace tidemoor

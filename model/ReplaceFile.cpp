@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace tidemoor {
 
@@ -21,10 +25,16 @@ namespace {
     throw Exception("Stream write error");
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
+    std::vector<iovec> iov;
+    iov.reserve(pieces.size());
+    for (const ByteSpan& p : pieces)
+        if (!p.empty())
+            iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
+    std::size_t first = 0;
+    while (first < iov.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd, iov.data() + first, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -32,14 +42,21 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
         }
         if (n == 0)
             return false;
-        done += std::size_t(n);
+        // Step over what went out; a short write leaves the rest of a piece for the next round.
+        auto left = std::size_t(n);
+        while (first < iov.size() && left >= iov[first].iov_len)
+            left -= iov[first++].iov_len;
+        if (left > 0) {
+            iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
+            iov[first].iov_len -= left;
+        }
     }
     return true;
 }
 
 // A device or pipe cannot be replaced by renaming: it is written as it stands.
 void WriteInPlace(const std::string& path, const std::string& target,
-                  std::span<const std::uint8_t> bytes) {
+                  std::span<const ByteSpan> bytes) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         CannotCreate(path);
@@ -63,6 +80,11 @@ std::string ResolveLink(const std::string& path) {
 } // namespace
 
 void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const ByteSpan whole[] = {bytes};
+    ReplaceFile(path, whole);
+}
+
+void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes) {
     if (path.empty())
         CannotCreate(path);
     const std::string target = ResolveLink(path);

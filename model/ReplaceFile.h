@@ -14,4 +14,9 @@ namespace tidemoor {
 // "Stream write error" (the disk filled up or the write failed).
 void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// The same for a file made of pieces written one after the other (a header, then rows straight
+// from a raster), so that no copy of the whole file is needed.
+using ByteSpan = std::span<const std::uint8_t>;
+void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces);
+
 } // namespace tidemoor

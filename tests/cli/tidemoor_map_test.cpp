@@ -57,7 +57,9 @@ Bytes WaterPicture(std::int32_t width, std::int32_t height, TColor water = clBlu
         Bytes row;
         for (std::int32_t x = 0; x < width; ++x) {
             const TColor c = (x == 0 && y == height - 1) ? clWhite : water; // stored bottom-up
-            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+            row.push_back(BlueOf(c));
+            row.push_back(GreenOf(c));
+            row.push_back(RedOf(c));
         }
         rows.push_back(row);
     }

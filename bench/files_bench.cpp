@@ -1,0 +1,173 @@
+// Reading and writing picture files at the size of a real water map (2338 x 1614) and at a large
+// one (8000 x 6000), in process.
+#include "model/BmpImport.h"
+#include "model/MapExport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace tidemoor;
+
+// A water map: white land and water in shades of blue with a little noise, so that it holds a
+// few thousand distinct colours as scanned maps do. Seeded: every run sees the same picture.
+RasterImage MapPicture(std::int32_t width, std::int32_t height) {
+    RasterImage r(width, height, 24);
+    std::mt19937 random(7);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = r.Row(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const bool land = ((x / 97) * 31 + (y / 61) * 17) % 5 == 0;
+            const auto noise = static_cast<std::uint8_t>(random() % 24);
+            std::uint8_t* p = row + std::size_t(x) * 3;
+            if (land) {
+                p[0] = p[1] = p[2] = 255;
+            } else {
+                p[0] = static_cast<std::uint8_t>(200 + noise); // blue
+                p[1] = static_cast<std::uint8_t>(60 + noise);
+                p[2] = static_cast<std::uint8_t>(20 + noise / 2);
+            }
+        }
+    }
+    return r;
+}
+
+// Smooth colour everywhere: hundreds of thousands of distinct colours, the worst case for the
+// per-colour cache.
+RasterImage GradientPicture(std::int32_t width, std::int32_t height) {
+    RasterImage r(width, height, 24);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = r.Row(y) + std::size_t(x) * 3;
+            p[0] = static_cast<std::uint8_t>(x * 255 / width);
+            p[1] = static_cast<std::uint8_t>(y * 255 / height);
+            p[2] = static_cast<std::uint8_t>((x + y) % 256);
+        }
+    return r;
+}
+
+RasterImage Picture(std::int64_t kind, std::int32_t w, std::int32_t h) {
+    return kind == 0 ? MapPicture(w, h) : GradientPicture(w, h);
+}
+
+// A 24-bit BMP of the picture, through the exporter's own header writer would change the
+// format, so the bytes are put together here.
+std::vector<std::uint8_t> Bmp24(const RasterImage& r) {
+    const std::size_t stride = r.Stride();
+    const std::size_t image = stride * std::size_t(r.Height());
+    std::vector<std::uint8_t> b(54 + image, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + std::size_t(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, std::uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, std::uint32_t(r.Width()));
+    put32(22, std::uint32_t(r.Height()));
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, std::uint32_t(image));
+    for (std::int32_t y = 0; y < r.Height(); ++y)
+        std::copy_n(r.Row(r.Height() - 1 - y), stride, b.begin() + 54 + std::ptrdiff_t(y * stride));
+    return b;
+}
+
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() /
+            (std::string("tidemoor-bench-") + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+void BM_ReadBmpFromMemory(benchmark::State& state) {
+    const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
+    const std::vector<std::uint8_t> file = Bmp24(MapPicture(w, h));
+    for (auto _ : state) {
+        RasterImage r;
+        ReadBmp(file, r);
+        benchmark::DoNotOptimize(r.Bytes().data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
+}
+
+void BM_ImportWaterImage(benchmark::State& state) {
+    const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
+    const std::string path = TempPath("import.bmp");
+    {
+        const std::vector<std::uint8_t> file = Bmp24(MapPicture(w, h));
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        RasterImage r;
+        ImportWaterImage(path, r);
+        benchmark::DoNotOptimize(r.Bytes().data());
+    }
+    std::filesystem::remove(path);
+}
+
+// Conversion alone; range(2) chooses the picture: 0 a water map, 1 a gradient.
+void BM_ConvertToMapPalette(benchmark::State& state) {
+    const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
+    const RasterImage source = Picture(state.range(2), w, h);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RasterImage r = source;
+        state.ResumeTiming();
+        ConvertToMapPalette(r);
+        benchmark::DoNotOptimize(r.Bytes().data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * w * h);
+}
+
+void BM_ConvertEightBit(benchmark::State& state) {
+    RasterImage source = MapPicture(2338, 1614);
+    ConvertToMapPalette(source); // now an 8-bit raster: the reduction is skipped
+    for (auto _ : state) {
+        state.PauseTiming();
+        RasterImage r = source;
+        state.ResumeTiming();
+        ConvertToMapPalette(r);
+        benchmark::DoNotOptimize(r.Bytes().data());
+    }
+}
+
+void BM_ExportMap(benchmark::State& state) {
+    const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
+    const RasterImage source = MapPicture(w, h);
+    const std::string path = TempPath("export.bmp");
+    for (auto _ : state) {
+        state.PauseTiming();
+        RasterImage r = source;
+        state.ResumeTiming();
+        ExportMap(r, path);
+    }
+    std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_ReadBmpFromMemory)->Args({2338, 1614})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWaterImage)
+    ->Args({2338, 1614})
+    ->Args({8000, 6000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertToMapPalette)
+    ->Args({2338, 1614, 0})
+    ->Args({2338, 1614, 1})
+    ->Args({8000, 6000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertEightBit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMap)->Args({2338, 1614})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

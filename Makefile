@@ -15,8 +15,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/app/tidemoor ]; then $(BUILD_DIR)/app/tidemoor; \
-	else echo "The editor is not there yet: the model and its tests are built."; fi
+	@$(BUILD_DIR)/app/tidemoor
 
 test: build
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -61,6 +61,20 @@ private:
     QLabel* size_;
 };
 
+// The information message stands in the middle of the screen, not over the active window. Its
+// size is final only once it is shown.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - rect().center());
+    }
+};
+
 std::unique_ptr<QFileDialog> MakePictureDialog() {
     auto dialog = std::make_unique<QFileDialog>();
     // Qt's own dialog, so the preview pane can be added and behaves the same on every desktop.
@@ -115,13 +129,10 @@ std::unique_ptr<QFileDialog> MakeSavePictureDialog() {
 }
 
 void QtMessageBoxes::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, ui::kApplicationTitle, text, QMessageBox::Ok);
+    ScreenCentredBox box(QMessageBox::NoIcon, ui::kApplicationTitle, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        box.move(screen->geometry().center() - box.rect().center());
     box.exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include "model/WaveDirection.h"
 
+#include <stdexcept>
+
 namespace tidemoor {
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 constexpr int kLevels = 6;
 constexpr int kLevelStep = 51;
 constexpr int kCubeEntries = kLevels * kLevels * kLevels;
+constexpr int kGreysStart = kCubeEntries + 4; // after the four marker colours off the grid
 
 HalftoneTable MakeHalftone() {
     HalftoneTable t{};
@@ -26,6 +29,8 @@ HalftoneTable MakeHalftone() {
             BlueOf(c) % kLevelStep != 0)
             t[next++] = c;
     }
+    if (next != kGreysStart)
+        throw std::logic_error("the halftone palette lost its layout");
     for (int v = 7; next < t.size(); v += 7)
         t[next++] = MakeColor(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v));
     return t;
@@ -49,13 +54,22 @@ std::uint8_t NearestHalftoneIndex(TColor c) {
     int best = CubeLevel(RedOf(c)) * 36 + CubeLevel(GreenOf(c)) * 6 + CubeLevel(BlueOf(c));
     int bestDistance = ColorDistance(t[std::size_t(best)], c);
     // The other entries all come after the cube, so only a strictly nearer one may win.
-    for (int i = kCubeEntries; i < int(t.size()) && bestDistance != 0; ++i) {
-        const int d = ColorDistance(t[std::size_t(i)], c);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
+    auto tryEntries = [&](int from, int to) {
+        for (int i = from; i < to && bestDistance != 0; ++i) {
+            const int d = ColorDistance(t[std::size_t(i)], c);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
         }
-    }
+    };
+    tryEntries(kCubeEntries, kGreysStart);
+    // No grey lies nearer than the colour's spread around its own mean, sum - (r + g + b)^2 / 3:
+    // most colours skip the greys on that bound alone.
+    const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+    const int sum = r + g + b;
+    if (3 * (r * r + g * g + b * b) - sum * sum < 3 * bestDistance)
+        tryEntries(kGreysStart, int(t.size()));
     return static_cast<std::uint8_t>(best);
 }
 

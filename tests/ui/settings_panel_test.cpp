@@ -243,12 +243,5 @@ TEST(BWater, RunsThePassWithTheBarAndEndsAtZero) {
     EXPECT_EQ(e.boxes.messages, std::vector<QString>{"BWater: Process Completed Successfully!"});
 }
 
-TEST(Zoom, ButtonsArePlacedAndDoNothingYet) {
-    Editor e;
-    QTest::mouseClick(e.form2->Button4, Qt::LeftButton);
-    EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
-    EXPECT_EQ(e.form2->Label11->text(), "0");
-}
-
 } // namespace
 } // namespace tidemoor::ui::test

@@ -190,8 +190,8 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
         WheelHorizontal = !WheelHorizontal;
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
-    switch (HandleMapClick(WorkBitmap ? &*WorkBitmap : nullptr, Placement,
-                           Point{position.x(), position.y()}, direction, length)) {
+    switch (HandleMapClick(WorkBitmap ? &*WorkBitmap : nullptr, Placement, ViewToPicture(position),
+                           direction, length)) {
     case ClickOutcome::WaveCompleted:
         RefreshView();
         RemoveAllWaves1->setEnabled(true);
@@ -204,6 +204,73 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     case ClickOutcome::FirstPointTaken:
         break;
     }
+}
+
+Point TForm1::ViewToPicture(QPoint position) const {
+    const QRect shown = Image1->PictureRect();
+    const QImage& picture = Image1->DisplayImage();
+    if (shown.isEmpty() || shown.size() == picture.size())
+        return {position.x(), position.y()};
+    auto scale = [](int v, int pictureSide, int shownSide) {
+        const qint64 n = qint64(v) * pictureSide;
+        // Rounded down, also left of or above the picture.
+        return std::int32_t(n >= 0 ? n / shownSide : -((-n + shownSide - 1) / shownSide));
+    };
+    return {scale(position.x(), picture.width(), shown.width()),
+            scale(position.y(), picture.height(), shown.height())};
+}
+
+void TForm1::ZoomIn() {
+    const QSize view = Image1->size();
+    // A tenth of the current size, truncated, as 32-bit sizes allow it.
+    const std::int32_t wstep = std::int32_t(qint64(view.width()) * 10 / 100);
+    const std::int32_t hstep = std::int32_t(qint64(view.height()) * 10 / 100);
+    const QSize grown(view.width() + wstep, view.height() + hstep);
+    if (grown.width() > kMaxViewSide || grown.height() > kMaxViewSide)
+        return;
+    ++ZoomLevel;
+    if (settings_ != nullptr)
+        settings_->ShowZoomLevel(ZoomLevel);
+    ApplyZoomStep(grown, {});
+}
+
+void TForm1::ZoomOut() {
+    const QSize view = Image1->size();
+    const std::int32_t wstep = std::int32_t(qint64(view.width()) * 10 / 100);
+    const std::int32_t hstep = std::int32_t(qint64(view.height()) * 10 / 100);
+    --ZoomLevel;
+    const bool backAtImportedSize = ZoomLevel <= 0;
+    if (settings_ != nullptr)
+        settings_->ShowZoomLevel(ZoomLevel);
+    const QSize shrunk = backAtImportedSize ? QSize(ImportedWidth, ImportedHeight)
+                                            : QSize(view.width() - wstep, view.height() - hstep);
+    ApplyZoomStep(shrunk, [this] {
+        // The working picture becomes a copy of what the view shows: after an export or
+        // before any import this gives the editing commands a picture again.
+        const std::optional<RasterImage>& shown = Image1->Picture();
+        WorkBitmap = shown ? *shown : RasterImage();
+    });
+}
+
+void TForm1::ApplyZoomStep(QSize viewSize, const std::function<void()>& betweenResizeAndScroll) {
+    QScrollBar* vertical = ClientArea->verticalScrollBar();
+    QScrollBar* horizontal = ClientArea->horizontalScrollBar();
+    const int keptVertical = vertical->value();
+    const int keptHorizontal = horizontal->value();
+    setUpdatesEnabled(false);
+    if (settings_ != nullptr)
+        settings_->setUpdatesEnabled(false);
+    Image1->resize(viewSize);
+    if (settings_ != nullptr)
+        settings_->FitIntoWorkArea();
+    if (betweenResizeAndScroll)
+        betweenResizeAndScroll();
+    // The bars clamp each position to the new extent.
+    vertical->setValue(keptVertical);
+    horizontal->setValue(keptHorizontal);
+    if (settings_ != nullptr)
+        settings_->setUpdatesEnabled(true);
+    setUpdatesEnabled(true);
 }
 
 void TForm1::Image1MouseMove(QPointF globalPosition) {

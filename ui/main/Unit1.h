@@ -47,6 +47,15 @@ public:
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
 
+    // Zoom steps of the settings panel's "+" and "-": the view grows or shrinks by a tenth of
+    // its current size; the last step out restores the imported size and takes the working
+    // picture back from the view.
+    void ZoomIn();
+    void ZoomOut();
+    // The picture pixel under a press on the view: the identity while the view has the
+    // picture's size, scaled (rounded down) while it is zoomed.
+    Point ViewToPicture(QPoint position) const;
+
     // Runs a handler through the guard: no exception leaves it.
     void Guarded(const std::function<void()>& handler);
     Shell& Services() { return shell_; }
@@ -76,6 +85,8 @@ public:
     std::optional<RasterImage> WorkBitmap;
 
     static constexpr int kWheelStep = 25;
+    // The largest side Qt gives a widget; a zoom-in past it does nothing.
+    static constexpr std::int32_t kMaxViewSide = 16777215;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +95,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What both zoom steps do around the new view size: panel fitted to the screen, scroll
+    // positions kept as pixel offsets, repaint held until the step is done.
+    void ApplyZoomStep(QSize viewSize, const std::function<void()>& betweenResizeAndScroll);
+
     Shell shell_;
     TForm2* settings_ = nullptr;
     int wheelRemainder_ = 0;

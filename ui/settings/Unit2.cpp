@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -134,6 +135,8 @@ TForm2::TForm2(TForm1& form1, Shell shell, QWidget* parent)
     connect(CheckBox1, &QCheckBox::toggled, this,
             [this] { Guarded([this] { CheckBox1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
 
     setFixedSize(kClientSize);
     move(kPosition);
@@ -172,6 +175,40 @@ void TForm2::Button2Click() {
 
 void TForm2::CheckBox1Click() {
     form1_.Placement.CustomMode = CheckBox1->isChecked();
+}
+
+void TForm2::Button4Click() {
+    form1_.ZoomIn();
+}
+
+void TForm2::Button5Click() {
+    form1_.ZoomOut();
+}
+
+void TForm2::ShowZoomLevel(int level) {
+    Label11->setText(QString::number(level));
+    Label11->adjustSize();
+    // Zooming out is possible only above level 0; waves are placed only at the imported size.
+    Button5->setEnabled(level > 0);
+    Button2->setEnabled(level <= 0);
+}
+
+void TForm2::FitIntoWorkArea() {
+    const QScreen* panelScreen = screen();
+    if (panelScreen == nullptr)
+        return;
+    const QRect work = panelScreen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int limitW = work.x() + work.width() - outer.x();
+    const int limitH = work.y() + work.height() - outer.y();
+    // A panel that starts beyond the work area has no size that would end inside it.
+    QSize client = size();
+    if (limitW > 0 && outer.width() >= limitW)
+        client.setWidth(limitW - (outer.width() - client.width()));
+    if (limitH > 0 && outer.height() >= limitH)
+        client.setHeight(limitH - (outer.height() - client.height()));
+    if (client != size())
+        setFixedSize(client.expandedTo(QSize(1, 1)));
 }
 
 void TForm2::Button1Click() {

@@ -38,8 +38,16 @@ public:
     // Loads the named picture into the preview; a missing name fails before the preview changes.
     void ShowPreview(const QString& name);
 
+    // The zoom level in Label11, with "-" and "Add Wave" enabled as the level allows.
+    void ShowZoomLevel(int level);
+    // Shrinks the panel to end at the right and bottom edges of its screen's work area when it
+    // reaches past them. It is never made larger.
+    void FitIntoWorkArea();
+
     // Command handlers, named after their component and event.
     void ComboBox1Change();
+    void Button4Click();
+    void Button5Click();
     void Button2Click();
     void CheckBox1Click();
     void Button1Click();

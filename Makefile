@@ -49,3 +49,27 @@ sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DTIDEMOOR_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# A long random walk through the windows (GUI soak) under AddressSanitizer and
+# UndefinedBehaviorSanitizer: SOAK_STEPS commands from SOAK_SEED, every step checked.
+SOAK_DIR ?= build-soak
+SOAK_STEPS ?= 20000
+SOAK_SEED ?= 20261215
+.PHONY: soak
+soak: deps
+	@cmake -S . -B $(SOAK_DIR) -G Ninja -DTIDEMOOR_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SOAK_DIR) -j $(JOBS) --target gui_soak_tests
+	@QT_QPA_PLATFORM=offscreen TIDEMOOR_SOAK_STEPS=$(SOAK_STEPS) TIDEMOOR_SOAK_SEED=$(SOAK_SEED) \
+		$(SOAK_DIR)/tests/robustness/gui_soak_tests
+
+# The whole road (import, waves, blue water, export) under libFuzzer, like `make fuzz`.
+.PHONY: fuzz-road
+fuzz-road: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DTIDEMOOR_BUILD_FUZZ=ON \
+		-DTIDEMOOR_BUILD_GUI=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target map_road_fuzz
+	@mkdir -p $(FUZZ_DIR)/corpus-road $(FUZZ_DIR)/artifacts
+	@$(FUZZ_DIR)/fuzz/map_road_fuzz $(FUZZ_DIR)/corpus-road fuzz/seeds \
+		$$(for d in g q b x; do [ -d $(BMPSUITE)/$$d ] && echo $(BMPSUITE)/$$d; done) \
+		-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
+		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_ARGS)

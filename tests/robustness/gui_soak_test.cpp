@@ -1,0 +1,578 @@
+// A seeded random walk through the real windows, offscreen, with scripted dialogs. After every
+// step the editor must still stand and agree with a small model of what the step should have
+// done: the placement state moved along a row of its table, the view has the size the zoom rules
+// give, every exported file is exactly the map of the working picture (or, after a failure, every
+// file is as it was), and no temporary file is left in the export folder.
+//
+// TIDEMOOR_SOAK_STEPS (default 500) and TIDEMOOR_SOAK_SEED (default 20261215) choose the walk.
+#include "ReadOnly.h"
+#include "ui/Support.h"
+
+#include "model/BmpImport.h"
+#include "model/MapExport.h"
+#include "ui/main/MapView.h"
+#include "ui/settings/UpDown.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace tidemoor::ui::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+long EnvNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    return std::strtol(text, nullptr, 10);
+}
+
+bool IsReaderFailure(const QString& error, const QString& path) {
+    return error == "Stream read error." || error == "Bitmap image is not valid." ||
+           error == "Cannot open file " + path + ".";
+}
+
+QString ErrorText(const std::string& message) {
+    QString text = QString::fromStdString(message);
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        text += QLatin1Char('.');
+    return text;
+}
+
+// What the test expects of the editor, kept by the test itself.
+struct Model {
+    bool armed = false;
+    bool custom = false;
+    bool awaiting = true;
+    Point first{};
+    bool wheelHorizontal = false;
+    int zoomLevel = 0;
+    QSize view;
+    QSize imported{0, 0};
+    bool deleteEnabled = false;
+};
+
+class Soak {
+public:
+    Soak(unsigned seed) : random_(seed) {
+        QDir(e_.Path(QString())).mkpath("maps");
+        maps_ = e_.Path("maps");
+        model_.view = e_.form1->Image1->size();
+
+        // Pictures to import: the suite's files, good and bad, a file of length 0, a missing
+        // file, a few pictures of our own (one smaller than a zoom step) and the maps the walk
+        // exports.
+        const std::filesystem::path suite(TIDEMOOR_BMPSUITE_DIR);
+        for (const char* folder : {"g", "q", "b", "x"})
+            if (std::filesystem::is_directory(suite / folder))
+                for (const auto& f : std::filesystem::directory_iterator(suite / folder))
+                    if (f.is_regular_file())
+                        imports_.push_back(QString::fromStdString(f.path().string()));
+        suiteFiles_ = int(imports_.size());
+        WriteFile(e_.Path("empty.bmp"), {});
+        imports_.push_back(e_.Path("empty.bmp"));
+        imports_.push_back(e_.Path("no-such-file.bmp"));
+        imports_.push_back(e_.WriteBmp("coast.bmp", 120, 80, [](int x, int y) {
+            return (x + y) % 9 < 4 ? clWhite : TColor(0x405000 + (x % 200) * 0x100);
+        }));
+        imports_.push_back(e_.WriteBmp(
+            "pond.bmp", 7, 5, [](int x, int) { return x % 2 ? clWhite : TColor(0x803000); }));
+        imports_.push_back(e_.WriteBmp("strip.bmp", 300, 12, [](int x, int y) {
+            return TColor((x * 37 + y * 101) & 0xFFFFFF);
+        }));
+        for (int i = 0; i < 3; ++i)
+            imports_.push_back(maps_ + QString("/out-%1.bmp").arg(i));
+
+        // A read-only file among the maps, for the export to fail on.
+        locked_ = maps_ + "/locked.bmp";
+        WriteFile(locked_, Bytes(777, 0x42));
+        readOnly_.emplace(locked_.toStdString());
+        if (!readOnly_->Works())
+            readOnly_.reset();
+    }
+
+    ~Soak() { readOnly_.reset(); }
+
+    // One random command and the checks after it; an empty result when all agreed.
+    std::string Step() {
+        e_.boxes.messages.clear();
+        e_.boxes.errors.clear();
+        std::string problem;
+        const int pick = Uniform(0, 99);
+        if (pick < 22)
+            problem = PressOnView();
+        else if (pick < 34)
+            problem = AddWave();
+        else if (pick < 39)
+            problem = ToggleCustom();
+        else if (pick < 46)
+            problem = ChooseDirection();
+        else if (pick < 53)
+            problem = ChangeLength();
+        else if (pick < 57)
+            problem = BlueWater();
+        else if (pick < 66)
+            problem = Zoom();
+        else if (pick < 70)
+            problem = DeleteLastWave();
+        else if (pick < 77)
+            problem = WheelStep();
+        else if (pick < 90)
+            problem = Import();
+        else
+            problem = Export();
+        // Let the windows paint and settle, as the event loop would between two commands.
+        QCoreApplication::processEvents();
+        if (problem.empty())
+            problem = CheckInvariants();
+        return problem;
+    }
+
+    const std::string& LastCommand() const { return command_; }
+    std::string Summary() const {
+        std::ostringstream out;
+        for (const auto& [name, count] : counts_)
+            out << name << " " << count << ", ";
+        out << "waves added " << waves_ << ", first points " << firstPoints_ << ", exports written "
+            << written_ << ", exports refused " << refused_ << ", imports read " << read_
+            << ", imports refused " << importFailures_ << ", suite files " << suiteFiles_;
+        return out.str();
+    }
+
+private:
+    int Uniform(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
+
+    void Note(const std::string& name, const std::string& detail = {}) {
+        ++counts_[name];
+        command_ = name + (detail.empty() ? "" : " " + detail);
+    }
+
+    TForm1& F1() { return *e_.form1; }
+    TForm2& F2() { return *e_.form2; }
+
+    std::string ExpectBoxes(const std::vector<QString>& messages) {
+        if (e_.boxes.messages != messages)
+            return "messages shown: " + Join(e_.boxes.messages) + "; expected: " + Join(messages);
+        if (!e_.boxes.errors.empty())
+            return "unexpected error box: " + Join(e_.boxes.errors);
+        return {};
+    }
+
+    static std::string Join(const std::vector<QString>& texts) {
+        std::string all;
+        for (const QString& t : texts)
+            all += "\"" + t.toStdString() + "\" ";
+        return all.empty() ? "none" : all;
+    }
+
+    // Whether a press at view position p names picture pixel p: the view shows its picture at
+    // one view pixel per picture pixel.
+    bool ViewIsUnscaled() const {
+        const auto& picture = e_.form1->Image1->Picture();
+        return picture && e_.form1->Image1->size() == QSize(picture->Width(), picture->Height());
+    }
+
+    std::string PressOnView() {
+        const QSize view = F1().Image1->size();
+        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+        const Qt::MouseButton button = buttons[Uniform(0, 2)];
+        // Mostly inside the view, sometimes just outside it on any side.
+        QPoint at(Uniform(0, std::max(0, view.width() - 1)),
+                  Uniform(0, std::max(0, view.height() - 1)));
+        if (Uniform(0, 5) == 0)
+            at = QPoint(Uniform(-30, view.width() + 30), Uniform(-30, view.height() + 30));
+        Note("press", std::to_string(at.x()) + "," + std::to_string(at.y()) + " button " +
+                          std::to_string(int(button)) + (model_.armed ? " armed" : ""));
+
+        const int direction = F2().DirectionIndex();
+        const bool unscaled = ViewIsUnscaled();
+        const bool hasPicture = F1().WorkBitmap.has_value();
+        std::optional<RasterImage> before = F1().WorkBitmap;
+        e_.Click(at, button);
+
+        if (button == Qt::MiddleButton)
+            model_.wheelHorizontal = !model_.wheelHorizontal;
+        if (model_.armed && !unscaled)
+            ++counts_["armed press on a scaled view"];
+        std::vector<QString> expected;
+        if (!model_.armed) {
+            if (F1().WorkBitmap != before)
+                return "a press while not armed changed the picture";
+        } else if (model_.custom && model_.awaiting) {
+            model_.awaiting = false;
+            ++firstPoints_;
+            if (unscaled)
+                model_.first = Point{at.x(), at.y()};
+            else
+                model_.first = F1().Placement.FirstPoint; // scaled by the view's own rule
+        } else if (!hasPicture) {
+            ++counts_["armed press without a picture"];
+            expected.push_back("File is not valid!");
+        } else if (direction < 0) {
+            ++counts_["armed press without a direction"];
+            if (F1().WorkBitmap != before)
+                return "a press without a direction changed the picture";
+        } else {
+            if (model_.custom) {
+                const Point start = model_.first;
+                model_.awaiting = true;
+                model_.first = {};
+                if (F1().Placement.LastWave.start != start)
+                    return "the custom wave did not start at the first point";
+            } else if (unscaled && F1().Placement.LastWave.start != Point{at.x(), at.y()}) {
+                return "the quick wave did not start at the pressed pixel";
+            }
+            model_.armed = false;
+            model_.deleteEnabled = true;
+            ++waves_;
+            expected.push_back("Wave added!");
+            if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+                return "the view was not refreshed after the wave";
+        }
+        return ExpectBoxes(expected);
+    }
+
+    std::string AddWave() {
+        Note(F2().Button2->isEnabled() ? "add wave" : "add wave (disabled)");
+        if (F2().Button2->isEnabled())
+            model_.armed = true;
+        QTest::mouseClick(F2().Button2, Qt::LeftButton);
+        return ExpectBoxes({});
+    }
+
+    std::string ToggleCustom() {
+        Note("custom");
+        model_.custom = !model_.custom;
+        QTest::mouseClick(F2().CheckBox1, Qt::LeftButton);
+        return ExpectBoxes({});
+    }
+
+    static void TypeInto(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    std::string ChooseDirection() {
+        QComboBox* picker = F2().ComboBox1;
+        const int how = Uniform(0, 3);
+        if (how == 0 && F2().DirectionIndex() >= 0) {
+            Note("direction key");
+            QTest::keyClick(picker, Uniform(0, 1) ? Qt::Key_Down : Qt::Key_Up);
+        } else if (how <= 2) {
+            const int item = Uniform(0, picker->count() - 1);
+            Note("direction typed", picker->itemText(item).toStdString());
+            TypeInto(picker->lineEdit(), picker->itemText(item));
+            if (F2().DirectionIndex() != item)
+                return "typing an item's name did not select it";
+        } else {
+            const char* nothing[] = {"Nowhere", "north", "South-", "", "  East"};
+            const char* text = nothing[Uniform(0, 4)];
+            Note("direction typed", std::string("\"") + text + "\"");
+            TypeInto(picker->lineEdit(), QString::fromLatin1(text));
+            if (F2().DirectionIndex() != -1)
+                return "a text that names no item selected one";
+            // Every edit that leaves no item selected fails to load the preview.
+            if (e_.boxes.errors.empty() && *text != '\0')
+                return "no error box for a picker text that selects nothing";
+        }
+        for (const QString& error : e_.boxes.errors)
+            if (error != "Resource ID_BMP0 not found.")
+                return "picker error: " + error.toStdString();
+        if (!e_.boxes.messages.empty())
+            return "a message for a picker change";
+        return {};
+    }
+
+    std::string ChangeLength() {
+        UpDown* spinner = F2().UpDown1;
+        const int how = Uniform(0, 2);
+        if (how == 0) {
+            Note("spinner up");
+            const int before = spinner->Position();
+            QTest::mouseClick(spinner->UpButton(), Qt::LeftButton);
+            if (spinner->Position() != std::min(before + 1, spinner->Maximum()))
+                return "the up arrow did not step the length";
+        } else if (how == 1) {
+            Note("spinner down");
+            const int before = spinner->Position();
+            QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+            if (spinner->Position() != std::max(before - 1, spinner->Minimum()))
+                return "the down arrow did not step the length";
+        } else {
+            const char* texts[] = {"250", "1", "500", "0", "501", "abc", "", "-3", "42"};
+            const char* text = texts[Uniform(0, 8)];
+            Note("length typed", text);
+            const int before = spinner->Position();
+            TypeInto(F2().Edit1, QString::fromLatin1(text));
+            const int typed = std::atoi(text);
+            const bool valid = spinner->Associated() != nullptr && typed >= 1 && typed <= 500 &&
+                               QString::fromLatin1(text).toInt() == typed && *text != '\0';
+            if (spinner->Position() != (valid ? typed : before))
+                return "the typed length gave position " + std::to_string(spinner->Position());
+        }
+        if (spinner->Position() < 1 || spinner->Position() > 500)
+            return "length out of range";
+        return ExpectBoxes({});
+    }
+
+    std::string BlueWater() {
+        Note("bwater");
+        const bool hasPicture = F1().WorkBitmap.has_value();
+        QTest::mouseClick(F2().Button1, Qt::LeftButton);
+        if (!hasPicture)
+            return ExpectBoxes({"File is not valid!"});
+        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+            return "the view was not refreshed after the blue-water pass";
+        return ExpectBoxes({"BWater: Process Completed Successfully!"});
+    }
+
+    std::string Zoom() {
+        // Each step in multiplies the view by 1.1: the walk leans outwards so that it stays
+        // moderate and often comes back to level 0, where Add Wave is enabled again.
+        const bool in = model_.zoomLevel < 14 && Uniform(0, 9) < 3;
+        if (in) {
+            Note("zoom in");
+            const QSize v = model_.view;
+            const QSize grown(v.width() + v.width() * 10 / 100, v.height() + v.height() * 10 / 100);
+            if (grown.width() <= TForm1::kMaxViewSide && grown.height() <= TForm1::kMaxViewSide) {
+                ++model_.zoomLevel;
+                model_.view = grown;
+            }
+            QTest::mouseClick(F2().Button4, Qt::LeftButton);
+        } else {
+            Note("zoom out");
+            if (F2().Button5->isEnabled()) {
+                --model_.zoomLevel;
+                const QSize v = model_.view;
+                model_.view = model_.zoomLevel <= 0 ? model_.imported
+                                                    : QSize(v.width() - v.width() * 10 / 100,
+                                                            v.height() - v.height() * 10 / 100);
+            }
+            const bool enabled = F2().Button5->isEnabled();
+            QTest::mouseClick(F2().Button5, Qt::LeftButton);
+            // The working picture is taken back from the view.
+            if (enabled) {
+                const auto& shown = F1().Image1->Picture();
+                if (!F1().WorkBitmap || (shown ? *shown : RasterImage()) != *F1().WorkBitmap)
+                    return "zoom-out did not take the working picture from the view";
+            }
+        }
+        return ExpectBoxes({});
+    }
+
+    std::string DeleteLastWave() {
+        Note("delete last wave", model_.deleteEnabled ? "" : "(disabled)");
+        const bool enabled = F1().RemoveAllWaves1->isEnabled();
+        const bool hasPicture = F1().WorkBitmap.has_value();
+        F1().RemoveAllWaves1->trigger();
+        if (!enabled)
+            return ExpectBoxes({});
+        model_.deleteEnabled = !hasPicture && model_.deleteEnabled;
+        if (!hasPicture)
+            return ExpectBoxes({"File is not valid!"});
+        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+            return "the view was not refreshed after the removal";
+        return ExpectBoxes({});
+    }
+
+    std::string WheelStep() {
+        const int deltas[] = {120, -120, 240, -240, 60, -60, -360};
+        const int delta = deltas[Uniform(0, 6)];
+        Note("wheel", std::to_string(delta));
+        e_.Wheel(delta);
+        return ExpectBoxes({});
+    }
+
+    std::string Import() {
+        const QString path = imports_[std::size_t(Uniform(0, int(imports_.size()) - 1))];
+        Note("import", path.toStdString());
+        const QSize viewBefore = F1().Image1->size();
+        e_.Import(path);
+        if (!e_.boxes.errors.empty()) {
+            ++importFailures_;
+            if (e_.boxes.errors.size() != 1 || !IsReaderFailure(e_.boxes.errors[0], path))
+                return "import error: " + Join(e_.boxes.errors);
+            if (F1().Image1->size() != viewBefore)
+                return "a failed import changed the view's size";
+            return {};
+        }
+        ++read_;
+        if (!F1().WorkBitmap)
+            return "no working picture after an import";
+        model_.view = QSize(F1().WorkBitmap->Width(), F1().WorkBitmap->Height());
+        model_.imported = model_.view;
+        model_.deleteEnabled = false;
+        RasterImage fromFile;
+        ImportWaterImage(QFile::encodeName(path).toStdString(), fromFile);
+        if (*F1().WorkBitmap != fromFile)
+            return "the working picture is not the file's picture";
+        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+            return "the view does not show the imported picture";
+        return ExpectBoxes({});
+    }
+
+    std::map<std::string, Bytes> MapsFolder() const {
+        std::map<std::string, Bytes> files;
+        for (const auto& f : std::filesystem::directory_iterator(maps_.toStdString()))
+            files[f.path().filename().string()] =
+                f.is_regular_file() ? ReadFile(QString::fromStdString(f.path().string())) : Bytes();
+        return files;
+    }
+
+    std::string Export() {
+        // Good paths (new or replacing an earlier map), a missing folder, the read-only file, a
+        // folder of that name, or a cancel.
+        const int kind = Uniform(0, 9);
+        std::optional<QString> path;
+        bool mustFail = false;
+        if (kind <= 4) {
+            path = maps_ + QString("/out-%1.bmp").arg(Uniform(0, 2));
+        } else if (kind == 5) {
+            path = maps_ + "/missing/out.bmp";
+            mustFail = true;
+        } else if (kind == 6 && readOnly_) {
+            path = locked_;
+            mustFail = true;
+        } else if (kind <= 7) {
+            path = maps_;
+            mustFail = true;
+        }
+        Note("export", path ? path->toStdString() : "(cancel)");
+
+        const std::optional<RasterImage> work = F1().WorkBitmap;
+        const auto before = MapsFolder();
+        e_.Export(path);
+
+        if (!work)
+            return ExpectBoxes({"File is not valid!"});
+        if (!path) {
+            if (F1().WorkBitmap != work)
+                return "a cancelled export changed the working picture";
+            return ExpectBoxes({});
+        }
+        RasterImage converted = *work;
+        ConvertToMapPalette(converted);
+        if (mustFail) {
+            ++refused_;
+            if (e_.boxes.errors !=
+                std::vector<QString>{ErrorText("Cannot create file " + path->toStdString())})
+                return "export error: " + Join(e_.boxes.errors);
+            if (MapsFolder() != before)
+                return "a failed export changed the export folder";
+            if (!F1().WorkBitmap || *F1().WorkBitmap != converted)
+                return "a failed export did not keep the converted working picture";
+            return {};
+        }
+        ++written_;
+        if (F1().WorkBitmap)
+            return "the working picture outlived its export";
+        model_.deleteEnabled = false;
+        if (ReadFile(*path) != EncodeMapFile(converted))
+            return "the exported file is not the map of the working picture";
+        return ExpectBoxes({});
+    }
+
+    std::string CheckInvariants() {
+        const PlacementState& s = F1().Placement;
+        if (s.AddWaveArmed != model_.armed || s.CustomMode != model_.custom ||
+            s.AwaitingFirstPoint != model_.awaiting || s.FirstPoint != model_.first)
+            return "placement state " + std::to_string(s.AddWaveArmed) +
+                   std::to_string(s.CustomMode) + std::to_string(s.AwaitingFirstPoint) +
+                   " first (" + std::to_string(s.FirstPoint.x) + "," +
+                   std::to_string(s.FirstPoint.y) + ") is not the table's";
+        if (s.AwaitingFirstPoint && s.FirstPoint != Point{})
+            return "a first point is kept while none is pending";
+        if (F2().CheckBox1->isChecked() != s.CustomMode)
+            return "Custom's check mark and the mode disagree";
+        if (F1().WheelHorizontal != model_.wheelHorizontal)
+            return "the wheel axis is wrong";
+        if (F1().ZoomLevel != model_.zoomLevel ||
+            F2().Label11->text() != QString::number(model_.zoomLevel))
+            return "zoom level " + std::to_string(F1().ZoomLevel) + " shown as " +
+                   F2().Label11->text().toStdString();
+        if (F1().Image1->size() != model_.view)
+            return "view " + std::to_string(F1().Image1->width()) + "x" +
+                   std::to_string(F1().Image1->height()) + ", the zoom rules give " +
+                   std::to_string(model_.view.width()) + "x" + std::to_string(model_.view.height());
+        if (F1().ImportedWidth != model_.imported.width() ||
+            F1().ImportedHeight != model_.imported.height())
+            return "the imported size was lost";
+        if (F2().Button5->isEnabled() != (model_.zoomLevel > 0) ||
+            F2().Button2->isEnabled() != (model_.zoomLevel <= 0))
+            return "zoom buttons or Add Wave in the wrong enabled state";
+        if (F1().RemoveAllWaves1->isEnabled() != model_.deleteEnabled)
+            return "Delete Last Wave in the wrong enabled state";
+        for (QScrollBar* bar :
+             {F1().ClientArea->horizontalScrollBar(), F1().ClientArea->verticalScrollBar()})
+            if (bar->value() < bar->minimum() || bar->value() > bar->maximum())
+                return "a scroll position outside its range";
+        for (const auto& [name, bytes] : MapsFolder()) {
+            const bool known = name == "locked.bmp" || name == "out-0.bmp" || name == "out-1.bmp" ||
+                               name == "out-2.bmp";
+            if (!known)
+                return "a stray file in the export folder: " + name;
+        }
+        if (e_.files.unexpected != 0)
+            return "a dialog opened that the walk did not answer";
+        return {};
+    }
+
+    Editor e_;
+    std::mt19937 random_;
+    Model model_;
+    QString maps_;
+    QString locked_;
+    std::optional<testing::ReadOnly> readOnly_;
+    std::vector<QString> imports_;
+    int suiteFiles_ = 0;
+    std::map<std::string, int> counts_;
+    std::string command_;
+    int written_ = 0, refused_ = 0, read_ = 0, importFailures_ = 0, waves_ = 0, firstPoints_ = 0;
+};
+
+TEST(GuiSoak, RandomCommandsKeepTheEditorConsistent) {
+    const long steps = EnvNumber("TIDEMOOR_SOAK_STEPS", 500);
+    const auto seed = static_cast<unsigned>(EnvNumber("TIDEMOOR_SOAK_SEED", 20261215));
+    Soak soak(seed);
+    std::deque<std::string> recent;
+    for (long step = 1; step <= steps; ++step) {
+        const std::string problem = soak.Step();
+        recent.push_back(soak.LastCommand());
+        if (recent.size() > 12)
+            recent.pop_front();
+        if (!problem.empty()) {
+            std::string history;
+            for (const std::string& c : recent)
+                history += "\n  " + c;
+            FAIL() << "seed " << seed << ", step " << step << ": " << problem
+                   << "\nlast commands:" << history;
+        }
+    }
+    std::cout << "soak: seed " << seed << ", " << steps << " steps: " << soak.Summary() << "\n";
+}
+
+} // namespace
+} // namespace tidemoor::ui::test

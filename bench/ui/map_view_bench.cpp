@@ -6,8 +6,12 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -56,6 +60,80 @@ void WaveClickRefresh(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "-bit");
 }
 BENCHMARK(WaveClickRefresh)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The process's peak resident size in MiB, from the kernel's own record.
+double PeakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// A main window showing the sample-sized map at its imported size.
+struct ZoomBench {
+    SilentBoxes boxes;
+    NoFiles files;
+    ui::TForm1 form{ui::Shell{boxes, files}};
+
+    ZoomBench() {
+        form.show();
+        form.WorkBitmap = SampleMap(24);
+        form.Image1->resize(kWidth, kHeight);
+        form.ImportedWidth = kWidth;
+        form.ImportedHeight = kHeight;
+        form.RefreshView();
+        QApplication::processEvents();
+    }
+    void Repaint() { form.Image1->repaint(form.Image1->visibleRegion()); }
+};
+
+// One "+" from level n - 1 to n, with the repaint of what is visible.
+void ZoomInStep(benchmark::State& state) {
+    ZoomBench b;
+    for (int i = 1; i < state.range(0); ++i)
+        b.form.ZoomIn();
+    for (auto _ : state) {
+        b.form.ZoomIn();
+        b.Repaint();
+        state.PauseTiming();
+        b.form.ZoomOut();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ZoomInStep)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// One "-" from level n to n - 1 (it copies the working picture back from the view), repainted.
+void ZoomOutStep(benchmark::State& state) {
+    ZoomBench b;
+    for (int i = 1; i < state.range(0); ++i)
+        b.form.ZoomIn();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.form.ZoomIn();
+        state.ResumeTiming();
+        b.form.ZoomOut();
+        b.Repaint();
+    }
+}
+BENCHMARK(ZoomOutStep)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// Wheel scrolling at a zoom level: a 25-pixel step down the map and the repaint. Run one level
+// per process (--benchmark_filter=ZoomedScroll/30) to compare the peak memory of the levels.
+void ZoomedScroll(benchmark::State& state) {
+    ZoomBench b;
+    for (int i = 0; i < state.range(0); ++i)
+        b.form.ZoomIn();
+    QScrollBar* bar = b.form.ClientArea->verticalScrollBar();
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        b.form.FormMouseWheelDown();
+        b.Repaint();
+    }
+    state.counters["peak_MiB"] = PeakResidentMiB();
+}
+BENCHMARK(ZoomedScroll)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "model/MapExport.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/UpDown.h"
+#include "ui/shell/Guard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,13 +51,6 @@ long EnvNumber(const char* name, long fallback) {
 bool IsReaderFailure(const QString& error, const QString& path) {
     return error == "Stream read error." || error == "Bitmap image is not valid." ||
            error == "Cannot open file " + path + ".";
-}
-
-QString ErrorText(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        text += QLatin1Char('.');
-    return text;
 }
 
 // What the test expects of the editor, kept by the test itself.
@@ -478,7 +472,7 @@ private:
         if (mustFail) {
             ++refused_;
             if (e_.boxes.errors !=
-                std::vector<QString>{ErrorText("Cannot create file " + path->toStdString())})
+                std::vector<QString>{ErrorBoxText("Cannot create file " + path->toStdString())})
                 return "export error: " + Join(e_.boxes.errors);
             if (MapsFolder() != before)
                 return "a failed export changed the export folder";

@@ -15,12 +15,14 @@
 #include "ui/shell/Guard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -188,6 +190,19 @@ private:
         return picture && e_.form1->Image1->size() == QSize(picture->Width(), picture->Height());
     }
 
+    // A press and release on the map view. QTest's clicks take the point (0, 0) to mean the
+    // widget's centre, so the events are sent as they are.
+    void Press(QPoint at, Qt::MouseButton button) {
+        QWidget* view = F1().Image1;
+        const QPointF local(at);
+        const QPointF global(view->mapToGlobal(at));
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    }
+
     std::string PressOnView() {
         const QSize view = F1().Image1->size();
         const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
@@ -204,7 +219,7 @@ private:
         const bool unscaled = ViewIsUnscaled();
         const bool hasPicture = F1().WorkBitmap.has_value();
         std::optional<RasterImage> before = F1().WorkBitmap;
-        e_.Click(at, button);
+        Press(at, button);
 
         if (button == Qt::MiddleButton)
             model_.wheelHorizontal = !model_.wheelHorizontal;

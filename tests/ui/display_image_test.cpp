@@ -40,18 +40,25 @@ TEST(DisplayImage, EveryPixelShowsTheColourReadPixelGives) {
         // Odd widths leave partial bytes and padding at the end of each row.
         RasterImage raster(13, 7, c.bits, c.table, c.masks);
         FillBytes(raster);
-        const QImage image = ToDisplayImage(raster);
-        ASSERT_EQ(image.size(), QSize(13, 7)) << c.name;
-        int wrong = 0;
-        for (int y = 0; y < raster.Height(); ++y)
-            for (int x = 0; x < raster.Width(); ++x)
-                wrong += image.pixel(x, y) != ToQRgb(raster.ReadPixel(x, y));
-        EXPECT_EQ(wrong, 0) << c.name;
+        for (const QImage& image : {ToDisplayImage(raster), SharedDisplayImage(raster)}) {
+            ASSERT_EQ(image.size(), QSize(13, 7)) << c.name;
+            int wrong = 0;
+            for (int y = 0; y < raster.Height(); ++y)
+                for (int x = 0; x < raster.Width(); ++x)
+                    wrong += image.pixel(x, y) != ToQRgb(raster.ReadPixel(x, y));
+            EXPECT_EQ(wrong, 0) << c.name;
+        }
     }
 }
 
 TEST(DisplayImage, AnEmptyRasterGivesNoImage) {
     EXPECT_TRUE(ToDisplayImage(RasterImage()).isNull());
+    EXPECT_TRUE(SharedDisplayImage(RasterImage()).isNull());
+}
+
+TEST(DisplayImage, TheSharedImageOfATwentyFourBitRasterIsItsOwnBytes) {
+    const RasterImage raster(5, 3, 24);
+    EXPECT_EQ(SharedDisplayImage(raster).constBits(), raster.Row(0));
 }
 
 } // namespace

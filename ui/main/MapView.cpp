@@ -17,12 +17,13 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 }
 
 void MapView::SetPicture(const RasterImage* raster) {
+    // The display image may refer to the old picture's bytes: it goes first.
+    display_ = QImage();
     if (raster != nullptr) {
         picture_ = *raster;
-        display_ = ToDisplayImage(*picture_);
+        display_ = SharedDisplayImage(*picture_);
     } else {
         picture_.reset();
-        display_ = QImage();
     }
     update();
 }

@@ -94,4 +94,12 @@ QImage ToDisplayImage(const RasterImage& raster) {
     }
 }
 
+QImage SharedDisplayImage(const RasterImage& raster) {
+    if (raster.IsEmpty() || raster.BitsPerPixel() != 24)
+        return ToDisplayImage(raster);
+    // Rows are whole 32-bit words apart, as Qt requires of an external buffer.
+    return QImage(raster.Row(0), raster.Width(), raster.Height(), qsizetype(raster.Stride()),
+                  QImage::Format_BGR888);
+}
+
 } // namespace tidemoor::ui

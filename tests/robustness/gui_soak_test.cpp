@@ -31,11 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace tidemoor::ui::test {
@@ -151,7 +153,8 @@ public:
             out << name << " " << count << ", ";
         out << "waves added " << waves_ << ", first points " << firstPoints_ << ", exports written "
             << written_ << ", exports refused " << refused_ << ", imports read " << read_
-            << ", imports refused " << importFailures_ << ", suite files " << suiteFiles_;
+            << ", imports refused " << importFailures_ << ", suite files " << suiteFiles_
+            << ", distinct files imported " << distinct_.size() << " of " << imports_.size();
         return out.str();
     }
 
@@ -416,7 +419,14 @@ private:
     }
 
     std::string Import() {
-        const QString path = imports_[std::size_t(Uniform(0, int(imports_.size()) - 1))];
+        // Files are dealt from a shuffled deck, so every one of them comes up in turn.
+        if (deck_.empty()) {
+            deck_ = imports_;
+            std::shuffle(deck_.begin(), deck_.end(), random_);
+        }
+        const QString path = deck_.back();
+        deck_.pop_back();
+        distinct_.insert(path);
         Note("import", path.toStdString());
         const QSize viewBefore = F1().Image1->size();
         e_.Import(path);
@@ -556,6 +566,8 @@ private:
     QString locked_;
     std::optional<testing::ReadOnly> readOnly_;
     std::vector<QString> imports_;
+    std::vector<QString> deck_;
+    std::set<QString> distinct_;
     int suiteFiles_ = 0;
     std::map<std::string, int> counts_;
     std::string command_;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
@@ -56,6 +57,12 @@ void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write test fixture");
     file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
 }
 
 std::vector<std::uint8_t> ReadFile(const QString& path) {

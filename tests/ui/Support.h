@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+class QLineEdit;
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -58,6 +60,12 @@ private:
 std::vector<std::uint8_t> Bmp24(int width, int height,
                                 const std::function<TColor(int, int)>& colour);
 void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes);
+// A picture of land only.
+inline TColor WhiteLand(int, int) {
+    return clWhite;
+}
+// Replaces the box's text by typing, as the user does.
+void TypeInto(QLineEdit* edit, const QString& text);
 std::vector<std::uint8_t> ReadFile(const QString& path);
 
 // Both windows as the application makes them, shown offscreen, with recorders behind the seams.

@@ -34,18 +34,8 @@ constexpr TColor kNorthMarker = 0xFF9AA4;
 const QString kWaveAdded = QStringLiteral("Wave added!");
 const QString kNotValid = QStringLiteral("File is not valid!");
 
-TColor WhiteLand(int, int) {
-    return clWhite;
-}
-
 void Press(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void TypeInto(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 TEST(Road, ImportBlueWaterWavesDeleteAndExportWriteWhatTheModelWrites) {

@@ -21,16 +21,6 @@
 namespace tidemoor::ui::test {
 namespace {
 
-TColor WhiteLand(int, int) {
-    return clWhite;
-}
-
-void TypeInto(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
 RasterImage Arrow(const char* name) {
     RasterImage r;
     LoadResourcePicture(name, r);

@@ -15,10 +15,6 @@
 namespace tidemoor::ui::test {
 namespace {
 
-TColor WhiteLand(int, int) {
-    return clWhite;
-}
-
 void Plus(Editor& e) {
     QTest::mouseClick(e.form2->Button4, Qt::LeftButton);
 }

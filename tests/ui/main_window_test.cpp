@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -194,6 +195,12 @@ TEST(Placement, AMiddlePressTogglesTheWheelAxisAndPlacesLikeAnyOtherPress) {
     e.Click({3, 3}, Qt::MiddleButton); // not armed: only the toggle
     EXPECT_FALSE(e.form1->WheelHorizontal);
     EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(3, 3), clWhite);
+    // The second press of a double click counts as a press of its own.
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(3, 3),
+                       QPointF(e.form1->Image1->mapToGlobal(QPoint(3, 3))), Qt::MiddleButton,
+                       Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(e.form1->Image1, &second);
+    EXPECT_TRUE(e.form1->WheelHorizontal);
     EXPECT_EQ(e.boxes.messages, std::vector<QString>(2, kWaveAdded));
 }
 

@@ -48,6 +48,11 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// A zoom step: a tenth of each side, truncated.
+QSize TenthOf(QSize view) {
+    return QSize(int(qint64(view.width()) * 10 / 100), int(qint64(view.height()) * 10 / 100));
+}
+
 // The one local file a drag carries, or an empty string.
 QString DroppedFile(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
@@ -222,37 +227,28 @@ Point TForm1::ViewToPicture(QPoint position) const {
 
 void TForm1::ZoomIn() {
     const QSize view = Image1->size();
-    // A tenth of the current size, truncated, as 32-bit sizes allow it.
-    const std::int32_t wstep = std::int32_t(qint64(view.width()) * 10 / 100);
-    const std::int32_t hstep = std::int32_t(qint64(view.height()) * 10 / 100);
-    const QSize grown(view.width() + wstep, view.height() + hstep);
+    const QSize grown = view + TenthOf(view);
     if (grown.width() > kMaxViewSide || grown.height() > kMaxViewSide)
         return;
     ++ZoomLevel;
     if (settings_ != nullptr)
         settings_->ShowZoomLevel(ZoomLevel);
-    ApplyZoomStep(grown, {});
+    ApplyZoomStep(grown);
 }
 
 void TForm1::ZoomOut() {
     const QSize view = Image1->size();
-    const std::int32_t wstep = std::int32_t(qint64(view.width()) * 10 / 100);
-    const std::int32_t hstep = std::int32_t(qint64(view.height()) * 10 / 100);
     --ZoomLevel;
-    const bool backAtImportedSize = ZoomLevel <= 0;
     if (settings_ != nullptr)
         settings_->ShowZoomLevel(ZoomLevel);
-    const QSize shrunk = backAtImportedSize ? QSize(ImportedWidth, ImportedHeight)
-                                            : QSize(view.width() - wstep, view.height() - hstep);
-    ApplyZoomStep(shrunk, [this] {
-        // The working picture becomes a copy of what the view shows: after an export or
-        // before any import this gives the editing commands a picture again.
-        const std::optional<RasterImage>& shown = Image1->Picture();
-        WorkBitmap = shown ? *shown : RasterImage();
-    });
+    ApplyZoomStep(ZoomLevel <= 0 ? QSize(ImportedWidth, ImportedHeight) : view - TenthOf(view));
+    // The working picture becomes a copy of what the view shows: after an export or before any
+    // import this gives the editing commands a picture again.
+    const std::optional<RasterImage>& shown = Image1->Picture();
+    WorkBitmap = shown ? *shown : RasterImage();
 }
 
-void TForm1::ApplyZoomStep(QSize viewSize, const std::function<void()>& betweenResizeAndScroll) {
+void TForm1::ApplyZoomStep(QSize viewSize) {
     QScrollBar* vertical = ClientArea->verticalScrollBar();
     QScrollBar* horizontal = ClientArea->horizontalScrollBar();
     const int keptVertical = vertical->value();
@@ -263,8 +259,6 @@ void TForm1::ApplyZoomStep(QSize viewSize, const std::function<void()>& betweenR
     Image1->resize(viewSize);
     if (settings_ != nullptr)
         settings_->FitIntoWorkArea();
-    if (betweenResizeAndScroll)
-        betweenResizeAndScroll();
     // The bars clamp each position to the new extent.
     vertical->setValue(keptVertical);
     horizontal->setValue(keptHorizontal);

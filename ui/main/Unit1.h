@@ -97,7 +97,7 @@ protected:
 private:
     // What both zoom steps do around the new view size: panel fitted to the screen, scroll
     // positions kept as pixel offsets, repaint held until the step is done.
-    void ApplyZoomStep(QSize viewSize, const std::function<void()>& betweenResizeAndScroll);
+    void ApplyZoomStep(QSize viewSize);
 
     Shell shell_;
     TForm2* settings_ = nullptr;

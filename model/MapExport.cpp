@@ -7,10 +7,7 @@
 #include "model/ReplaceFile.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <stdexcept>
 
 namespace tidemoor {
@@ -40,28 +37,14 @@ private:
     std::array<std::uint8_t, 256> fromHalftone_{};
 };
 
-// Remembers the map index of colours already seen. A big picture gets an answer cell for every
-// 24-bit colour: 16 MiB that the system hands out zeroed and maps page by page, so only the
-// colours a picture uses cost memory. A small one gets a few direct-mapped slots instead.
+// Remembers the map index of colours seen lately, in a direct-mapped table of 256 KiB that stays
+// in the processor's cache. A cell for every 24-bit colour (16 MiB) remembers more, but on a
+// scanned map nearly every new water colour then costs a miss to main memory, several times the
+// search it saves: that miss was most of the conversion's time.
 class ColorCache {
 public:
-    explicit ColorCache(std::uint64_t pixels) {
-        if (pixels >= kFullTableFrom) {
-            full_.reset(static_cast<std::uint8_t*>(std::calloc(std::size_t(1) << 24, 1)));
-            if (!full_)
-                throw std::bad_alloc();
-        } else {
-            slots_.assign(kSlots, Slot{});
-        }
-    }
     template <typename Compute> std::uint8_t Get(std::uint32_t color, Compute compute) {
-        if (full_) {
-            std::uint8_t& cell = full_.get()[color];
-            if (cell == 0) // cells hold index + 1
-                cell = static_cast<std::uint8_t>(compute() + 1);
-            return static_cast<std::uint8_t>(cell - 1);
-        }
-        Slot& slot = slots_[(color ^ (color >> 12)) & (kSlots - 1)];
+        Slot& slot = slots_[(color * 0x9E3779B1u) >> (32 - kSlotBits)];
         if (slot.color != color) {
             slot.color = color;
             slot.index = compute();
@@ -70,17 +53,12 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kFullTableFrom = std::uint64_t(1) << 20;
-    static constexpr std::size_t kSlots = 4096;
+    static constexpr int kSlotBits = 15;
     struct Slot {
         std::uint32_t color = 0xFFFFFFFF; // no colour
         std::uint8_t index = 0;
     };
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t, Free> full_;
-    std::vector<Slot> slots_;
+    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t(1) << kSlotBits);
 };
 
 // Each channel of a 32-bit pixel held as a whole byte (the default and its reorderings): the
@@ -127,7 +105,7 @@ void MapDirect(const RasterImage& src, RasterImage& out, const ColorMapper& mapp
         return;
     }
 
-    ColorCache cache(std::uint64_t(w) * std::uint64_t(src.Height()));
+    ColorCache cache;
     // Byte positions of blue, green and red: 24-bit pixels are stored that way, 32-bit ones
     // whenever each mask is one whole byte.
     int pb = 0, pg = 1, pr = 2;

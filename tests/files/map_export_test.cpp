@@ -206,6 +206,7 @@ struct FormatCase {
     ChannelMasks masks;
     std::int32_t width;
     std::int32_t height;
+    std::size_t colours = 300;
 };
 
 class MapConversion : public ::testing::TestWithParam<FormatCase> {};
@@ -218,8 +219,9 @@ TEST_P(MapConversion, FastPathsMatchThePixelByPixelSearch) {
         for (int i = 0; i < (1 << c.bits) - 1; ++i) // one index past the table
             table.push_back(TColor(random() & 0xFFFFFF));
     RasterImage r(c.width, c.height, c.bits, table, c.masks);
-    // A few hundred colours, so the big picture repeats them as real pictures do.
-    std::vector<std::uint32_t> raws(300);
+    // A few hundred colours, so the big picture repeats them as real pictures do; or more
+    // colours than the conversion's cache has room for, so that they evict each other.
+    std::vector<std::uint32_t> raws(c.colours);
     for (std::uint32_t& v : raws)
         v = std::uint32_t(random());
     for (int y = 0; y < r.Height(); ++y)
@@ -238,9 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"bits24", 24, {}, 37, 5}, FormatCase{"bits32", 32, {}, 37, 5},
                       FormatCase{"bits32swapped", 32, {0xFF00, 0xFF0000, 0xFF000000}, 37, 5},
                       FormatCase{"bits32wide", 32, {0x3FF00000, 0xFFC00, 0x3FF}, 37, 5},
-                      // Past a million pixels the per-colour cache takes another form.
+                      // A million pixels and more, as real maps have.
                       FormatCase{"bits24big", 24, {}, 1025, 1024},
-                      FormatCase{"bits32big", 32, {}, 1025, 1024}),
+                      FormatCase{"bits32big", 32, {}, 1025, 1024},
+                      FormatCase{"bits24manyColours", 24, {}, 640, 480, 200000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HalftonePalette, HoldsTheEditorColoursAndBlackExactly) {

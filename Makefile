@@ -20,13 +20,22 @@ run: build
 test: build
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Google Benchmark cases for import, export and the blue-water pass, built optimised.
+# Every in-process benchmark (Google Benchmark, optimised build, the windows' ones offscreen),
+# then the whole-process comparison with ImageMagick, Pillow and numpy (bench/compare, which
+# installs those peers itself), then a short report with the targets. Results land in
+# BENCH_DIR/results and BENCH_DIR/compare. BENCH_ARGS go to every benchmark program.
 BENCH_DIR ?= build-bench
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEMOOR_BUILD_BENCH=ON \
-		-DTIDEMOOR_BUILD_GUI=OFF $(CMAKE_FLAGS) >/dev/null
+		$(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
+	@mkdir -p $(BENCH_DIR)/results
+	@rm -f $(BENCH_DIR)/results/*.json
+	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; \
+		QT_QPA_PLATFORM=offscreen $$b --benchmark_out=$(BENCH_DIR)/results/$$(basename $$b).json \
+		--benchmark_out_format=json $(BENCH_ARGS) || exit 1; done
+	@TIDEMOOR_MAP=$(BENCH_DIR)/tools/tidemoor-map/tidemoor-map bench/compare $(BENCH_DIR)/compare
+	@/usr/bin/python3 bench/report.py summary $(BENCH_DIR)
 
 # The BMP reader under libFuzzer (clang, ASan, UBSan) for FUZZ_SECONDS, from the seeds in fuzz/
 # and, when present, the conformance suite (read in place). Crashes land in FUZZ_DIR/artifacts.

@@ -1,0 +1,206 @@
+#!/usr/bin/python3
+"""Tables from the benchmark results, and the data of the plot.
+
+usage: report.py compare OUT_DIR    the whole-process table (hyperfine JSON and memory.tsv in
+                                    OUT_DIR); writes OUT_DIR/times-*.dat for bench/plot.gp
+       report.py inprocess JSON...  Google Benchmark results as multiples of the memcpy of the
+                                    same size from the same file
+       report.py summary BENCH_DIR  both, then the targets, met or missed
+"""
+import glob
+import json
+import os
+import sys
+
+MB = 1e6
+
+
+def raster_bytes(size, bits):
+    w, h = (int(v) for v in size.split("x"))
+    return (w * bits + 31) // 32 * 4 * h
+
+
+def pixels(size):
+    w, h = (int(v) for v in size.split("x"))
+    return w * h
+
+
+def load_compare(out):
+    """{(job, size, bits, tool): {"median": s, "peak": bytes}}"""
+    rows = {}
+    for path in glob.glob(os.path.join(out, "*.json")):
+        job, size, bits = os.path.basename(path)[:-5].rsplit("-", 2)
+        for r in json.load(open(path))["results"]:
+            rows[(job, size, int(bits), r["command"])] = {"median": r["median"],
+                                                         "runs": len(r["times"])}
+    memory = os.path.join(out, "memory.tsv")
+    if os.path.exists(memory):
+        for line in open(memory).read().splitlines()[1:]:
+            job, size, bits, tool, kb = line.split("\t")
+            rows.setdefault((job, size, int(bits), tool), {})["peak"] = int(kb) * 1024 if kb else None
+    return rows
+
+
+def order(key):
+    job, size, bits, tool = key
+    return (job != "convert", pixels(size), -bits, tool != "tidemoor", tool)
+
+
+def compare_table(out):
+    rows = load_compare(out)
+    if not rows:
+        return rows, []
+    lines = ["| job | picture | bits | tool | median | runs | × tidemoor's time | peak memory | peak / raster |",
+             "|---|---|---:|---|---:|---:|---:|---:|---:|"]
+    for key in sorted(rows, key=order):
+        job, size, bits, tool = key
+        r = rows[key]
+        ours = rows.get((job, size, bits, "tidemoor"), {}).get("median")
+        median = r.get("median")
+        ratio = f"{median / ours:.1f}×" if median and ours and tool != "tidemoor" else ""
+        peak = r.get("peak")
+        lines.append("| {} | {} | {} | {} | {} | {} | {} | {} | {} |".format(
+            "convert" if job == "convert" else "convert --blue-water", size.replace("x", " × "),
+            bits, tool, seconds(median), r.get("runs", ""), ratio,
+            f"{peak / MB:.0f} MB" if peak else "", f"{peak / raster_bytes(size, bits):.2f}" if peak else ""))
+    write_plot_data(out, rows)
+    return rows, lines
+
+
+def seconds(s):
+    if s is None:
+        return ""
+    return f"{s * 1000:.1f} ms" if s < 1 else f"{s:.2f} s"
+
+
+def write_plot_data(out, rows):
+    """One block per tool and depth, for gnuplot's `index`: a title line, then pixels, seconds."""
+    for job in ("convert", "blue-water"):
+        series = sorted({(k[3], k[2]) for k in rows if k[0] == job},
+                        key=lambda s: (s[0] != "tidemoor", s[0], -s[1]))
+        with open(os.path.join(out, f"times-{job}.dat"), "w") as f:
+            for tool, bits in series:
+                f.write(f'"{tool}, {bits} bits"\n')
+                points = sorted((pixels(k[1]), v["median"]) for k, v in rows.items()
+                                if k[0] == job and k[3] == tool and k[2] == bits and "median" in v)
+                for p, m in points:
+                    f.write(f"{p} {m}\n")
+                f.write("\n\n")
+
+
+def load_inprocess(paths):
+    """[(program, name, real ms, ms of the memcpy of the same size)]"""
+    out = []
+    for path in paths:
+        data = json.load(open(path))
+        program = os.path.basename(path)[:-5]
+        # With repetitions, each case's median stands for it; without, its single run.
+        benchmarks = data["benchmarks"]
+        medians = [b for b in benchmarks if b.get("aggregate_name") == "median"]
+        if medians:
+            for b in medians:
+                b["name"] = b["run_name"]
+            results = medians
+        else:
+            results = [b for b in benchmarks if b.get("run_type", "iteration") == "iteration"]
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+        def ms(b):
+            return b["real_time"] * scale[b.get("time_unit", "ns")]
+
+        copies = {b["name"].split("/", 1)[1]: ms(b) for b in results
+                  if b["name"].startswith("Memcpy/")}
+        for b in results:
+            size = b["name"].split("/", 1)[1] if "/" in b["name"] else ""
+            out.append((program, b["name"], ms(b), copies.get(size), b))
+    return out
+
+
+def inprocess_table(paths):
+    rows = load_inprocess(paths)
+    lines = ["| program | case | time | × memcpy |", "|---|---|---:|---:|"]
+    for program, name, ms, copy, _ in rows:
+        if copy is None or name.startswith("Memcpy/"):
+            continue
+        lines.append(f"| {program} | {name} | {ms:.2f} ms | {ms / copy:.1f} |")
+    for program, name, ms, copy, _ in rows:
+        if name.startswith("Memcpy/") and program == "ratios_bench":
+            lines.append(f"| {program} | {name} | {ms:.2f} ms | 1.0 |")
+    return rows, lines
+
+
+def targets(compare_rows, inprocess_rows):
+    """[(target, figure, met)] for every target whose figures are there."""
+    found = []
+
+    def get(job, size, bits, tool, field="median"):
+        return compare_rows.get((job, size, bits, tool), {}).get(field)
+
+    for bits in (24, 8):
+        s = "2338x1614"
+        ours = get("convert", s, bits, "tidemoor")
+        if ours:
+            found.append((f"convert {s} {bits}-bit ≤ 60 ms", seconds(ours), ours <= 0.060))
+            for peer, want in (("imagemagick", 15), ("pillow", 6)):
+                theirs = get("convert", s, bits, peer)
+                if theirs:
+                    found.append((f"convert {s} {bits}-bit ≥ {want}× faster than {peer}",
+                                  f"{theirs / ours:.1f}×", theirs / ours >= want))
+        ours = get("blue-water", s, bits, "tidemoor")
+        theirs = get("blue-water", s, bits, "numpy")
+        if ours and theirs:
+            found.append((f"convert --blue-water {s} {bits}-bit ≥ 10× faster than numpy",
+                          f"{theirs / ours:.1f}×", theirs / ours >= 10))
+        s = "8000x6000"
+        ours = get("convert", s, bits, "tidemoor")
+        if ours:
+            found.append((f"convert {s} {bits}-bit ≤ 0.8 s", seconds(ours), ours <= 0.8))
+        for s in ("8000x6000", "16384x16384"):
+            peak = get("convert", s, bits, "tidemoor", "peak")
+            if peak:
+                r = peak / raster_bytes(s, bits)
+                found.append((f"convert {s} {bits}-bit peak ≤ 2.5× raster", f"{r:.2f}×", r <= 2.5))
+        big, mid = get("convert", "16384x16384", bits, "tidemoor"), get("convert", "8000x6000", bits, "tidemoor")
+        if big and mid:
+            # Linear: the time per pixel at 268 megapixels within a quarter of that at 48.
+            r = (big / pixels("16384x16384")) / (mid / pixels("8000x6000"))
+            found.append((f"convert 16384x16384 {bits}-bit time per pixel ≤ 1.25× that of 8000x6000",
+                          f"{r:.2f}×", r <= 1.25))
+    for program, name, ms, copy, b in inprocess_rows:
+        if name.startswith("BlueWater/") and copy:
+            found.append((f"blue-water pass {name} ≤ 4× memcpy", f"{ms / copy:.1f}×", ms / copy <= 4))
+        if name.startswith("EditorHolding/"):
+            raster = b["raster_MiB"] * 1024 * 1024
+            rss = b["rss_MiB"] * 1024 * 1024
+            limit = 3 * raster + 100 * MB
+            found.append(("editor holding 8000x6000: resident ≤ 3× raster + 100 MB",
+                          f"{rss / MB:.0f} MB of {limit / MB:.0f} MB", rss <= limit))
+    return found
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "compare":
+        _, lines = compare_table(sys.argv[2])
+        print("\n".join(lines))
+    elif mode == "inprocess":
+        _, lines = inprocess_table(sys.argv[2:])
+        print("\n".join(lines))
+    elif mode == "summary":
+        bench_dir = sys.argv[2]
+        results = sorted(glob.glob(os.path.join(bench_dir, "results", "*.json")))
+        in_rows, in_lines = inprocess_table(results)
+        cmp_rows, cmp_lines = compare_table(os.path.join(bench_dir, "compare"))
+        print("\nIn process (Google Benchmark, real time; the median where repeated)\n")
+        print("\n".join(in_lines))
+        print("\nWhole process (hyperfine medians, GNU time peaks)\n")
+        print("\n".join(cmp_lines))
+        print("\nTargets\n")
+        for what, figure, met in targets(cmp_rows, in_rows):
+            print(f"  {'met   ' if met else 'MISSED'}  {what}: {figure}")
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,135 @@
+// The editor's share of the in-process figures: what it holds for a large map, and the view's
+// refresh and zoom step next to a memcpy of the same raster's bytes in the same run.
+#include "bench/RiverPicture.h"
+#include "ui/main/MapView.h"
+#include "ui/main/Unit1.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace tidemoor;
+
+class SilentBoxes final : public ui::MessageBoxes {
+public:
+    void ShowMessage(const QString&) override {}
+    void ShowErrorBox(const QString&) override {}
+};
+
+class NoFiles final : public ui::FileDialogs {
+public:
+    std::optional<QString> OpenPicturePath() override { return std::nullopt; }
+    std::optional<QString> SavePicturePath() override { return std::nullopt; }
+};
+
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
+double StatusMiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(std::strlen(key))) / 1024.0;
+    return 0;
+}
+
+// The main window after importing a picture of the given size from a BMP file, shown and
+// painted, as a user sees it.
+struct Editor {
+    SilentBoxes boxes;
+    NoFiles files;
+    ui::TForm1 form{ui::Shell{boxes, files}};
+
+    Editor(std::int32_t width, std::int32_t height) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("tidemoor-editor-bench-" + std::to_string(::getpid()) + ".bmp"))
+                                     .string();
+        {
+            const std::vector<std::uint8_t> file = bench::Bmp24(bench::RiverPicture(width, height));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        }
+        form.show();
+        form.ImportFile(QString::fromStdString(path));
+        std::filesystem::remove(path);
+        QApplication::processEvents();
+        Repaint();
+    }
+    void Repaint() { form.Image1->repaint(form.Image1->visibleRegion()); }
+};
+
+// Resident memory of the editor holding a map: first in this program, so nothing measured
+// before it is still resident. One iteration; the figures are the counters.
+void EditorHolding(benchmark::State& state) {
+    const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
+    for (auto _ : state) {
+        Editor editor(w, h);
+        state.counters["rss_MiB"] = StatusMiB("VmRSS:");
+        state.counters["raster_MiB"] =
+            double(editor.form.WorkBitmap->Bytes().size()) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(EditorHolding)
+    ->Args({8000, 6000})
+    ->ArgNames({"w", "h"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void SizeArgs(benchmark::internal::Benchmark* b) {
+    b->Args({2338, 1614})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+}
+
+void Memcpy(benchmark::State& state) {
+    const RasterImage source =
+        bench::RiverPicture(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
+    std::vector<std::uint8_t> target(source.Bytes().size(), 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.Bytes().data(), target.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Memcpy)->Apply(SizeArgs);
+
+// RefreshView: the view's own copy of the working picture and its display conversion, then the
+// repaint of what is visible.
+void RefreshView(benchmark::State& state) {
+    Editor editor(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
+    for (auto _ : state) {
+        editor.form.RefreshView();
+        editor.Repaint();
+    }
+}
+BENCHMARK(RefreshView)->Apply(SizeArgs);
+
+// One "+" from the imported size and the repaint (the "-" back is not timed).
+void ZoomStep(benchmark::State& state) {
+    Editor editor(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
+    for (auto _ : state) {
+        editor.form.ZoomIn();
+        editor.Repaint();
+        state.PauseTiming();
+        editor.form.ZoomOut();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ZoomStep)->Apply(SizeArgs);
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

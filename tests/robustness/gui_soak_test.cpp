@@ -72,7 +72,7 @@ struct Model {
 
 class Soak {
 public:
-    Soak(unsigned seed) : random_(seed) {
+    explicit Soak(unsigned seed) : random_(seed) {
         QDir(e_.Path(QString())).mkpath("maps");
         maps_ = e_.Path("maps");
         model_.view = e_.form1->Image1->size();

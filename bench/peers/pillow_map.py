@@ -11,6 +11,8 @@ from PIL import Image
 
 def main():
     source, palette_png, out = sys.argv[1:4]
+    # Large maps are the point here, not a decompression bomb.
+    Image.MAX_IMAGE_PIXELS = None
     colours = list(Image.open(palette_png).convert("RGB").getdata())
     palette = Image.new("P", (1, 1))
     palette.putpalette([c for rgb in colours for c in rgb])

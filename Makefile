@@ -28,7 +28,7 @@ BENCH_DIR ?= build-bench
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEMOOR_BUILD_BENCH=ON \
 		$(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	@mkdir -p $(BENCH_DIR)/results
 	@rm -f $(BENCH_DIR)/results/*.json
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; \

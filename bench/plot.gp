@@ -5,11 +5,12 @@ set terminal pngcairo size 1400,560 font "DejaVu Sans,11"
 set output output
 set logscale xy
 set grid
-set key bottom right box opaque
+set key top left box opaque
 set xlabel "pixels"
 set ylabel "seconds (median, whole process)"
 set format x "10^{%T}"
 set format y "%g"
+set yrange [0.01:1000]
 set xrange [2e6:5e8]
 set multiplot layout 1,2
 set title "convert: picture to 8-bit map"

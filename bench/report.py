@@ -92,7 +92,10 @@ def load_inprocess(paths):
     """[(program, name, real ms, ms of the memcpy of the same size)]"""
     out = []
     for path in paths:
-        data = json.load(open(path))
+        text = open(path).read()
+        if not text.strip():
+            continue  # a filter that left the program nothing to run
+        data = json.loads(text)
         program = os.path.basename(path)[:-5]
         # With repetitions, each case's median stands for it; without, its single run.
         benchmarks = data["benchmarks"]

@@ -10,6 +10,7 @@ usage: report.py compare OUT_DIR    the whole-process table (hyperfine JSON and 
 import glob
 import json
 import os
+import statistics
 import sys
 
 MB = 1e6
@@ -27,12 +28,13 @@ def pixels(size):
 
 def load_compare(out):
     """{(job, size, bits, tool): {"median": s, "peak": bytes}}"""
-    rows = {}
+    times = {}
+    # JOB-SIZE-BITS.json is a side-by-side run; JOB-SIZE-BITS+more.json adds runs of one tool.
     for path in glob.glob(os.path.join(out, "*.json")):
-        job, size, bits = os.path.basename(path)[:-5].rsplit("-", 2)
+        job, size, bits = os.path.basename(path)[:-5].split("+")[0].rsplit("-", 2)
         for r in json.load(open(path))["results"]:
-            rows[(job, size, int(bits), r["command"])] = {"median": r["median"],
-                                                         "runs": len(r["times"])}
+            times.setdefault((job, size, int(bits), r["command"]), []).extend(r["times"])
+    rows = {key: {"median": statistics.median(t), "runs": len(t)} for key, t in times.items()}
     memory = os.path.join(out, "memory.tsv")
     if os.path.exists(memory):
         for line in open(memory).read().splitlines()[1:]:

@@ -1,5 +1,6 @@
 // Reading and writing picture files at the size of a real water map (2338 x 1614) and at a large
 // one (8000 x 6000), in process.
+#include "bench/RiverPicture.h"
 #include "model/BmpImport.h"
 #include "model/MapExport.h"
 
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace tidemoor;
+using tidemoor::bench::Bmp24;
 
 // A water map: white land and water in shades of blue with a little noise, so that it holds a
 // few thousand distinct colours as scanned maps do. Seeded: every run sees the same picture.
@@ -55,31 +57,6 @@ RasterImage GradientPicture(std::int32_t width, std::int32_t height) {
 
 RasterImage Picture(std::int64_t kind, std::int32_t w, std::int32_t h) {
     return kind == 0 ? MapPicture(w, h) : GradientPicture(w, h);
-}
-
-// A 24-bit BMP of the picture, through the exporter's own header writer would change the
-// format, so the bytes are put together here.
-std::vector<std::uint8_t> Bmp24(const RasterImage& r) {
-    const std::size_t stride = r.Stride();
-    const std::size_t image = stride * std::size_t(r.Height());
-    std::vector<std::uint8_t> b(54 + image, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + std::size_t(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, std::uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(r.Width()));
-    put32(22, std::uint32_t(r.Height()));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, std::uint32_t(image));
-    for (std::int32_t y = 0; y < r.Height(); ++y)
-        std::copy_n(r.Row(r.Height() - 1 - y), stride, b.begin() + 54 + std::ptrdiff_t(y * stride));
-    return b;
 }
 
 std::string TempPath(const char* name) {

@@ -1,6 +1,7 @@
 // The editor's share of the in-process figures: what it holds for a large map, and the view's
 // refresh and zoom step next to a memcpy of the same raster's bytes in the same run.
 #include "bench/RiverPicture.h"
+#include "bench/ui/SilentShell.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 
@@ -19,17 +20,8 @@ namespace {
 
 using namespace tidemoor;
 
-class SilentBoxes final : public ui::MessageBoxes {
-public:
-    void ShowMessage(const QString&) override {}
-    void ShowErrorBox(const QString&) override {}
-};
-
-class NoFiles final : public ui::FileDialogs {
-public:
-    std::optional<QString> OpenPicturePath() override { return std::nullopt; }
-    std::optional<QString> SavePicturePath() override { return std::nullopt; }
-};
+using bench::NoFiles;
+using bench::SilentBoxes;
 
 // A line of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
 double StatusMiB(const char* key) {

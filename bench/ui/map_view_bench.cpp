@@ -1,5 +1,6 @@
 // What a wave click costs the view on a map of the sample's size: the copy of the working
 // picture, its display conversion and the repaint of the visible part.
+#include "bench/ui/SilentShell.h"
 #include "model/Color.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
@@ -17,17 +18,8 @@ namespace {
 
 using namespace tidemoor;
 
-class SilentBoxes final : public ui::MessageBoxes {
-public:
-    void ShowMessage(const QString&) override {}
-    void ShowErrorBox(const QString&) override {}
-};
-
-class NoFiles final : public ui::FileDialogs {
-public:
-    std::optional<QString> OpenPicturePath() override { return std::nullopt; }
-    std::optional<QString> SavePicturePath() override { return std::nullopt; }
-};
+using bench::NoFiles;
+using bench::SilentBoxes;
 
 constexpr int kWidth = 2338;
 constexpr int kHeight = 1614;

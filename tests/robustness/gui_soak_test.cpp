@@ -181,8 +181,11 @@ private:
 
     static std::string Join(const std::vector<QString>& texts) {
         std::string all;
-        for (const QString& t : texts)
-            all += "\"" + t.toStdString() + "\" ";
+        for (const QString& t : texts) {
+            all += '"';
+            all += t.toStdString();
+            all += "\" ";
+        }
         return all.empty() ? "none" : all;
     }
 

@@ -1,0 +1,22 @@
+// The editor's dialogs for benchmarks: every box and file dialog answers at once, silently.
+#pragma once
+
+#include "ui/shell/Dialogs.h"
+
+#include <optional>
+
+namespace tidemoor::bench {
+
+class SilentBoxes final : public ui::MessageBoxes {
+public:
+    void ShowMessage(const QString&) override {}
+    void ShowErrorBox(const QString&) override {}
+};
+
+class NoFiles final : public ui::FileDialogs {
+public:
+    std::optional<QString> OpenPicturePath() override { return std::nullopt; }
+    std::optional<QString> SavePicturePath() override { return std::nullopt; }
+};
+
+} // namespace tidemoor::bench

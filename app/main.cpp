@@ -1,8 +1,7 @@
 #include "app/QtDialogs.h"
 #include "model/Exceptions.h"
 #include "resources/Resources.h"
-#include "ui/main/Unit1.h"
-#include "ui/settings/Unit2.h"
+#include "ui/EditorWindows.h"
 #include "ui/shell/Guard.h"
 #include "ui/view/DisplayImage.h"
 
@@ -34,12 +33,8 @@ int main(int argc, char* argv[]) {
     tidemoor::app::QtFileDialogs files;
     const tidemoor::ui::Shell shell{boxes, files};
     return tidemoor::ui::RunStartup(boxes, [&] {
-        // The main window first, so the panel, shown second, starts in front of it.
-        tidemoor::ui::TForm1 Form1(shell);
-        Form1.show();
-        tidemoor::ui::TForm2 Form2(Form1, shell);
-        Form1.SetSettingsPanel(&Form2);
-        Form2.show();
+        tidemoor::ui::EditorWindows windows(shell);
+        windows.Show();
         QApplication::exec();
     });
 }

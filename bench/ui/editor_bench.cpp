@@ -2,6 +2,7 @@
 // refresh and zoom step next to a memcpy of the same raster's bytes in the same run.
 #include "bench/RiverPicture.h"
 #include "bench/ui/SilentShell.h"
+#include "document/MapDocument.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 
@@ -37,7 +38,8 @@ double StatusMiB(const char* key) {
 struct Editor {
     SilentBoxes boxes;
     NoFiles files;
-    ui::TForm1 form{ui::Shell{boxes, files}};
+    document::MapDocument document;
+    ui::TForm1 form{document, ui::Shell{boxes, files}};
 
     Editor(std::int32_t width, std::int32_t height) {
         const std::string path = (std::filesystem::temp_directory_path() /
@@ -65,7 +67,7 @@ void EditorHolding(benchmark::State& state) {
         Editor editor(w, h);
         state.counters["rss_MiB"] = StatusMiB("VmRSS:");
         state.counters["raster_MiB"] =
-            double(editor.form.WorkBitmap->Bytes().size()) / (1024.0 * 1024.0);
+            double(editor.document.WorkBitmap()->Bytes().size()) / (1024.0 * 1024.0);
     }
 }
 BENCHMARK(EditorHolding)
@@ -105,10 +107,10 @@ BENCHMARK(RefreshView)->Apply(SizeArgs);
 void ZoomStep(benchmark::State& state) {
     Editor editor(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
     for (auto _ : state) {
-        editor.form.ZoomIn();
+        editor.document.ZoomIn();
         editor.Repaint();
         state.PauseTiming();
-        editor.form.ZoomOut();
+        editor.document.ZoomOut();
         state.ResumeTiming();
     }
 }

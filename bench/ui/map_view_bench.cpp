@@ -1,6 +1,7 @@
 // What a wave click costs the view on a map of the sample's size: the copy of the working
 // picture, its display conversion and the repaint of the visible part.
 #include "bench/ui/SilentShell.h"
+#include "document/MapDocument.h"
 #include "model/Color.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
@@ -37,15 +38,14 @@ RasterImage SampleMap(int bits) {
 void WaveClickRefresh(benchmark::State& state) {
     SilentBoxes boxes;
     NoFiles files;
-    ui::TForm1 form(ui::Shell{boxes, files});
+    document::MapDocument document;
+    ui::TForm1 form(document, ui::Shell{boxes, files});
     form.show();
-    form.WorkBitmap = SampleMap(int(state.range(0)));
-    form.Image1->resize(kWidth, kHeight);
-    form.RefreshView();
+    document.ImportPicture(SampleMap(int(state.range(0))));
     QApplication::processEvents();
     int x = 0;
     for (auto _ : state) {
-        form.Placement.AddWaveArmed = true;
+        document.ArmAddWave();
         form.Image1MouseDown(Qt::LeftButton, QPoint(20 + x++ % 400, 100));
         form.Image1->repaint(form.Image1->visibleRegion());
     }
@@ -66,15 +66,12 @@ double PeakResidentMiB() {
 struct ZoomBench {
     SilentBoxes boxes;
     NoFiles files;
-    ui::TForm1 form{ui::Shell{boxes, files}};
+    document::MapDocument document;
+    ui::TForm1 form{document, ui::Shell{boxes, files}};
 
     ZoomBench() {
         form.show();
-        form.WorkBitmap = SampleMap(24);
-        form.Image1->resize(kWidth, kHeight);
-        form.ImportedWidth = kWidth;
-        form.ImportedHeight = kHeight;
-        form.RefreshView();
+        document.ImportPicture(SampleMap(24));
         QApplication::processEvents();
     }
     void Repaint() { form.Image1->repaint(form.Image1->visibleRegion()); }
@@ -84,12 +81,12 @@ struct ZoomBench {
 void ZoomInStep(benchmark::State& state) {
     ZoomBench b;
     for (int i = 1; i < state.range(0); ++i)
-        b.form.ZoomIn();
+        b.document.ZoomIn();
     for (auto _ : state) {
-        b.form.ZoomIn();
+        b.document.ZoomIn();
         b.Repaint();
         state.PauseTiming();
-        b.form.ZoomOut();
+        b.document.ZoomOut();
         state.ResumeTiming();
     }
 }
@@ -99,12 +96,12 @@ BENCHMARK(ZoomInStep)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 void ZoomOutStep(benchmark::State& state) {
     ZoomBench b;
     for (int i = 1; i < state.range(0); ++i)
-        b.form.ZoomIn();
+        b.document.ZoomIn();
     for (auto _ : state) {
         state.PauseTiming();
-        b.form.ZoomIn();
+        b.document.ZoomIn();
         state.ResumeTiming();
-        b.form.ZoomOut();
+        b.document.ZoomOut();
         b.Repaint();
     }
 }
@@ -115,7 +112,7 @@ BENCHMARK(ZoomOutStep)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 void ZoomedScroll(benchmark::State& state) {
     ZoomBench b;
     for (int i = 0; i < state.range(0); ++i)
-        b.form.ZoomIn();
+        b.document.ZoomIn();
     QScrollBar* bar = b.form.ClientArea->verticalScrollBar();
     for (auto _ : state) {
         if (bar->value() >= bar->maximum())

@@ -10,6 +10,7 @@
 
 #include "model/BmpImport.h"
 #include "model/MapExport.h"
+#include "model/ZoomStep.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/UpDown.h"
 #include "ui/shell/Guard.h"
@@ -50,6 +51,10 @@ long EnvNumber(const char* name, long fallback) {
     if (text == nullptr || *text == '\0')
         return fallback;
     return std::strtol(text, nullptr, 10);
+}
+
+ViewExtent Extent(QSize size) {
+    return {size.width(), size.height()};
 }
 
 bool IsReaderFailure(const QString& error, const QString& path) {
@@ -168,6 +173,7 @@ private:
         command_ = name + (detail.empty() ? "" : " " + detail);
     }
 
+    document::MapDocument& Doc() { return *e_.document; }
     TForm1& F1() { return *e_.form1; }
     TForm2& F2() { return *e_.form2; }
 
@@ -223,8 +229,8 @@ private:
 
         const int direction = F2().DirectionIndex();
         const bool unscaled = ViewIsUnscaled();
-        const bool hasPicture = F1().WorkBitmap.has_value();
-        std::optional<RasterImage> before = F1().WorkBitmap;
+        const bool hasPicture = Doc().WorkBitmap().has_value();
+        std::optional<RasterImage> before = Doc().WorkBitmap();
         Press(at, button);
 
         if (button == Qt::MiddleButton)
@@ -233,7 +239,7 @@ private:
             ++counts_["armed press on a scaled view"];
         std::vector<QString> expected;
         if (!model_.armed) {
-            if (F1().WorkBitmap != before)
+            if (Doc().WorkBitmap() != before)
                 return "a press while not armed changed the picture";
         } else if (model_.custom && model_.awaiting) {
             model_.awaiting = false;
@@ -241,29 +247,29 @@ private:
             if (unscaled)
                 model_.first = Point{at.x(), at.y()};
             else
-                model_.first = F1().Placement.FirstPoint; // scaled by the view's own rule
+                model_.first = Doc().Placement().FirstPoint; // scaled by the view's own rule
         } else if (!hasPicture) {
             ++counts_["armed press without a picture"];
             expected.push_back("File is not valid!");
         } else if (direction < 0) {
             ++counts_["armed press without a direction"];
-            if (F1().WorkBitmap != before)
+            if (Doc().WorkBitmap() != before)
                 return "a press without a direction changed the picture";
         } else {
             if (model_.custom) {
                 const Point start = model_.first;
                 model_.awaiting = true;
                 model_.first = {};
-                if (F1().Placement.LastWave.start != start)
+                if (Doc().Placement().LastWave.start != start)
                     return "the custom wave did not start at the first point";
-            } else if (unscaled && F1().Placement.LastWave.start != Point{at.x(), at.y()}) {
+            } else if (unscaled && Doc().Placement().LastWave.start != Point{at.x(), at.y()}) {
                 return "the quick wave did not start at the pressed pixel";
             }
             model_.armed = false;
             model_.deleteEnabled = true;
             ++waves_;
             expected.push_back("Wave added!");
-            if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+            if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
                 return "the view was not refreshed after the wave";
         }
         return ExpectBoxes(expected);
@@ -355,11 +361,11 @@ private:
 
     std::string BlueWater() {
         Note("bwater");
-        const bool hasPicture = F1().WorkBitmap.has_value();
+        const bool hasPicture = Doc().WorkBitmap().has_value();
         QTest::mouseClick(F2().Button1, Qt::LeftButton);
         if (!hasPicture)
             return ExpectBoxes({"File is not valid!"});
-        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view was not refreshed after the blue-water pass";
         return ExpectBoxes({"BWater: Process Completed Successfully!"});
     }
@@ -370,28 +376,25 @@ private:
         const bool in = model_.zoomLevel < 14 && Uniform(0, 9) < 3;
         if (in) {
             Note("zoom in");
-            const QSize v = model_.view;
-            const QSize grown(v.width() + v.width() * 10 / 100, v.height() + v.height() * 10 / 100);
-            if (grown.width() <= TForm1::kMaxViewSide && grown.height() <= TForm1::kMaxViewSide) {
+            if (const std::optional<ViewExtent> grown = ZoomedIn(Extent(model_.view))) {
                 ++model_.zoomLevel;
-                model_.view = grown;
+                model_.view = QSize(grown->width, grown->height);
             }
             QTest::mouseClick(F2().Button4, Qt::LeftButton);
         } else {
             Note("zoom out");
             if (F2().Button5->isEnabled()) {
                 --model_.zoomLevel;
-                const QSize v = model_.view;
-                model_.view = model_.zoomLevel <= 0 ? model_.imported
-                                                    : QSize(v.width() - v.width() * 10 / 100,
-                                                            v.height() - v.height() * 10 / 100);
+                const ViewExtent shrunk =
+                    ZoomedOut(Extent(model_.view), model_.zoomLevel, Extent(model_.imported));
+                model_.view = QSize(shrunk.width, shrunk.height);
             }
             const bool enabled = F2().Button5->isEnabled();
             QTest::mouseClick(F2().Button5, Qt::LeftButton);
             // The working picture is taken back from the view.
             if (enabled) {
                 const auto& shown = F1().Image1->Picture();
-                if (!F1().WorkBitmap || (shown ? *shown : RasterImage()) != *F1().WorkBitmap)
+                if (!Doc().WorkBitmap() || (shown ? *shown : RasterImage()) != *Doc().WorkBitmap())
                     return "zoom-out did not take the working picture from the view";
             }
         }
@@ -401,14 +404,14 @@ private:
     std::string DeleteLastWave() {
         Note("delete last wave", model_.deleteEnabled ? "" : "(disabled)");
         const bool enabled = F1().RemoveAllWaves1->isEnabled();
-        const bool hasPicture = F1().WorkBitmap.has_value();
+        const bool hasPicture = Doc().WorkBitmap().has_value();
         F1().RemoveAllWaves1->trigger();
         if (!enabled)
             return ExpectBoxes({});
         model_.deleteEnabled = !hasPicture && model_.deleteEnabled;
         if (!hasPicture)
             return ExpectBoxes({"File is not valid!"});
-        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view was not refreshed after the removal";
         return ExpectBoxes({});
     }
@@ -442,16 +445,16 @@ private:
             return {};
         }
         ++read_;
-        if (!F1().WorkBitmap)
+        if (!Doc().WorkBitmap())
             return "no working picture after an import";
-        model_.view = QSize(F1().WorkBitmap->Width(), F1().WorkBitmap->Height());
+        model_.view = QSize(Doc().WorkBitmap()->Width(), Doc().WorkBitmap()->Height());
         model_.imported = model_.view;
         model_.deleteEnabled = false;
         RasterImage fromFile;
         ImportWaterImage(QFile::encodeName(path).toStdString(), fromFile);
-        if (*F1().WorkBitmap != fromFile)
+        if (*Doc().WorkBitmap() != fromFile)
             return "the working picture is not the file's picture";
-        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *F1().WorkBitmap)
+        if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view does not show the imported picture";
         return ExpectBoxes({});
     }
@@ -484,14 +487,14 @@ private:
         }
         Note("export", path ? path->toStdString() : "(cancel)");
 
-        const std::optional<RasterImage> work = F1().WorkBitmap;
+        const std::optional<RasterImage> work = Doc().WorkBitmap();
         const auto before = MapsFolder();
         e_.Export(path);
 
         if (!work)
             return ExpectBoxes({"File is not valid!"});
         if (!path) {
-            if (F1().WorkBitmap != work)
+            if (Doc().WorkBitmap() != work)
                 return "a cancelled export changed the working picture";
             return ExpectBoxes({});
         }
@@ -504,12 +507,12 @@ private:
                 return "export error: " + Join(e_.boxes.errors);
             if (MapsFolder() != before)
                 return "a failed export changed the export folder";
-            if (!F1().WorkBitmap || *F1().WorkBitmap != converted)
+            if (!Doc().WorkBitmap() || *Doc().WorkBitmap() != converted)
                 return "a failed export did not keep the converted working picture";
             return {};
         }
         ++written_;
-        if (F1().WorkBitmap)
+        if (Doc().WorkBitmap())
             return "the working picture outlived its export";
         model_.deleteEnabled = false;
         if (ReadFile(*path) != EncodeMapFile(converted))
@@ -518,7 +521,7 @@ private:
     }
 
     std::string CheckInvariants() {
-        const PlacementState& s = F1().Placement;
+        const PlacementState& s = Doc().Placement();
         if (s.AddWaveArmed != model_.armed || s.CustomMode != model_.custom ||
             s.AwaitingFirstPoint != model_.awaiting || s.FirstPoint != model_.first)
             return "placement state " + std::to_string(s.AddWaveArmed) +
@@ -531,16 +534,16 @@ private:
             return "Custom's check mark and the mode disagree";
         if (F1().WheelHorizontal != model_.wheelHorizontal)
             return "the wheel axis is wrong";
-        if (F1().ZoomLevel != model_.zoomLevel ||
+        if (Doc().ZoomLevel() != model_.zoomLevel ||
             F2().Label11->text() != QString::number(model_.zoomLevel))
-            return "zoom level " + std::to_string(F1().ZoomLevel) + " shown as " +
+            return "zoom level " + std::to_string(Doc().ZoomLevel()) + " shown as " +
                    F2().Label11->text().toStdString();
         if (F1().Image1->size() != model_.view)
             return "view " + std::to_string(F1().Image1->width()) + "x" +
                    std::to_string(F1().Image1->height()) + ", the zoom rules give " +
                    std::to_string(model_.view.width()) + "x" + std::to_string(model_.view.height());
-        if (F1().ImportedWidth != model_.imported.width() ||
-            F1().ImportedHeight != model_.imported.height())
+        if (Doc().ImportedWidth() != model_.imported.width() ||
+            Doc().ImportedHeight() != model_.imported.height())
             return "the imported size was lost";
         if (F2().Button5->isEnabled() != (model_.zoomLevel > 0) ||
             F2().Button2->isEnabled() != (model_.zoomLevel <= 0))

@@ -73,22 +73,15 @@ std::vector<std::uint8_t> ReadFile(const QString& path) {
     return {data.begin(), data.end()};
 }
 
-Editor::Editor() {
-    const Shell shell{boxes, files};
-    form1 = std::make_unique<TForm1>(shell);
-    form1->show();
-    form2 = std::make_unique<TForm2>(*form1, shell);
-    form1->SetSettingsPanel(form2.get());
-    form2->show();
+Editor::Editor(ViewExtent initialViewSize)
+    : windows(std::make_unique<EditorWindows>(Shell{boxes, files}, initialViewSize)),
+      document(&windows->Document), form1(&windows->Form1), form2(&windows->Form2) {
+    windows->Show();
     // Let the windows take their designed geometry before the test looks at them.
     QTest::qWait(1);
 }
 
-Editor::~Editor() {
-    form1->SetSettingsPanel(nullptr);
-    form2.reset();
-    form1.reset();
-}
+Editor::~Editor() = default;
 
 void Editor::Import(const QString& path) {
     files.opens.push_back(path);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "model/RasterImage.h"
-#include "ui/main/Unit1.h"
-#include "ui/settings/Unit2.h"
+#include "ui/EditorWindows.h"
 #include "ui/shell/Dialogs.h"
 
 #include <QTemporaryDir>
@@ -68,10 +67,11 @@ inline TColor WhiteLand(int, int) {
 void TypeInto(QLineEdit* edit, const QString& text);
 std::vector<std::uint8_t> ReadFile(const QString& path);
 
-// Both windows as the application makes them, shown offscreen, with recorders behind the seams.
+// The document and both windows as the application makes them, shown offscreen, with recorders
+// behind the seams.
 class Editor {
 public:
-    Editor();
+    explicit Editor(ViewExtent initialViewSize = document::MapDocument::kInitialViewSize);
     ~Editor();
 
     // Water Image -> Import with the path scripted into the open dialog.
@@ -92,8 +92,10 @@ public:
     RecordingBoxes boxes;
     ScriptedFiles files;
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<EditorWindows> windows;
+    document::MapDocument* document = nullptr;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
 };
 
 } // namespace tidemoor::ui::test

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -82,8 +83,8 @@ TEST(Road, ImportBlueWaterWavesDeleteAndExportWriteWhatTheModelWrites) {
     EXPECT_TRUE(e.boxes.errors.empty());
     EXPECT_EQ(e.files.unexpected, 0);
     // The export ends the working picture; the view goes on showing its own copy.
-    EXPECT_FALSE(e.form1->WorkBitmap.has_value());
-    ASSERT_TRUE(e.form1->Image1->Picture().has_value());
+    EXPECT_FALSE(e.document->WorkBitmap().has_value());
+    ASSERT_TRUE(e.form1->Image1->Picture() != nullptr);
     EXPECT_EQ(e.form1->Image1->Picture()->ReadPixel(22, 10), 0x1C7700);
 }
 
@@ -91,7 +92,7 @@ TEST(NoWorkingPicture, CommandsThatWouldDrawSayFileIsNotValidAndChangeNothing) {
     Editor e;
     Press(e.form2->Button2); // placement arms without a picture
     e.Click({3, 3});
-    EXPECT_TRUE(e.form1->Placement.AddWaveArmed);
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
     Press(e.form2->Button1);
     const QString target = e.Path("never.bmp");
     e.Export(target);
@@ -99,12 +100,12 @@ TEST(NoWorkingPicture, CommandsThatWouldDrawSayFileIsNotValidAndChangeNothing) {
     e.Export(std::nullopt);
     EXPECT_EQ(e.boxes.messages, std::vector<QString>(4, kNotValid));
     EXPECT_TRUE(e.boxes.errors.empty());
-    EXPECT_FALSE(e.form1->Image1->Picture().has_value());
+    EXPECT_FALSE(e.form1->Image1->Picture() != nullptr);
 
     // The first point of a two-click wave needs no picture.
     Press(e.form2->CheckBox1);
     e.Click({4, 4});
-    EXPECT_FALSE(e.form1->Placement.AwaitingFirstPoint);
+    EXPECT_FALSE(e.document->Placement().AwaitingFirstPoint);
     EXPECT_EQ(e.boxes.messages.size(), 4u);
 }
 
@@ -113,13 +114,13 @@ TEST(Export, CancelKeepsThePictureAndAnExportEndsIt) {
     e.Import(e.WriteBmp("map.bmp", 8, 6, WhiteLand));
     e.Export(std::nullopt);
     EXPECT_TRUE(e.boxes.messages.empty());
-    EXPECT_TRUE(e.form1->WorkBitmap.has_value());
+    EXPECT_TRUE(e.document->WorkBitmap().has_value());
 
     const QString target = e.Path("out.bmp");
     WriteFile(target, {1, 2, 3}); // replaced without a question
     e.Export(target);
     EXPECT_EQ(ReadFile(target).size(), 1078u + 8u * 6u);
-    EXPECT_FALSE(e.form1->WorkBitmap.has_value());
+    EXPECT_FALSE(e.document->WorkBitmap().has_value());
     e.Export(std::nullopt);
     EXPECT_EQ(e.boxes.messages, std::vector<QString>{kNotValid});
 }
@@ -130,55 +131,55 @@ TEST(Export, AFileThatCannotBeCreatedShowsTheErrorAndKeepsThePicture) {
     const QString target = e.Path("no such folder/out.bmp");
     e.Export(target);
     EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Cannot create file " + target + "."});
-    EXPECT_TRUE(e.form1->WorkBitmap.has_value());
+    EXPECT_TRUE(e.document->WorkBitmap().has_value());
     EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST(Placement, ClicksFollowTheStateTable) {
     Editor e;
     e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
-    const RasterImage before = *e.form1->WorkBitmap;
+    const RasterImage before = *e.document->WorkBitmap();
 
     e.Click({5, 5}); // idle: nothing
-    EXPECT_EQ(*e.form1->WorkBitmap, before);
+    EXPECT_EQ(*e.document->WorkBitmap(), before);
     EXPECT_TRUE(e.boxes.messages.empty());
 
     Press(e.form2->Button2);
     Press(e.form2->Button2); // twice, then one click: one wave
     e.Click({10, 10});
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, 10), kNorthMarker);
-    EXPECT_FALSE(e.form1->Placement.AddWaveArmed);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(10, 10), kNorthMarker);
+    EXPECT_FALSE(e.document->Placement().AddWaveArmed);
     e.Click({12, 12});
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(12, 12), clWhite);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(12, 12), clWhite);
     EXPECT_EQ(e.boxes.messages.size(), 1u);
 
     Press(e.form2->CheckBox1); // Custom on: the first click only takes the point
     Press(e.form2->Button2);
     e.Click({20, 20});
-    EXPECT_TRUE(e.form1->Placement.AddWaveArmed);
-    EXPECT_FALSE(e.form1->Placement.AwaitingFirstPoint);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(20, 20), clWhite);
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
+    EXPECT_FALSE(e.document->Placement().AwaitingFirstPoint);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(20, 20), clWhite);
     EXPECT_EQ(e.boxes.messages.size(), 1u);
 
     Press(e.form2->CheckBox1); // Custom off: a quick wave, the first point stays pending
     e.Click({30, 5});
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(30, 5), kNorthMarker);
-    EXPECT_FALSE(e.form1->Placement.AwaitingFirstPoint);
-    EXPECT_EQ(e.form1->Placement.FirstPoint, (Point{20, 20}));
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(30, 5), kNorthMarker);
+    EXPECT_FALSE(e.document->Placement().AwaitingFirstPoint);
+    EXPECT_EQ(e.document->Placement().FirstPoint, (Point{20, 20}));
 
     Press(e.form2->CheckBox1); // Custom on again: the old point starts the next wave
     e.form2->ComboBox1->setCurrentIndex(3);
     Press(e.form2->Button2);
     e.Click({24, 20});
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(20, 20), 0x1C7700);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(20, 20), 0x1C7700);
     for (int x = 21; x < 24; ++x)
-        EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(x, 20), clRed) << x;
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(24, 20), clWhite);
-    EXPECT_TRUE(e.form1->Placement.AwaitingFirstPoint);
-    EXPECT_EQ(e.form1->Placement.LastWave, (Segment{{20, 20}, {24, 20}}));
+        EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(x, 20), clRed) << x;
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(24, 20), clWhite);
+    EXPECT_TRUE(e.document->Placement().AwaitingFirstPoint);
+    EXPECT_EQ(e.document->Placement().LastWave, (Segment{{20, 20}, {24, 20}}));
     EXPECT_EQ(e.boxes.messages, std::vector<QString>(3, kWaveAdded));
     // The view shows what was drawn.
-    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.document->WorkBitmap());
 }
 
 TEST(Placement, AMiddlePressTogglesTheWheelAxisAndPlacesLikeAnyOtherPress) {
@@ -187,14 +188,14 @@ TEST(Placement, AMiddlePressTogglesTheWheelAxisAndPlacesLikeAnyOtherPress) {
     Press(e.form2->Button2);
     e.Click({7, 7}, Qt::MiddleButton);
     EXPECT_TRUE(e.form1->WheelHorizontal);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(7, 7), kNorthMarker);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(7, 7), kNorthMarker);
     Press(e.form2->Button2);
     e.Click({9, 9}, Qt::RightButton);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(9, 9), kNorthMarker);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(9, 9), kNorthMarker);
     EXPECT_TRUE(e.form1->WheelHorizontal);
     e.Click({3, 3}, Qt::MiddleButton); // not armed: only the toggle
     EXPECT_FALSE(e.form1->WheelHorizontal);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(3, 3), clWhite);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(3, 3), clWhite);
     // The second press of a double click counts as a press of its own.
     QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(3, 3),
                        QPointF(e.form1->Image1->mapToGlobal(QPoint(3, 3))), Qt::MiddleButton,
@@ -207,13 +208,13 @@ TEST(Placement, AMiddlePressTogglesTheWheelAxisAndPlacesLikeAnyOtherPress) {
 TEST(Placement, NoDirectionSelectedPlacesNothingAndStaysArmed) {
     Editor e;
     e.Import(e.WriteBmp("map.bmp", 20, 20, WhiteLand));
-    const RasterImage before = *e.form1->WorkBitmap;
+    const RasterImage before = *e.document->WorkBitmap();
     e.form2->ComboBox1->setEditText("Up");
     ASSERT_EQ(e.form2->DirectionIndex(), -1);
     Press(e.form2->Button2);
     e.Click({5, 5});
-    EXPECT_EQ(*e.form1->WorkBitmap, before);
-    EXPECT_TRUE(e.form1->Placement.AddWaveArmed);
+    EXPECT_EQ(*e.document->WorkBitmap(), before);
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
     EXPECT_TRUE(e.boxes.messages.empty());
 }
 
@@ -227,15 +228,17 @@ TEST(DeleteLastWave, IsOfferedAfterEachWaveAndPaintsItOverOnce) {
     EXPECT_TRUE(e.form1->RemoveAllWaves1->isEnabled());
     e.form1->RemoveAllWaves1->trigger();
     for (int y = 7; y <= 10; ++y)
-        EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, y), clBlue) << y;
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, 6), clWhite);
-    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+        EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(10, y), clBlue) << y;
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(10, 6), clWhite);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.document->WorkBitmap());
     EXPECT_FALSE(e.form1->RemoveAllWaves1->isEnabled());
 
-    // Chosen again while greyed: nothing happens.
-    e.form1->WorkBitmap->WritePixel(10, 8, clWhite);
+    // Chosen again while greyed: nothing happens, not even a repaint of the same pixels.
+    const RasterImage erased = *e.document->WorkBitmap();
+    QSignalSpy edits(e.document, &document::MapDocument::pictureChanged);
     e.form1->RemoveAllWaves1->trigger();
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(10, 8), clWhite);
+    EXPECT_EQ(edits.count(), 0);
+    EXPECT_EQ(*e.document->WorkBitmap(), erased);
 
     // A new picture is not the one the last wave was drawn on.
     Press(e.form2->Button2);
@@ -250,11 +253,11 @@ TEST(Import, SizesTheViewRecordsTheSizeAndLinksTheSpinner) {
     EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
     e.Import(e.WriteBmp("map.bmp", 60, 45, WhiteLand));
     EXPECT_EQ(e.form1->Image1->size(), QSize(60, 45));
-    EXPECT_EQ(e.form1->ImportedWidth, 60);
-    EXPECT_EQ(e.form1->ImportedHeight, 45);
+    EXPECT_EQ(e.document->ImportedWidth(), 60);
+    EXPECT_EQ(e.document->ImportedHeight(), 45);
     EXPECT_EQ(e.form2->Edit1->text(), "1");
     EXPECT_EQ(e.form2->UpDown1->Associated(), e.form2->Edit1);
-    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.document->WorkBitmap());
     EXPECT_TRUE(e.boxes.messages.empty());
     EXPECT_TRUE(e.boxes.errors.empty());
 }
@@ -263,7 +266,7 @@ TEST(Import, ACancelledDialogChangesNothing) {
     Editor e;
     e.files.opens.push_back(std::nullopt);
     e.form1->Import1->trigger();
-    EXPECT_FALSE(e.form1->WorkBitmap.has_value());
+    EXPECT_FALSE(e.document->WorkBitmap().has_value());
     EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
     EXPECT_TRUE(e.form2->Edit1->text().isEmpty());
     EXPECT_EQ(e.files.unexpected, 0);
@@ -275,7 +278,7 @@ TEST(Import, AFailedImportKeepsThePreviousPictureAndEverythingAroundIt) {
     Press(e.form2->Button2);
     e.Click({4, 4});
     TypeInto(e.form2->Edit1, "12");
-    const RasterImage picture = *e.form1->WorkBitmap;
+    const RasterImage picture = *e.document->WorkBitmap();
     const RasterImage preview = e.form2->Image2->Picture();
 
     struct Case {
@@ -300,10 +303,10 @@ TEST(Import, AFailedImportKeepsThePreviousPictureAndEverythingAroundIt) {
         }
         e.Import(path);
         EXPECT_EQ(e.boxes.errors, std::vector<QString>{c.error}) << c.name;
-        EXPECT_EQ(*e.form1->WorkBitmap, picture) << c.name;
+        EXPECT_EQ(*e.document->WorkBitmap(), picture) << c.name;
         EXPECT_EQ(*e.form1->Image1->Picture(), picture) << c.name;
         EXPECT_EQ(e.form1->Image1->size(), QSize(30, 20)) << c.name;
-        EXPECT_EQ(e.form1->ImportedWidth, 30) << c.name;
+        EXPECT_EQ(e.document->ImportedWidth(), 30) << c.name;
         EXPECT_EQ(e.form2->Edit1->text(), "12") << c.name;
         EXPECT_EQ(e.form2->Image2->Picture(), preview) << c.name;
         EXPECT_TRUE(e.form1->RemoveAllWaves1->isEnabled()) << c.name;
@@ -315,10 +318,10 @@ TEST(Import, AnEmptyFileGivesAnEmptyPictureThatTheCommandsAccept) {
     const QString empty = e.Path("empty.bmp");
     WriteFile(empty, {});
     e.Import(empty);
-    ASSERT_TRUE(e.form1->WorkBitmap.has_value());
-    EXPECT_TRUE(e.form1->WorkBitmap->IsEmpty());
+    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    EXPECT_TRUE(e.document->WorkBitmap()->IsEmpty());
     EXPECT_EQ(e.form1->Image1->size(), QSize(0, 0));
-    EXPECT_EQ(e.form1->ImportedWidth, 0);
+    EXPECT_EQ(e.document->ImportedWidth(), 0);
     Press(e.form2->Button2);
     e.Click({0, 0}); // an empty picture is a picture: the wave draws nothing but completes
     Press(e.form2->Button1);
@@ -345,8 +348,8 @@ bool DropFile(TForm1& form, const QString& path) {
 TEST(Drop, ADroppedFileIsImportedAsTheMenuCommandImportsIt) {
     Editor e;
     EXPECT_TRUE(DropFile(*e.form1, e.WriteBmp("dropped.bmp", 25, 15, WhiteLand)));
-    ASSERT_TRUE(e.form1->WorkBitmap.has_value());
-    EXPECT_EQ(e.form1->WorkBitmap->Width(), 25);
+    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    EXPECT_EQ(e.document->WorkBitmap()->Width(), 25);
     EXPECT_EQ(e.form1->Image1->size(), QSize(25, 15));
     EXPECT_EQ(e.form2->Edit1->text(), "1");
 
@@ -355,7 +358,7 @@ TEST(Drop, ADroppedFileIsImportedAsTheMenuCommandImportsIt) {
     WriteFile(text, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'});
     DropFile(*e.form1, text);
     EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Bitmap image is not valid."});
-    EXPECT_EQ(e.form1->WorkBitmap->Width(), 25);
+    EXPECT_EQ(e.document->WorkBitmap()->Width(), 25);
 }
 
 class Scrolling : public ::testing::Test {

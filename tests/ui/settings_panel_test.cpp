@@ -202,19 +202,19 @@ TEST(Spinner, AQuickWaveUsesTheTypedLength) {
     TypeInto(e.form2->Edit1, "250");
     QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
     e.Click({10, 5});
-    EXPECT_EQ(e.form1->Placement.LastWave, (Segment{{10, 5}, {260, 5}}));
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(259, 5), clRed);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(260, 5), clWhite);
+    EXPECT_EQ(e.document->Placement().LastWave, (Segment{{10, 5}, {260, 5}}));
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(259, 5), clRed);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(260, 5), clWhite);
 }
 
 TEST(Custom, TheCheckBoxSetsTheModeOfTheNextClick) {
     Editor e;
     for (bool expected : {true, false, true}) {
         QTest::mouseClick(e.form2->CheckBox1, Qt::LeftButton);
-        EXPECT_EQ(e.form1->Placement.CustomMode, expected);
+        EXPECT_EQ(e.document->Placement().CustomMode, expected);
     }
     e.form2->CheckBox1->setChecked(false);
-    EXPECT_FALSE(e.form1->Placement.CustomMode);
+    EXPECT_FALSE(e.document->Placement().CustomMode);
 }
 
 TEST(BWater, RunsThePassWithTheBarAndEndsAtZero) {
@@ -227,9 +227,9 @@ TEST(BWater, RunsThePassWithTheBarAndEndsAtZero) {
     EXPECT_EQ(e.form2->ProgressBar1->value(), 0);
     ASSERT_FALSE(values.isEmpty());
     EXPECT_EQ(values.back().front().toInt(), 0);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(1, 0), clBlue);
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(0, 0), 0x320000);
-    EXPECT_EQ(*e.form1->Image1->Picture(), *e.form1->WorkBitmap);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(1, 0), clBlue);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(0, 0), 0x320000);
+    EXPECT_EQ(*e.form1->Image1->Picture(), *e.document->WorkBitmap());
     EXPECT_EQ(e.boxes.messages, std::vector<QString>{"BWater: Process Completed Successfully!"});
 }
 

@@ -71,7 +71,8 @@ TEST(Startup, AFailureShowsTheBoxRemovesTheWindowsAndEndsWithStatusZero) {
         ScriptedFiles files;
         bool mainWindowWasShown = false;
         const int status = RunStartup(boxes, [&] {
-            TForm1 form1(Shell{boxes, files});
+            document::MapDocument document;
+            TForm1 form1(document, Shell{boxes, files});
             form1.show();
             mainWindowWasShown = form1.isVisible();
             c.fail(); // as if the settings panel failed while it was made

@@ -53,9 +53,9 @@ TEST(Zoom, StepsByATenthOfTheCurrentSizeAndRestoresTheImportedSizeAtLevelZero) {
     EXPECT_EQ(State(e), (Zoomed{{2546, 1757}, "1", true, false}));
     Minus(e);
     EXPECT_EQ(State(e), (Zoomed{{2338, 1614}, "0", false, true}));
-    EXPECT_EQ(e.form1->ZoomLevel, 0);
+    EXPECT_EQ(e.document->ZoomLevel(), 0);
     // The picture itself never changes size.
-    EXPECT_EQ(e.form1->WorkBitmap->Width(), 2338);
+    EXPECT_EQ(e.document->WorkBitmap()->Width(), 2338);
 }
 
 TEST(Zoom, ASideUnderTenPixelsKeepsItsSizeWhileTheLevelCounts) {
@@ -71,8 +71,8 @@ TEST(Zoom, WithoutAPictureTheLastZoomOutLeavesAnEmptyViewAndAnEmptyWorkingPictur
     EXPECT_EQ(e.form1->Image1->size(), QSize(584, 405));
     Minus(e);
     EXPECT_EQ(e.form1->Image1->size(), QSize(0, 0));
-    ASSERT_TRUE(e.form1->WorkBitmap.has_value());
-    EXPECT_TRUE(e.form1->WorkBitmap->IsEmpty());
+    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    EXPECT_TRUE(e.document->WorkBitmap()->IsEmpty());
 }
 
 TEST(Zoom, AnImportWhileZoomedShowsThePictureAtItsSizeAndKeepsTheLevel) {
@@ -113,13 +113,13 @@ TEST(Zoom, AZoomOutAfterAnExportGivesAWorkingPictureBack) {
     Editor e;
     e.Import(e.WriteBmp("map.bmp", 40, 30, [](int x, int) { return x < 20 ? 0xC08040 : clWhite; }));
     e.Export(e.Path("out.bmp"));
-    ASSERT_FALSE(e.form1->WorkBitmap.has_value());
+    ASSERT_FALSE(e.document->WorkBitmap().has_value());
     Plus(e);
     Minus(e);
-    ASSERT_TRUE(e.form1->WorkBitmap.has_value());
-    EXPECT_EQ(*e.form1->WorkBitmap, *e.form1->Image1->Picture());
+    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    EXPECT_EQ(*e.document->WorkBitmap(), *e.form1->Image1->Picture());
     QTest::mouseClick(e.form2->Button1, Qt::LeftButton); // BWater edits it
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(5, 5), clBlue);
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(5, 5), clBlue);
     EXPECT_EQ(e.boxes.messages, std::vector<QString>{"BWater: Process Completed Successfully!"});
 }
 
@@ -131,17 +131,16 @@ TEST(Zoom, APressOnAZoomedViewPlacesTheWaveAtThePixelUnderThePointer) {
     ASSERT_EQ(e.form1->Image1->size(), QSize(110, 110));
     EXPECT_FALSE(e.form2->Button2->isEnabled());
     e.Click({55, 54}); // 55 * 100 / 110 = 50, 54 * 100 / 110 = 49.09
-    EXPECT_EQ(e.form1->WorkBitmap->ReadPixel(50, 49), 0xFF9AA4);
-    EXPECT_EQ(e.form1->Placement.LastWave.start, (Point{50, 49}));
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(50, 49), 0xFF9AA4);
+    EXPECT_EQ(e.document->Placement().LastWave.start, (Point{50, 49}));
     EXPECT_EQ(e.form1->ViewToPicture({109, 0}), (Point{99, 0}));
 }
 
 TEST(Zoom, AZoomInPastTheLargestViewDoesNothing) {
-    Editor e;
-    e.form1->Image1->resize(TForm1::kMaxViewSide - 5, 20);
+    Editor e(ViewExtent{kMaxViewSide - 5, 20});
     Plus(e);
-    EXPECT_EQ(State(e), (Zoomed{{TForm1::kMaxViewSide - 5, 20}, "0", false, true}));
-    EXPECT_EQ(e.form1->ZoomLevel, 0);
+    EXPECT_EQ(State(e), (Zoomed{{kMaxViewSide - 5, 20}, "0", false, true}));
+    EXPECT_EQ(e.document->ZoomLevel(), 0);
 }
 
 TEST(Zoom, ThePanelShrinksToEndAtTheWorkAreaAndNeverGrows) {

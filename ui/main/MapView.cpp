@@ -19,12 +19,9 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 void MapView::SetPicture(const RasterImage* raster) {
     // The display image may refer to the old picture's bytes: it goes first.
     display_ = QImage();
-    if (raster != nullptr) {
-        picture_ = *raster;
+    picture_ = raster;
+    if (picture_ != nullptr)
         display_ = SharedDisplayImage(*picture_);
-    } else {
-        picture_.reset();
-    }
     update();
 }
 

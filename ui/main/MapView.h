@@ -6,20 +6,20 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 namespace tidemoor::ui {
 
-// The map view: shows its own copy of the working raster, scaled to the largest rectangle of
-// the same proportions that fits the view, anchored at the top-left corner. The rest shows the
-// window's background.
+// The map view: shows the view's picture (kept by the map document), scaled to the largest
+// rectangle of the same proportions that fits the view, anchored at the top-left corner. The rest
+// shows the window's background.
 class MapView : public QWidget {
 public:
     explicit MapView(QWidget* parent = nullptr);
 
-    // Replaces the picture with a copy of raster (or none), and repaints.
+    // Shows raster (or none) from now on, and repaints. The raster must stay in place while it
+    // is shown; after a change of its pixels, SetPicture is called again.
     void SetPicture(const RasterImage* raster);
-    const std::optional<RasterImage>& Picture() const { return picture_; }
+    const RasterImage* Picture() const { return picture_; }
     const QImage& DisplayImage() const { return display_; }
 
     // Where the picture lands in the view at the current size.
@@ -34,7 +34,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    std::optional<RasterImage> picture_;
+    const RasterImage* picture_ = nullptr;
     QImage display_;
 };
 

@@ -1,9 +1,7 @@
 #include "ui/main/Unit1.h"
 
-#include "model/BmpImport.h"
-#include "model/MapExport.h"
+#include "document/MapDocument.h"
 #include "ui/main/MapView.h"
-#include "ui/settings/Unit2.h"
 #include "ui/shell/Guard.h"
 
 #include <QActionGroup>
@@ -22,9 +20,7 @@
 namespace tidemoor::ui {
 namespace {
 
-// The window's designed place and outer size, frame and menu bar included.
 constexpr QRect kOuterGeometry(376, 198, 590, 444);
-constexpr QSize kInitialViewSize(531, 369);
 constexpr int kArrowStep = 8;
 
 const QString kFileIsNotValid = QStringLiteral("File is not valid!");
@@ -48,9 +44,8 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// A zoom step: a tenth of each side, truncated.
-QSize TenthOf(QSize view) {
-    return QSize(int(qint64(view.width()) * 10 / 100), int(qint64(view.height()) * 10 / 100));
+const RasterImage* PictureOf(const document::MapDocument& document) {
+    return document.ShownPicture() ? &*document.ShownPicture() : nullptr;
 }
 
 // The one local file a drag carries, or an empty string.
@@ -63,7 +58,8 @@ QString DroppedFile(const QMimeData* mime) {
 
 } // namespace
 
-TForm1::TForm1(Shell shell, QWidget* parent) : QMainWindow(parent), shell_(shell) {
+TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
+    : QMainWindow(parent), document_(document), shell_(shell) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kApplicationTitle);
     setAcceptDrops(true);
@@ -92,7 +88,7 @@ TForm1::TForm1(Shell shell, QWidget* parent) : QMainWindow(parent), shell_(shell
 
     RemoveAllWaves1 = MainMenu1->addAction(QStringLiteral("&Delete Last Wave"));
     RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
-    RemoveAllWaves1->setEnabled(false);
+    RemoveAllWaves1->setEnabled(document_.CanEraseLastWave());
 
     ClientArea = new ClientScrollArea(*this, this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
@@ -105,7 +101,7 @@ TForm1::TForm1(Shell shell, QWidget* parent) : QMainWindow(parent), shell_(shell
 
     Image1 = new MapView;
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->resize(kInitialViewSize);
+    Image1->resize(document_.ViewSize().width, document_.ViewSize().height);
     ClientArea->setWidget(Image1);
     Image1->onMouseDown = [this](QMouseEvent* e) {
         Guarded([&] { Image1MouseDown(e->button(), e->position().toPoint()); });
@@ -122,7 +118,17 @@ TForm1::TForm1(Shell shell, QWidget* parent) : QMainWindow(parent), shell_(shell
     connect(RemoveAllWaves1, &QAction::triggered, this,
             [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
 
+    using document::MapDocument;
+    connect(&document_, &MapDocument::pictureChanged, this,
+            [this] { Guarded([this] { Image1->SetPicture(PictureOf(document_)); }); });
+    connect(&document_, &MapDocument::viewSizeChanged, this,
+            [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
+    connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
+            &QAction::setEnabled);
+
     // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
+    // The designed place and size are the outer ones, frame and menu bar included; the frame is
+    // taken off once it is known (showEvent).
     resize(kOuterGeometry.size());
     move(kOuterGeometry.topLeft());
 }
@@ -148,7 +154,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::RefreshView() {
-    Image1->SetPicture(WorkBitmap ? &*WorkBitmap : nullptr);
+    document_.RefreshView();
 }
 
 void TForm1::Import1Click() {
@@ -159,47 +165,25 @@ void TForm1::Import1Click() {
 }
 
 void TForm1::ImportFile(const QString& path) {
-    // Read into a raster of its own, so a file that fails leaves the working picture, the view
-    // and the panel exactly as they were.
-    RasterImage fresh;
-    ImportWaterImage(LocalPath(path), fresh);
-    WorkBitmap = std::move(fresh);
-    Image1->resize(WorkBitmap->Width(), WorkBitmap->Height());
-    RefreshView();
-    ImportedWidth = Image1->width();
-    ImportedHeight = Image1->height();
-    // The last wave belongs to the previous picture: painting it over here would damage this one.
-    RemoveAllWaves1->setEnabled(false);
-    if (settings_ != nullptr) {
-        settings_->LinkWaveLength();
-        settings_->ShowPreview(QStringLiteral("ID_BMP1"));
-    }
+    document_.Import(LocalPath(path));
 }
 
 void TForm1::Export1Click() {
     const std::optional<QString> path = shell_.files.SavePicturePath();
-    if (!WorkBitmap) {
+    if (!document_.WorkBitmap()) {
         shell_.boxes.ShowMessage(kFileIsNotValid);
         return;
     }
     if (!path)
         return;
-    ExportMap(*WorkBitmap, LocalPath(*path));
-    // The view keeps its own copy; only the working picture ends here.
-    WorkBitmap.reset();
-    RemoveAllWaves1->setEnabled(false);
+    document_.Export(LocalPath(*path));
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     if (button == Qt::MiddleButton)
         WheelHorizontal = !WheelHorizontal;
-    const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
-    const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
-    switch (HandleMapClick(WorkBitmap ? &*WorkBitmap : nullptr, Placement, ViewToPicture(position),
-                           direction, length)) {
+    switch (document_.ClickOnMap(ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
-        RefreshView();
-        RemoveAllWaves1->setEnabled(true);
         shell_.boxes.ShowMessage(QStringLiteral("Wave added!"));
         break;
     case ClickOutcome::NoWorkingRaster:
@@ -225,59 +209,25 @@ Point TForm1::ViewToPicture(QPoint position) const {
             scale(position.y(), picture.height(), shown.height())};
 }
 
-void TForm1::ZoomIn() {
-    const QSize view = Image1->size();
-    const QSize grown = view + TenthOf(view);
-    if (grown.width() > kMaxViewSide || grown.height() > kMaxViewSide)
-        return;
-    ++ZoomLevel;
-    if (settings_ != nullptr)
-        settings_->ShowZoomLevel(ZoomLevel);
-    ApplyZoomStep(grown);
-}
-
-void TForm1::ZoomOut() {
-    const QSize view = Image1->size();
-    --ZoomLevel;
-    if (settings_ != nullptr)
-        settings_->ShowZoomLevel(ZoomLevel);
-    ApplyZoomStep(ZoomLevel <= 0 ? QSize(ImportedWidth, ImportedHeight) : view - TenthOf(view));
-    // The working picture becomes a copy of what the view shows: after an export or before any
-    // import this gives the editing commands a picture again.
-    const std::optional<RasterImage>& shown = Image1->Picture();
-    WorkBitmap = shown ? *shown : RasterImage();
-}
-
-void TForm1::ApplyZoomStep(QSize viewSize) {
+void TForm1::ApplyViewSize(QSize viewSize) {
     QScrollBar* vertical = ClientArea->verticalScrollBar();
     QScrollBar* horizontal = ClientArea->horizontalScrollBar();
     const int keptVertical = vertical->value();
     const int keptHorizontal = horizontal->value();
     setUpdatesEnabled(false);
-    if (settings_ != nullptr)
-        settings_->setUpdatesEnabled(false);
     Image1->resize(viewSize);
-    if (settings_ != nullptr)
-        settings_->FitIntoWorkArea();
     // The bars clamp each position to the new extent.
     vertical->setValue(keptVertical);
     horizontal->setValue(keptHorizontal);
-    if (settings_ != nullptr)
-        settings_->setUpdatesEnabled(true);
     setUpdatesEnabled(true);
 }
 
 void TForm1::Image1MouseMove(QPointF globalPosition) {
     // Client coordinates: from the top-left corner of the area below the menu bar, so they do
     // not follow the scrolling.
-    const QPoint client = ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint();
-    if (settings_ != nullptr) {
-        settings_->Label8->setText(QStringLiteral("X: %1").arg(client.x()));
-        settings_->Label9->setText(QStringLiteral("Y: %1").arg(client.y()));
-        settings_->Label8->adjustSize();
-        settings_->Label9->adjustSize();
-    }
-    const Qt::CursorShape shape = Placement.AddWaveArmed ? Qt::CrossCursor : Qt::ArrowCursor;
+    emit pointerMoved(ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint());
+    const Qt::CursorShape shape =
+        document_.Placement().AddWaveArmed ? Qt::CrossCursor : Qt::ArrowCursor;
     if (Image1->cursor().shape() != shape)
         Image1->setCursor(shape);
 }
@@ -319,27 +269,12 @@ void TForm1::Close1Click() {
 }
 
 void TForm1::ShowSettingsPanel1Click() {
-    if (settings_ == nullptr)
-        return;
-    if (ShowSettingsPanel1->isChecked()) {
-        settings_->show();
-        settings_->raise();
-        settings_->activateWindow();
-    } else {
-        settings_->hide();
-    }
+    emit settingsPanelToggled(ShowSettingsPanel1->isChecked());
 }
 
 void TForm1::RemoveAllWaves1Click() {
-    if (!RemoveAllWaves1->isEnabled())
-        return;
-    if (!WorkBitmap) {
+    if (document_.EraseLastWave() == document::MapDocument::EraseOutcome::NoWorkingPicture)
         shell_.boxes.ShowMessage(kFileIsNotValid);
-        return;
-    }
-    EraseLastWave(*WorkBitmap, Placement);
-    RefreshView();
-    RemoveAllWaves1->setEnabled(false);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

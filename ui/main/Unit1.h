@@ -1,37 +1,35 @@
 #pragma once
 
-#include "model/RasterImage.h"
-#include "model/WavePlacement.h"
+#include "model/Geometry.h"
 #include "ui/shell/Dialogs.h"
 
 #include <QMainWindow>
 
 #include <functional>
-#include <optional>
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
 
+namespace tidemoor::document {
+class MapDocument;
+}
+
 namespace tidemoor::ui {
 
 class MapView;
-class TForm2;
 
-// The main window: the map in its scrolling view, the menu, and the editing state that the
-// settings panel and the commands work on.
+// The main window: the map in its scrolling view and the menu. The editing state is the map
+// document's; this window shows it and turns the user's commands into the document's operations.
 class TForm1 : public QMainWindow {
+    Q_OBJECT
+
 public:
-    explicit TForm1(Shell shell, QWidget* parent = nullptr);
+    TForm1(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The settings panel is made after this window; until then the commands use the panel's
-    // start values (direction North, length 1).
-    void SetSettingsPanel(TForm2* panel) { settings_ = panel; }
-    TForm2* SettingsPanel() const { return settings_; }
-
-    // Gives the map view a fresh copy of WorkBitmap (or no picture when there is none).
+    // Gives the map view a fresh copy of the working picture (or no picture when there is none).
     void RefreshView();
     // The import after the file is chosen, shared by the menu command and a dropped file.
     void ImportFile(const QString& path);
@@ -47,18 +45,12 @@ public:
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
 
-    // Zoom steps of the settings panel's "+" and "-": the view grows or shrinks by a tenth of
-    // its current size; the last step out restores the imported size and takes the working
-    // picture back from the view.
-    void ZoomIn();
-    void ZoomOut();
     // The picture pixel under a press on the view: the identity while the view has the
     // picture's size, scaled (rounded down) while it is zoomed.
     Point ViewToPicture(QPoint position) const;
 
     // Runs a handler through the guard: no exception leaves it.
     void Guarded(const std::function<void()>& handler);
-    Shell& Services() { return shell_; }
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps.
     void WheelTurned(int angleDelta);
@@ -76,17 +68,16 @@ public:
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
 
-    // Editing state.
+    // Which way the wheel scrolls; a middle press on the map switches it.
     bool WheelHorizontal = false;
-    std::int32_t ImportedWidth = 0;
-    std::int32_t ImportedHeight = 0;
-    std::int32_t ZoomLevel = 0;
-    PlacementState Placement;
-    std::optional<RasterImage> WorkBitmap;
 
     static constexpr int kWheelStep = 25;
-    // The largest side Qt gives a widget; a zoom-in past it does nothing.
-    static constexpr std::int32_t kMaxViewSide = 16777215;
+
+signals:
+    // The pointer moved over the map: its position in the client area below the menu bar.
+    void pointerMoved(QPoint client);
+    // File -> Show Settings Panel: whether the panel is wanted now.
+    void settingsPanelToggled(bool shown);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,12 +86,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // What both zoom steps do around the new view size: panel fitted to the screen, scroll
-    // positions kept as pixel offsets, repaint held until the step is done.
-    void ApplyZoomStep(QSize viewSize);
+    // The view takes the document's size, its scroll positions kept as pixel offsets and the
+    // repaint held until it is done.
+    void ApplyViewSize(QSize viewSize);
 
+    document::MapDocument& document_;
     Shell shell_;
-    TForm2* settings_ = nullptr;
     int wheelRemainder_ = 0;
     bool framePlaced_ = false;
 };

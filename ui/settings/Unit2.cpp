@@ -1,10 +1,9 @@
 #include "ui/settings/Unit2.h"
 
-#include "model/BlueWater.h"
+#include "document/MapDocument.h"
 #include "model/Progress.h"
 #include "model/WaveDirection.h"
 #include "resources/Resources.h"
-#include "ui/main/Unit1.h"
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"
 #include "ui/shell/Guard.h"
@@ -19,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <string_view>
 
 namespace tidemoor::ui {
 namespace {
@@ -55,6 +55,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
     return label;
 }
 
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
 QFont PanelFont() {
     // The designed face where it exists, else a sans serif of similar width.
     QFont font;
@@ -67,8 +71,9 @@ QFont PanelFont() {
 
 } // namespace
 
-TForm2::TForm2(TForm1& form1, Shell shell, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), form1_(form1), shell_(shell) {
+TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), document_(document),
+      shell_(shell) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(PanelFont());
@@ -101,7 +106,7 @@ TForm2::TForm2(TForm1& form1, Shell shell, QWidget* parent)
     // The text is the user's own: no completion that would rewrite it while typing.
     ComboBox1->setCompleter(nullptr);
     for (const WaveDirection& d : kWaveDirections)
-        ComboBox1->addItem(QString::fromLatin1(d.name.data(), qsizetype(d.name.size())));
+        ComboBox1->addItem(Latin1(d.name));
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Custom"), g), "CheckBox1", 24, 320, 57, 17);
     Button2 = Place(new QPushButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
     Label3 = MakeLabel(g, "Label3", QStringLiteral("Waves Length:"), 16, 360);
@@ -138,6 +143,20 @@ TForm2::TForm2(TForm1& form1, Shell shell, QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
 
+    using document::MapDocument;
+    connect(&document_, &MapDocument::zoomChanged, this, [this](int level) {
+        Guarded([&] {
+            ShowZoomLevel(level);
+            FitIntoWorkArea();
+        });
+    });
+    connect(&document_, &MapDocument::imported, this, [this] {
+        Guarded([this] {
+            LinkWaveLength();
+            ShowPreview(Latin1(kWaveDirections[0].arrowPicture));
+        });
+    });
+
     setFixedSize(kClientSize);
     move(kPosition);
 }
@@ -166,23 +185,26 @@ void TForm2::ShowPreview(const QString& name) {
 }
 
 void TForm2::ComboBox1Change() {
-    ShowPreview(QStringLiteral("ID_BMP%1").arg(DirectionIndex() + 1));
+    // A text that names no direction asks for the picture before the first arrow, which does not
+    // exist: the error box says so.
+    const WaveDirection* direction = FindWaveDirection(DirectionIndex());
+    ShowPreview(direction != nullptr ? Latin1(direction->arrowPicture) : QStringLiteral("ID_BMP0"));
 }
 
 void TForm2::Button2Click() {
-    form1_.Placement.AddWaveArmed = true;
+    document_.ArmAddWave();
 }
 
 void TForm2::CheckBox1Click() {
-    form1_.Placement.CustomMode = CheckBox1->isChecked();
+    document_.SetCustomMode(CheckBox1->isChecked());
 }
 
 void TForm2::Button4Click() {
-    form1_.ZoomIn();
+    document_.ZoomIn();
 }
 
 void TForm2::Button5Click() {
-    form1_.ZoomOut();
+    document_.ZoomOut();
 }
 
 void TForm2::ShowZoomLevel(int level) {
@@ -212,14 +234,29 @@ void TForm2::FitIntoWorkArea() {
 }
 
 void TForm2::Button1Click() {
-    if (!form1_.WorkBitmap) {
+    ProgressBarProgress progress(*ProgressBar1);
+    if (!document_.BlueWater(progress)) {
         shell_.boxes.ShowMessage(QStringLiteral("File is not valid!"));
         return;
     }
-    ProgressBarProgress progress(*ProgressBar1);
-    ApplyBlueWater(*form1_.WorkBitmap, progress);
-    form1_.RefreshView();
     shell_.boxes.ShowMessage(QStringLiteral("BWater: Process Completed Successfully!"));
+}
+
+void TForm2::ShowPointer(QPoint client) {
+    Label8->setText(QStringLiteral("X: %1").arg(client.x()));
+    Label9->setText(QStringLiteral("Y: %1").arg(client.y()));
+    Label8->adjustSize();
+    Label9->adjustSize();
+}
+
+void TForm2::ShowFromMenu(bool shown) {
+    if (shown) {
+        show();
+        raise();
+        activateWindow();
+    } else {
+        hide();
+    }
 }
 
 } // namespace tidemoor::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/WaveSettings.h"
 #include "ui/shell/Dialogs.h"
 
 #include <QWidget>
@@ -14,24 +15,28 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace tidemoor::document {
+class MapDocument;
+}
+
 namespace tidemoor::ui {
 
 class PictureBox;
 class Shape;
-class TForm1;
 class UpDown;
 
 // The settings panel: direction and length of the next wave, Add Wave, Custom, BWater with its
 // progress, the pointer readout, the zoom buttons and the colour legend. It keeps no editing
-// state of its own: its commands work on the main window's.
-class TForm2 : public QWidget {
+// state of its own: its commands work on the map document, which reads the direction and length
+// from it at each click.
+class TForm2 : public QWidget, public document::WaveSettings {
 public:
-    TForm2(TForm1& form1, Shell shell, QWidget* parent = nullptr);
+    TForm2(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
 
     // The picker's selected item, 0..7, or -1 when its text names no item.
-    int DirectionIndex() const;
+    int DirectionIndex() const override;
     // The length of a one-click wave: the spinner's position.
-    int WaveLength();
+    int WaveLength() override;
 
     // Binds the spinner to Edit1 (done by every import).
     void LinkWaveLength();
@@ -43,6 +48,10 @@ public:
     // Shrinks the panel to end at the right and bottom edges of its screen's work area when it
     // reaches past them. It is never made larger.
     void FitIntoWorkArea();
+    // The pointer's position over the map, in the main window's client coordinates.
+    void ShowPointer(QPoint client);
+    // File -> Show Settings Panel: shown in front, or hidden.
+    void ShowFromMenu(bool shown);
 
     // Command handlers, named after their component and event.
     void ComboBox1Change();
@@ -81,7 +90,7 @@ public:
 private:
     void Guarded(const std::function<void()>& handler);
 
-    TForm1& form1_;
+    document::MapDocument& document_;
     Shell shell_;
 };
 

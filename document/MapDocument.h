@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/Progress.h"
+#include "model/RasterImage.h"
+#include "model/WavePlacement.h"
+#include "model/ZoomStep.h"
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+#include <string>
+
+namespace tidemoor::document {
+
+class WaveSettings;
+
+// The map being edited, shared by both windows: the working picture, the picture the view shows,
+// wave placement, the last wave, the imported size and the zoom. The windows call its operations
+// and follow its signals; neither writes the other's state. It shows nothing itself: operations
+// say how they ended and the windows show the messages.
+class MapDocument : public QObject {
+    Q_OBJECT
+
+public:
+    // The view's size before the first import.
+    static constexpr ViewExtent kInitialViewSize{531, 369};
+
+    explicit MapDocument(ViewExtent initialViewSize = kInitialViewSize, QObject* parent = nullptr);
+    ~MapDocument() override;
+
+    // The source of the direction and length at each click; without one, North and length 1.
+    void SetWaveSettings(WaveSettings* settings) { settings_ = settings; }
+
+    // The picture the editing commands work on; none before the first import and after an export.
+    const std::optional<RasterImage>& WorkBitmap() const { return workBitmap_; }
+    // The view's own picture: a copy of the working picture as of the last refresh. It outlives
+    // an export and, after a failed one, still shows the picture as it was before the reduction.
+    const std::optional<RasterImage>& ShownPicture() const { return shownPicture_; }
+    const PlacementState& Placement() const { return placement_; }
+    int ZoomLevel() const { return zoomLevel_; }
+    std::int32_t ImportedWidth() const { return imported_.width; }
+    std::int32_t ImportedHeight() const { return imported_.height; }
+    // The view's size: the picture's after an import, stepped by the zoom.
+    ViewExtent ViewSize() const { return viewSize_; }
+    // Whether Delete Last Wave may paint over the last completed wave.
+    bool CanEraseLastWave() const { return canEraseLastWave_; }
+
+    // Reads the file into a picture of its own; only a picture read whole replaces the working
+    // one, so a failure (thrown as Exception) leaves everything as it was.
+    void Import(const std::string& path);
+    // The import of a picture already read: it becomes the working picture at its own size.
+    void ImportPicture(RasterImage picture);
+    // Writes the working picture as the map. False when there is no working picture. On success
+    // the working picture ends; on failure (thrown) it stays, reduced to the map palette.
+    bool Export(const std::string& path);
+
+    // Add Wave: the next press on the map places a wave.
+    void ArmAddWave();
+    void SetCustomMode(bool custom);
+    // A press on the map at a picture pixel, with the direction and length of this moment.
+    ClickOutcome ClickOnMap(Point pixel);
+    // Turns every bluish pixel into water blue. False when there is no working picture.
+    bool BlueWater(Progress& progress);
+    enum class EraseOutcome { NotAvailable, NoWorkingPicture, Erased };
+    // Paints the last wave over in water blue, once.
+    EraseOutcome EraseLastWave();
+
+    // "+" and "-": the view steps by a tenth; the last step out restores the imported size and
+    // takes the working picture back from the view's.
+    void ZoomIn();
+    void ZoomOut();
+
+    // Gives the view a fresh copy of the working picture (or none).
+    void RefreshView();
+
+signals:
+    // The shown picture changed inside rect (picture pixels); a null rect means all of it,
+    // possibly with a new size or none at all.
+    void pictureChanged(const QRect& rect);
+    // A new picture was imported: the panel binds its length control and shows the first arrow.
+    void imported();
+    void placementChanged();
+    void zoomChanged(int level);
+    void viewSizeChanged(QSize size);
+    void canEraseLastWaveChanged(bool enabled);
+
+private:
+    // Every change of the working picture's pixels goes through here: change edits the picture
+    // and says which rectangle it touched (nothing: the picture is as it was), then the view gets
+    // its copy and the change is signalled.
+    template <typename Change> void Edit(Change&& change);
+    void SetCanEraseLastWave(bool enabled);
+    void SetViewSize(ViewExtent size);
+
+    WaveSettings* settings_ = nullptr;
+    std::optional<RasterImage> workBitmap_;
+    std::optional<RasterImage> shownPicture_;
+    PlacementState placement_;
+    int zoomLevel_ = 0;
+    ViewExtent imported_{};
+    ViewExtent viewSize_;
+    bool canEraseLastWave_ = false;
+};
+
+} // namespace tidemoor::document

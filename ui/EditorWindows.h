@@ -1,0 +1,30 @@
+#pragma once
+
+#include "document/MapDocument.h"
+#include "ui/main/Unit1.h"
+#include "ui/settings/Unit2.h"
+#include "ui/shell/Dialogs.h"
+
+namespace tidemoor::ui {
+
+// The map document and the two windows on it, wired together in this one place for the
+// application and the tests alike. Neither window knows the other: what passes between them
+// (the pointer readout, File -> Show Settings Panel) is connected here.
+class EditorWindows {
+public:
+    explicit EditorWindows(Shell shell,
+                           ViewExtent initialViewSize = document::MapDocument::kInitialViewSize);
+    ~EditorWindows();
+    EditorWindows(const EditorWindows&) = delete;
+    EditorWindows& operator=(const EditorWindows&) = delete;
+
+    // The main window first, so the panel, shown second, starts in front of it.
+    void Show();
+
+    // Declared in the order of making: the windows go before the document they work on.
+    document::MapDocument Document;
+    TForm1 Form1;
+    TForm2 Form2;
+};
+
+} // namespace tidemoor::ui

@@ -1,16 +1,11 @@
 #pragma once
 
+#include "model/Geometry.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace tidemoor {
-
-// The size of the map view, in screen pixels.
-struct ViewExtent {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    friend bool operator==(const ViewExtent&, const ViewExtent&) = default;
-};
 
 // The largest side a view may take (Qt's widget limit); a zoom-in past it does nothing.
 inline constexpr std::int32_t kMaxViewSide = 16777215;

@@ -3,6 +3,7 @@
 // same shapes; the noise comes from another generator). Seeded: every run sees the same picture.
 #pragma once
 
+#include "model/BmpCodec.h"
 #include "model/RasterImage.h"
 
 #include <cmath>
@@ -40,28 +41,10 @@ inline RasterImage RiverPicture(std::int32_t width, std::int32_t height) {
 
 // The picture as a 24-bit BMP file, bottom row first.
 inline std::vector<std::uint8_t> Bmp24(const RasterImage& r) {
-    const std::size_t stride = r.Stride();
-    const std::size_t image = stride * std::size_t(r.Height());
-    std::vector<std::uint8_t> b(54 + image, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + std::size_t(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, std::uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(r.Width()));
-    put32(22, std::uint32_t(r.Height()));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, std::uint32_t(image));
-    for (std::int32_t y = 0; y < r.Height(); ++y) {
-        const std::uint8_t* row = r.Row(r.Height() - 1 - y);
-        std::copy(row, row + stride, b.begin() + std::ptrdiff_t(54 + std::size_t(y) * stride));
-    }
-    return b;
+    std::vector<std::uint8_t> file =
+        BmpHead({.width = r.Width(), .height = r.Height(), .bitsPerPixel = 24}, {}, true);
+    AppendBmpRows(file, r);
+    return file;
 }
 
 } // namespace tidemoor::bench

@@ -4,7 +4,7 @@
 // outside their segment alone, and the file written is exactly the map of the picture, reads back
 // with the same indices and leaves nothing else in its folder.
 #include "model/BlueWater.h"
-#include "model/BmpDecode.h"
+#include "model/BmpCodec.h"
 #include "model/BmpImport.h"
 #include "model/Exceptions.h"
 #include "model/MapExport.h"

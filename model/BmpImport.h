@@ -9,9 +9,9 @@
 namespace tidemoor {
 
 // Reads the BMP file at path into raster, keeping the file's own pixel format (RLE files are
-// decoded to 24 bits). A file of length 0 gives an empty raster. Fails with Exception carrying
-// "Cannot open file <path>", "Stream read error" or "Bitmap image is not valid", and then leaves
-// raster empty (0 x 0).
+// decoded to 24 bits). A file of length 0 gives an empty raster. Fails with Exception of kind
+// CannotOpen ("Cannot open file <path>"), ReadError ("Stream read error") or NotValid ("Bitmap
+// image is not valid"), and then leaves raster empty (0 x 0).
 void ImportWaterImage(const std::string& path, RasterImage& raster);
 
 // The same reader over a whole file held in memory.

@@ -7,6 +7,8 @@ namespace tidemoor {
 
 namespace {
 
+// The rounding below multiplies 2 k by the minor delta: with 32-bit end points both reach 2^32,
+// a product past 64 bits. (__extension__ keeps -Wpedantic quiet about the compiler's type.)
 __extension__ typedef __int128 Wide;
 
 // floor(a / b) for b > 0.

@@ -5,17 +5,39 @@
 
 namespace tidemoor {
 
+// What went wrong, for code that must tell failures apart without parsing their text.
+enum class ErrorKind {
+    Unspecified,     // a failure from outside the file and resource code
+    CannotOpen,      // "Cannot open file <path>"
+    ReadError,       // "Stream read error"
+    NotValid,        // "Bitmap image is not valid"
+    CannotCreate,    // "Cannot create file <path>"
+    WriteError,      // "Stream write error"
+    ResourceMissing, // "Resource <name> not found"
+    Aborted,         // EAbort: never shown
+};
+
 // A failure the user must see: the message is shown in the error box as it stands.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    Exception(ErrorKind kind, const std::string& message)
+        : std::runtime_error(message), kind_(kind) {}
+    explicit Exception(const std::string& message) : Exception(ErrorKind::Unspecified, message) {}
+    ErrorKind Kind() const { return kind_; }
     std::string Message() const { return what(); }
+
+private:
+    ErrorKind kind_;
 };
 
 // The silent failure: dropped without a box.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception("Operation aborted") {}
+    EAbort() : Exception(ErrorKind::Aborted, "Operation aborted") {}
 };
+
+// The message as the error box shows it: a "." is added when the message is not empty and its
+// last character's code lies above that of "." itself, so "!", "," and a closing "." are kept.
+std::string WithErrorPeriod(const std::string& message);
 
 } // namespace tidemoor

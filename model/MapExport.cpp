@@ -1,5 +1,6 @@
 #include "model/MapExport.h"
 
+#include "model/BmpCodec.h"
 #include "model/ColorMatch.h"
 #include "model/HalftonePalette.h"
 #include "model/LittleEndian.h"
@@ -13,9 +14,6 @@
 namespace tidemoor {
 
 namespace {
-
-constexpr std::size_t kHeaderBytes = 14 + 40;
-constexpr std::size_t kPixelOffset = kHeaderBytes + 256 * 4; // 1078
 
 // The map index of a colour: first the reduction to our halftone palette, then the nearest map
 // palette entry of that halftone colour. The second step depends on the halftone index alone.
@@ -156,30 +154,14 @@ void ConvertToMapPalette(RasterImage& raster) {
 
 namespace {
 
-// The 1078 bytes before the pixel rows: file header, info header and the map palette.
-std::array<std::uint8_t, kPixelOffset> MapFileHead(const RasterImage& mapped) {
-    std::array<std::uint8_t, kPixelOffset> head{};
-    const std::size_t imageBytes = mapped.Stride() * std::size_t(mapped.Height());
-    std::uint8_t* p = head.data();
-    p[0] = 'B';
-    p[1] = 'M';
-    StoreU32(p + 2, static_cast<std::uint32_t>(kPixelOffset + imageBytes));
-    StoreU32(p + 10, kPixelOffset);
-    StoreU32(p + 14, 40);
-    StoreU32(p + 18, static_cast<std::uint32_t>(mapped.Width()));
-    StoreU32(p + 22, static_cast<std::uint32_t>(mapped.Height()));
-    StoreU16(p + 26, 1);
-    StoreU16(p + 28, 8);
-    StoreU32(p + 34, static_cast<std::uint32_t>(imageBytes));
-    StoreU32(p + 46, 256);
+// The 1078 bytes before the pixel rows: file header, info header and the whole map palette.
+std::vector<std::uint8_t> MapFileHead(const RasterImage& mapped) {
     const MapPaletteTable map = BuildMapPalette();
-    for (std::size_t i = 0; i < map.size(); ++i) {
-        std::uint8_t* e = p + kHeaderBytes + 4 * i;
-        e[0] = BlueOf(map[i]);
-        e[1] = GreenOf(map[i]);
-        e[2] = RedOf(map[i]);
-    }
-    return head;
+    return BmpHead({.width = mapped.Width(),
+                    .height = mapped.Height(),
+                    .bitsPerPixel = 8,
+                    .colorsUsed = static_cast<std::uint32_t>(map.size())},
+                   map, true);
 }
 
 void CheckMapped(const RasterImage& mapped) {
@@ -193,15 +175,8 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
     if (mapped.IsEmpty())
         return {};
     CheckMapped(mapped);
-    const std::size_t stride = mapped.Stride();
-    const auto head = MapFileHead(mapped);
-    std::vector<std::uint8_t> file(kPixelOffset + stride * std::size_t(mapped.Height()));
-    std::copy(head.begin(), head.end(), file.begin());
-    // Bottom row first; each row's padding is written as zeros whatever the raster holds there.
-    const std::size_t used = std::size_t(mapped.Width());
-    std::uint8_t* dst = file.data() + kPixelOffset;
-    for (std::int32_t y = mapped.Height() - 1; y >= 0; --y, dst += stride)
-        std::memcpy(dst, mapped.Row(y), used);
+    std::vector<std::uint8_t> file = MapFileHead(mapped);
+    AppendBmpRows(file, mapped);
     return file;
 }
 
@@ -212,17 +187,9 @@ void ExportMap(RasterImage& raster, const std::string& path) {
         return;
     }
     // The rows go out straight from the raster, bottom row first, with no copy of the file.
-    const std::size_t stride = raster.Stride();
-    const std::size_t used = std::size_t(raster.Width());
-    const auto head = MapFileHead(raster);
-    std::vector<ByteSpan> pieces;
-    pieces.reserve(std::size_t(raster.Height()) + 1);
-    pieces.emplace_back(head);
-    for (std::int32_t y = raster.Height() - 1; y >= 0; --y) {
-        std::uint8_t* row = raster.Row(y);
-        std::fill(row + used, row + stride, std::uint8_t(0)); // the file's padding is zero
-        pieces.emplace_back(row, stride);
-    }
+    const std::vector<std::uint8_t> head = MapFileHead(raster);
+    std::vector<ByteSpan> pieces{head};
+    AppendBmpRowPieces(pieces, raster);
     ReplaceFile(path, pieces);
 }
 

@@ -11,9 +11,10 @@ namespace tidemoor {
 // Converts raster in place to an 8-bit raster whose colour table is the map palette (an 8-bit
 // indexed raster skips the general 256-colour reduction), then writes the map file at path.
 // The file is written to a temporary file beside it and renamed over the target only when every
-// byte is written, so a failure leaves an existing file as it was. Fails with Exception carrying
-// "Cannot create file <path>" or "Stream write error"; the raster then stays converted. The caller
-// releases the raster after success. An empty raster writes a file of length 0.
+// byte is written, so a failure leaves an existing file as it was. Fails with Exception as
+// ReplaceFile does ("Cannot create file <path>" or "Stream write error"); the raster then stays
+// converted. The caller releases the raster after success. An empty raster writes a file of length
+// 0.
 void ExportMap(RasterImage& raster, const std::string& path);
 
 // The conversion step alone.

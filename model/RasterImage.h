@@ -60,7 +60,6 @@ public:
     const std::vector<TColor>& ColorTable() const { return table_; }
     const ChannelMasks& Masks() const { return masks_; }
     RowOrder Order() const { return order_; }
-    void SetOrder(RowOrder order) { order_ = order; }
 
     bool Contains(std::int32_t x, std::int32_t y) const {
         return x >= 0 && y >= 0 && x < width_ && y < height_;
@@ -97,6 +96,10 @@ public:
     std::vector<std::uint8_t>& Bytes() { return pixels_; }
     const std::vector<std::uint8_t>& Bytes() const { return pixels_; }
 
+    // The same picture: the row order is left out because it only records how the file stored
+    // the rows (they are held top row first either way), so a top-down file and a bottom-up one
+    // of the same pixels compare equal. The channels follow from the masks; the match cache is
+    // no part of the picture.
     friend bool operator==(const RasterImage& a, const RasterImage& b) {
         return a.width_ == b.width_ && a.height_ == b.height_ && a.bits_ == b.bits_ &&
                a.table_ == b.table_ && a.masks_ == b.masks_ && a.pixels_ == b.pixels_;

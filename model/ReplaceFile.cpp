@@ -19,10 +19,10 @@ namespace tidemoor {
 namespace {
 
 [[noreturn]] void CannotCreate(const std::string& path) {
-    throw Exception("Cannot create file " + path);
+    throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
 }
 [[noreturn]] void WriteError() {
-    throw Exception("Stream write error");
+    throw Exception(ErrorKind::WriteError, "Stream write error");
 }
 
 bool WriteAll(int fd, std::span<const ByteSpan> pieces) {

@@ -1,6 +1,8 @@
 #include "resources/Artwork.h"
 
+#include "model/BmpCodec.h"
 #include "model/DrawSegment.h"
+#include "model/LittleEndian.h"
 #include "model/MapPalette.h"
 
 #include <algorithm>
@@ -253,16 +255,6 @@ std::uint8_t Mix(int a, int b, double t) {
     return std::uint8_t(std::lround(a + (b - a) * std::clamp(t, 0.0, 1.0)));
 }
 
-void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
-}
-
 } // namespace
 
 RasterImage DrawArrow(int directionIndex) {
@@ -405,47 +397,27 @@ std::vector<std::uint8_t> EncodeDib(const RasterImage& raster, const DibFields& 
         colorsUsed = std::uint32_t(tableSize);
     if (bits <= 8 && colorsUsed != 0 && colorsUsed != tableSize)
         throw std::invalid_argument("colour count differs from the raster's colour table");
-    const std::uint32_t imageSize = std::uint32_t(raster.Bytes().size());
-    std::vector<std::uint8_t> dib;
-    dib.reserve(40 + raster.ColorTable().size() * 4 + imageSize);
-    PutLe32(dib, 40);
-    PutLe32(dib, std::uint32_t(raster.Width()));
-    PutLe32(dib, std::uint32_t(raster.Height())); // positive: rows bottom-up
-    PutLe16(dib, 1);
-    PutLe16(dib, std::uint32_t(bits));
-    PutLe32(dib, 0); // no compression
-    PutLe32(dib, imageSize);
-    PutLe32(dib, std::uint32_t(fields.pixelsPerMetre));
-    PutLe32(dib, std::uint32_t(fields.pixelsPerMetre));
-    PutLe32(dib, colorsUsed);
-    PutLe32(dib, fields.colorsImportant);
-    for (TColor c : raster.ColorTable()) {
-        dib.push_back(BlueOf(c));
-        dib.push_back(GreenOf(c));
-        dib.push_back(RedOf(c));
-        dib.push_back(0);
-    }
-    for (int y = raster.Height() - 1; y >= 0; --y)
-        dib.insert(dib.end(), raster.Row(y), raster.Row(y) + raster.Stride());
+    std::vector<std::uint8_t> dib = BmpHead({.width = raster.Width(),
+                                             .height = raster.Height(),
+                                             .bitsPerPixel = bits,
+                                             .pixelsPerMetre = fields.pixelsPerMetre,
+                                             .colorsUsed = colorsUsed,
+                                             .colorsImportant = fields.colorsImportant},
+                                            raster.ColorTable(), false);
+    AppendBmpRows(dib, raster);
     return dib;
 }
 
 std::vector<std::uint8_t> AddFileHeader(const std::vector<std::uint8_t>& dib) {
-    if (dib.size() < 40)
+    if (dib.size() < kBmpInfoHeaderSize)
         throw std::invalid_argument("a device-independent bitmap has a 40-byte header");
-    auto le = [&](std::size_t at) {
-        return std::uint32_t(dib[at]) | std::uint32_t(dib[at + 1]) << 8;
-    };
-    const std::uint32_t bits = le(14);
-    const std::uint32_t colorsUsed = le(32);
+    const std::uint32_t bits = LoadU16(dib.data() + 14);
+    const std::uint32_t colorsUsed = LoadU32(dib.data() + 32);
     const std::uint32_t tableEntries = bits <= 8 ? (colorsUsed != 0 ? colorsUsed : 1u << bits) : 0;
-    std::vector<std::uint8_t> file;
-    file.reserve(14 + dib.size());
-    file.push_back('B');
-    file.push_back('M');
-    PutLe32(file, std::uint32_t(14 + dib.size()));
-    PutLe32(file, 0);
-    PutLe32(file, 14 + 40 + tableEntries * 4);
+    const std::size_t headers = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    std::vector<std::uint8_t> file(kBmpFileHeaderSize);
+    PutBmpFileHeader(file.data(), std::uint32_t(kBmpFileHeaderSize + dib.size()),
+                     std::uint32_t(headers + tableEntries * 4));
     file.insert(file.end(), dib.begin(), dib.end());
     return file;
 }

@@ -52,7 +52,7 @@ std::span<const std::uint8_t> FindResourcePicture(std::string_view name) {
 void LoadResourcePicture(std::string_view name, RasterImage& raster) {
     const std::span<const std::uint8_t> dib = FindResourcePicture(name);
     if (dib.empty())
-        throw Exception("Resource " + std::string(name) + " not found");
+        throw Exception(ErrorKind::ResourceMissing, "Resource " + std::string(name) + " not found");
     RasterImage picture;
     ReadDib(dib, picture);
     raster = std::move(picture);

@@ -14,8 +14,8 @@ namespace tidemoor {
 // Returns an empty span for a name with no picture.
 std::span<const std::uint8_t> FindResourcePicture(std::string_view name);
 
-// Loads the named picture into raster. A name with no picture fails with Exception
-// "Resource <name> not found" before raster is touched.
+// Loads the named picture into raster. A name with no picture fails with Exception of kind
+// ResourceMissing, "Resource <name> not found", before raster is touched.
 void LoadResourcePicture(std::string_view name, RasterImage& raster);
 
 } // namespace tidemoor

@@ -25,16 +25,21 @@ RasterImage Previous() {
     return RasterImage(2, 2, 24);
 }
 
-std::string ReadError(const Bytes& file) {
+struct Failure {
+    std::string message;
+    ErrorKind kind = ErrorKind::Unspecified;
+};
+
+Failure ReadFailure(const Bytes& file) {
     RasterImage r = Previous();
     try {
         ReadBmp(file, r);
     } catch (const Exception& e) {
         EXPECT_TRUE(r.IsEmpty()) << "a failed read leaves the raster empty";
         EXPECT_EQ(r, RasterImage());
-        return e.Message();
+        return {e.Message(), e.Kind()};
     }
-    return "no error";
+    return {"no error"};
 }
 
 RasterImage Read(const Bytes& file) {
@@ -297,6 +302,7 @@ TEST(BmpImport, DibHasNoFileHeaderAndItsPixelsFollowTheTable) {
         ADD_FAILURE() << "a cut DIB header must fail";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), kReadError);
+        EXPECT_EQ(e.Kind(), ErrorKind::ReadError);
         EXPECT_TRUE(r.IsEmpty());
     }
 }
@@ -335,6 +341,7 @@ struct FailCase {
     const char* name;
     Bytes file;
     std::string message;
+    ErrorKind kind;
 };
 
 Bytes WithHeader(Info info, Bytes pixels = Bytes(4, 0)) {
@@ -353,54 +360,67 @@ std::vector<FailCase> FailCases() {
     Bytes hugeHeader = good;
     hugeHeader[14] = hugeHeader[15] = hugeHeader[16] = hugeHeader[17] = 0xFF;
     return {
-        {"oneByte", Cut(good, 1), kReadError},
-        {"thirteenBytes", Cut(good, 13), kReadError},
-        {"noHeaderSize", Cut(good, 16), kReadError},
-        {"cutInsideInfoHeader", Cut(good, 14 + 30), kReadError},
-        {"cutInsideTable", Cut(good, 14 + 40 + 10), kReadError},
-        {"headerLongerThanFile", hugeHeader, kReadError},
+        {"oneByte", Cut(good, 1), kReadError, ErrorKind::ReadError},
+        {"thirteenBytes", Cut(good, 13), kReadError, ErrorKind::ReadError},
+        {"noHeaderSize", Cut(good, 16), kReadError, ErrorKind::ReadError},
+        {"cutInsideInfoHeader", Cut(good, 14 + 30), kReadError, ErrorKind::ReadError},
+        {"cutInsideTable", Cut(good, 14 + 40 + 10), kReadError, ErrorKind::ReadError},
+        {"headerLongerThanFile", hugeHeader, kReadError, ErrorKind::ReadError},
         {"cutInsideMasks",
          Cut(Bmp({.header = InfoHeader({.bits = 16, .compression = 3}), .masks = Masks(k565)}),
              14 + 40 + 6),
-         kReadError},
-        {"magicBA", ba, kNotValid},
-        {"magicLowercase", Bytes{'b', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}, kNotValid},
-        {"headerSize11", WithHeader({.headerSize = 11}), kNotValid},
-        {"headerSize16", WithHeader({.headerSize = 16}), kNotValid},
-        {"headerSize39", WithHeader({.headerSize = 39}), kNotValid},
-        {"planes0", WithHeader({.planes = 0}), kNotValid},
-        {"planes2", WithHeader({.planes = 2}), kNotValid},
-        {"bits0", WithHeader({.bits = 0}), kNotValid},
-        {"bits2", WithHeader({.bits = 2}), kNotValid},
-        {"bits64", WithHeader({.bits = 64}), kNotValid},
-        {"bits30000", WithHeader({.bits = 30000}), kNotValid},
-        {"jpeg", WithHeader({.compression = 4}), kNotValid},
-        {"png", WithHeader({.compression = 5}), kNotValid},
-        {"alphaBitFields", WithHeader({.bits = 32, .compression = 6}), kNotValid},
-        {"rle8At4Bits", WithHeader({.bits = 4, .compression = 1}), kNotValid},
-        {"rle4At8Bits", WithHeader({.bits = 8, .compression = 2}), kNotValid},
-        {"bitFieldsAt24Bits", WithHeader({.bits = 24, .compression = 3}), kNotValid},
-        {"bitFieldsAt1Bit", WithHeader({.bits = 1, .compression = 3}), kNotValid},
-        {"table257", WithHeader({.bits = 8, .clrUsed = 257}), kNotValid},
-        {"tableHuge", WithHeader({.bits = 8, .clrUsed = 305402420}), kNotValid},
-        {"width0", WithHeader({.width = 0}), kNotValid},
-        {"widthNegative", WithHeader({.width = -127}), kNotValid},
-        {"widthPastLimit", WithHeader({.width = 16777216, .bits = 1}), kNotValid},
-        {"heightPastLimit", WithHeader({.height = 16777216, .bits = 1}), kNotValid},
-        {"heightMostNegative", WithHeader({.height = INT32_MIN, .bits = 1}), kNotValid},
-        {"heightZeroWithData", WithHeader({.height = 0}), kNotValid},
+         kReadError, ErrorKind::ReadError},
+        {"magicBA", ba, kNotValid, ErrorKind::NotValid},
+        {"magicLowercase", Bytes{'b', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}, kNotValid,
+         ErrorKind::NotValid},
+        {"headerSize11", WithHeader({.headerSize = 11}), kNotValid, ErrorKind::NotValid},
+        {"headerSize16", WithHeader({.headerSize = 16}), kNotValid, ErrorKind::NotValid},
+        {"headerSize39", WithHeader({.headerSize = 39}), kNotValid, ErrorKind::NotValid},
+        {"planes0", WithHeader({.planes = 0}), kNotValid, ErrorKind::NotValid},
+        {"planes2", WithHeader({.planes = 2}), kNotValid, ErrorKind::NotValid},
+        {"bits0", WithHeader({.bits = 0}), kNotValid, ErrorKind::NotValid},
+        {"bits2", WithHeader({.bits = 2}), kNotValid, ErrorKind::NotValid},
+        {"bits64", WithHeader({.bits = 64}), kNotValid, ErrorKind::NotValid},
+        {"bits30000", WithHeader({.bits = 30000}), kNotValid, ErrorKind::NotValid},
+        {"jpeg", WithHeader({.compression = 4}), kNotValid, ErrorKind::NotValid},
+        {"png", WithHeader({.compression = 5}), kNotValid, ErrorKind::NotValid},
+        {"alphaBitFields", WithHeader({.bits = 32, .compression = 6}), kNotValid,
+         ErrorKind::NotValid},
+        {"rle8At4Bits", WithHeader({.bits = 4, .compression = 1}), kNotValid, ErrorKind::NotValid},
+        {"rle4At8Bits", WithHeader({.bits = 8, .compression = 2}), kNotValid, ErrorKind::NotValid},
+        {"bitFieldsAt24Bits", WithHeader({.bits = 24, .compression = 3}), kNotValid,
+         ErrorKind::NotValid},
+        {"bitFieldsAt1Bit", WithHeader({.bits = 1, .compression = 3}), kNotValid,
+         ErrorKind::NotValid},
+        {"table257", WithHeader({.bits = 8, .clrUsed = 257}), kNotValid, ErrorKind::NotValid},
+        {"tableHuge", WithHeader({.bits = 8, .clrUsed = 305402420}), kNotValid,
+         ErrorKind::NotValid},
+        {"width0", WithHeader({.width = 0}), kNotValid, ErrorKind::NotValid},
+        {"widthNegative", WithHeader({.width = -127}), kNotValid, ErrorKind::NotValid},
+        {"widthPastLimit", WithHeader({.width = 16777216, .bits = 1}), kNotValid,
+         ErrorKind::NotValid},
+        {"heightPastLimit", WithHeader({.height = 16777216, .bits = 1}), kNotValid,
+         ErrorKind::NotValid},
+        {"heightMostNegative", WithHeader({.height = INT32_MIN, .bits = 1}), kNotValid,
+         ErrorKind::NotValid},
+        {"heightZeroWithData", WithHeader({.height = 0}), kNotValid, ErrorKind::NotValid},
         // 32768 x 8193 x 4 bytes is just over 1 GiB.
-        {"overOneGiB", WithHeader({.width = 32768, .height = 8193, .bits = 32}), kNotValid},
+        {"overOneGiB", WithHeader({.width = 32768, .height = 8193, .bits = 32}), kNotValid,
+         ErrorKind::NotValid},
         {"rleOverOneGiB",
-         WithHeader({.width = 16384, .height = 21846, .bits = 8, .compression = 1}), kNotValid},
-        {"reallyBig", WithHeader({.width = 3000000, .height = 2000000}), kNotValid},
+         WithHeader({.width = 16384, .height = 21846, .bits = 8, .compression = 1}), kNotValid,
+         ErrorKind::NotValid},
+        {"reallyBig", WithHeader({.width = 3000000, .height = 2000000}), kNotValid,
+         ErrorKind::NotValid},
     };
 }
 
 class BmpImportFailure : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(BmpImportFailure, FailsWithItsMessageAndLeavesTheRasterEmpty) {
-    EXPECT_EQ(ReadError(GetParam().file), GetParam().message);
+    const Failure failure = ReadFailure(GetParam().file);
+    EXPECT_EQ(failure.message, GetParam().message);
+    EXPECT_EQ(failure.kind, GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpImport, BmpImportFailure, ::testing::ValuesIn(FailCases()),
@@ -424,6 +444,7 @@ TEST(BmpImport, MissingFileOrFolderCannotBeOpened) {
             ADD_FAILURE() << path;
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), "Cannot open file " + path);
+            EXPECT_EQ(e.Kind(), ErrorKind::CannotOpen);
             EXPECT_TRUE(r.IsEmpty());
         }
     }

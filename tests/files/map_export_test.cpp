@@ -356,8 +356,13 @@ TEST(MapExport, WritesThroughASymbolicLink) {
     EXPECT_EQ(ReadBytes(dir.File("real.bmp")), ExpectedMapFile(1, {{1}}));
 }
 
-// Runs an export expected to fail and returns its message; the raster must stay converted.
-std::string FailedExport(const std::string& path) {
+struct Failure {
+    std::string message;
+    ErrorKind kind = ErrorKind::Unspecified;
+};
+
+// Runs an export expected to fail and returns its failure; the raster must stay converted.
+Failure FailedExport(const std::string& path) {
     RasterImage r = Direct24({{clRed, clLime}});
     try {
         ExportMap(r, path);
@@ -365,22 +370,26 @@ std::string FailedExport(const std::string& path) {
         EXPECT_EQ(r.BitsPerPixel(), 8) << "the raster stays reduced to the map palette";
         EXPECT_EQ(r.ReadRaw(0, 0), 16u);
         EXPECT_EQ(r.ReadRaw(1, 0), 3u);
-        return e.Message();
+        return {e.Message(), e.Kind()};
     }
-    return "no error";
+    return {"no error"};
 }
 
 TEST(MapExport, MissingFolderCannotBeCreated) {
     TempDir dir;
     const std::string path = dir.File("no-such-folder/map.bmp");
-    EXPECT_EQ(FailedExport(path), "Cannot create file " + path);
+    const Failure failure = FailedExport(path);
+    EXPECT_EQ(failure.message, "Cannot create file " + path);
+    EXPECT_EQ(failure.kind, ErrorKind::CannotCreate);
     EXPECT_FALSE(std::filesystem::exists(dir.File("no-such-folder")));
 }
 
 TEST(MapExport, FolderOfThatNameCannotBeReplaced) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("maps"));
-    EXPECT_EQ(FailedExport(dir.File("maps")), "Cannot create file " + dir.File("maps"));
+    const Failure failure = FailedExport(dir.File("maps"));
+    EXPECT_EQ(failure.message, "Cannot create file " + dir.File("maps"));
+    EXPECT_EQ(failure.kind, ErrorKind::CannotCreate);
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("maps")));
     EXPECT_EQ(dir.Names().size(), 1u);
 }
@@ -417,9 +426,11 @@ TEST(MapExport, ReadOnlyFileIsLeftAsItWas) {
     WriteBytes(path, old);
     ::chmod(path.c_str(), 0444);
     AsOrdinaryUser([&]() -> std::string {
-        const std::string message = FailedExport(path);
-        if (message != "Cannot create file " + path)
-            return "message: " + message;
+        const Failure failure = FailedExport(path);
+        if (failure.message != "Cannot create file " + path)
+            return "message: " + failure.message;
+        if (failure.kind != ErrorKind::CannotCreate)
+            return "not of the kind CannotCreate";
         if (ReadBytes(path) != old)
             return "the old file changed";
         if (dir.Names().size() != 1)
@@ -442,14 +453,17 @@ TEST(MapExport, WriteErrorLeavesTheOldFileAndNoTemporaryFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RasterImage r(100, 100, 24);
     std::string message = "no error";
+    ErrorKind kind = ErrorKind::Unspecified;
     try {
         ExportMap(r, path);
     } catch (const Exception& e) {
         message = e.Message();
+        kind = e.Kind();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(kind, ErrorKind::WriteError);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
     EXPECT_EQ(r.BitsPerPixel(), 8);

@@ -278,6 +278,7 @@ TEST(EmbeddedPictures, MissingNameFailsAndLeavesTheTargetAsItWas) {
             ADD_FAILURE() << "no failure for " << name;
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), "Resource " + std::string(name) + " not found");
+            EXPECT_EQ(e.Kind(), ErrorKind::ResourceMissing);
         }
         EXPECT_EQ(target, before) << name;
     }

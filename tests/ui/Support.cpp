@@ -1,5 +1,6 @@
 #include "Support.h"
 
+#include "model/BmpCodec.h"
 #include "ui/main/MapView.h"
 
 #include <QAction>
@@ -13,42 +14,19 @@
 #include <stdexcept>
 
 namespace tidemoor::ui::test {
-namespace {
-
-void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
-}
-
-} // namespace
 
 std::vector<std::uint8_t> Bmp24(int width, int height,
                                 const std::function<TColor(int, int)>& colour) {
-    const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4;
-    const std::uint32_t image = stride * std::uint32_t(height);
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put(out, 54 + image, 4);
-    Put(out, 0, 4);
-    Put(out, 54, 4);
-    Put(out, 40, 4);
-    Put(out, std::uint32_t(width), 4);
-    Put(out, std::uint32_t(height), 4);
-    Put(out, 1, 2);
-    Put(out, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        Put(out, i == 1 ? image : 0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
+    const BmpFormat format{.width = width, .height = height, .bitsPerPixel = 24};
+    std::vector<std::uint8_t> out = BmpHead(format, {}, true);
+    AppendBmpRows(out, format, [&](int y, std::uint8_t* row) {
+        for (int x = 0; x < width; ++x, row += 3) {
             const TColor c = colour(x, y);
-            out.push_back(BlueOf(c));
-            out.push_back(GreenOf(c));
-            out.push_back(RedOf(c));
+            row[0] = BlueOf(c);
+            row[1] = GreenOf(c);
+            row[2] = RedOf(c);
         }
-        for (std::uint32_t pad = std::uint32_t(width) * 3; pad < stride; ++pad)
-            out.push_back(0);
-    }
+    });
     return out;
 }
 

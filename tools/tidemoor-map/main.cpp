@@ -52,13 +52,9 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-// The message as the editor's error box shows it: a period is added unless the text is empty or
-// already ends in a character that sorts at or before '.'.
+// The message as the editor's error box shows it.
 int Failure(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    std::cerr << text << "\n";
+    std::cerr << WithErrorPeriod(message) << "\n";
     return 1;
 }
 

@@ -5,10 +5,7 @@
 namespace tidemoor::ui {
 
 QString ErrorBoxText(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        text += QLatin1Char('.');
-    return text;
+    return QString::fromStdString(WithErrorPeriod(message));
 }
 
 void RunGuarded(MessageBoxes& boxes, const std::function<void()>& handler) {

@@ -1,4 +1,4 @@
-#include "model/BmpDecode.h"
+#include "model/BmpCodec.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,13 @@ CMAKE_FLAGS ?=
 deps:
 	@scripts/install-deps
 
+# Configures build folder $(1) with the extra CMake arguments $(2) and CMAKE_FLAGS, under the
+# environment settings $(3). Quiet when it works; cmake's whole output when it fails.
+configure_in = @out=$$($(3) cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) 2>&1) || \
+	{ printf '%s\n' "$$out" >&2; exit 1; }
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	$(call configure_in,$(BUILD_DIR))
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -26,8 +31,7 @@ test: build
 # BENCH_DIR/results and BENCH_DIR/compare. BENCH_ARGS go to every benchmark program.
 BENCH_DIR ?= build-bench
 bench: deps
-	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEMOOR_BUILD_BENCH=ON \
-		$(CMAKE_FLAGS) >/dev/null
+	$(call configure_in,$(BENCH_DIR),-DCMAKE_BUILD_TYPE=Release -DTIDEMOOR_BUILD_BENCH=ON)
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	@mkdir -p $(BENCH_DIR)/results
 	@rm -f $(BENCH_DIR)/results/*.json
@@ -37,17 +41,23 @@ bench: deps
 	@TIDEMOOR_MAP=$(BENCH_DIR)/tools/tidemoor-map/tidemoor-map bench/compare $(BENCH_DIR)/compare
 	@/usr/bin/python3 bench/report.py summary $(BENCH_DIR)
 
-# The BMP reader under libFuzzer (clang, ASan, UBSan) for FUZZ_SECONDS, from the seeds in fuzz/
-# and, when present, the conformance suite (read in place). Crashes land in FUZZ_DIR/artifacts.
+# The fuzz targets under libFuzzer (clang, ASan, UBSan) for FUZZ_SECONDS each, from the seeds in
+# fuzz/ and, when present, the conformance suite (read in place): `fuzz` the BMP reader,
+# `fuzz-road` the whole road (import, waves, blue water, export). Each keeps its own corpus in
+# FUZZ_DIR; crashes land in FUZZ_DIR/artifacts.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BMPSUITE ?= ../shared/bmpsuite
-fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DTIDEMOOR_BUILD_FUZZ=ON \
-		-DTIDEMOOR_BUILD_GUI=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target bmp_reader_fuzz
-	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
-	@$(FUZZ_DIR)/fuzz/bmp_reader_fuzz $(FUZZ_DIR)/corpus fuzz/seeds \
+.PHONY: fuzz-road
+fuzz: fuzz_target = bmp_reader_fuzz
+fuzz: fuzz_corpus = corpus
+fuzz-road: fuzz_target = map_road_fuzz
+fuzz-road: fuzz_corpus = corpus-road
+fuzz fuzz-road: deps
+	$(call configure_in,$(FUZZ_DIR),-DTIDEMOOR_BUILD_FUZZ=ON -DTIDEMOOR_BUILD_GUI=OFF,CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(fuzz_target)
+	@mkdir -p $(FUZZ_DIR)/$(fuzz_corpus) $(FUZZ_DIR)/artifacts
+	@$(FUZZ_DIR)/fuzz/$(fuzz_target) $(FUZZ_DIR)/$(fuzz_corpus) fuzz/seeds \
 		$$(for d in g q b x; do [ -d $(BMPSUITE)/$$d ] && echo $(BMPSUITE)/$$d; done) \
 		-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_ARGS)
@@ -55,7 +65,7 @@ fuzz: deps
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE_DIR ?= build-sanitize
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DTIDEMOOR_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	$(call configure_in,$(SANITIZE_DIR),-DTIDEMOOR_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
@@ -66,19 +76,7 @@ SOAK_STEPS ?= 20000
 SOAK_SEED ?= 20261215
 .PHONY: soak
 soak: deps
-	@cmake -S . -B $(SOAK_DIR) -G Ninja -DTIDEMOOR_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	$(call configure_in,$(SOAK_DIR),-DTIDEMOOR_SANITIZE=ON)
 	@cmake --build $(SOAK_DIR) -j $(JOBS) --target gui_soak_tests
 	@QT_QPA_PLATFORM=offscreen TIDEMOOR_SOAK_STEPS=$(SOAK_STEPS) TIDEMOOR_SOAK_SEED=$(SOAK_SEED) \
 		$(SOAK_DIR)/tests/robustness/gui_soak_tests
-
-# The whole road (import, waves, blue water, export) under libFuzzer, like `make fuzz`.
-.PHONY: fuzz-road
-fuzz-road: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DTIDEMOOR_BUILD_FUZZ=ON \
-		-DTIDEMOOR_BUILD_GUI=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target map_road_fuzz
-	@mkdir -p $(FUZZ_DIR)/corpus-road $(FUZZ_DIR)/artifacts
-	@$(FUZZ_DIR)/fuzz/map_road_fuzz $(FUZZ_DIR)/corpus-road fuzz/seeds \
-		$$(for d in g q b x; do [ -d $(BMPSUITE)/$$d ] && echo $(BMPSUITE)/$$d; done) \
-		-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
-		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_ARGS)

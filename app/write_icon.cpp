@@ -3,7 +3,6 @@
 #include "resources/Resources.h"
 #include "ui/view/DisplayImage.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdio>

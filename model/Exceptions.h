@@ -7,7 +7,6 @@ namespace tidemoor {
 
 // What went wrong, for code that must tell failures apart without parsing their text.
 enum class ErrorKind {
-    Unspecified,     // a failure from outside the file and resource code
     CannotOpen,      // "Cannot open file <path>"
     ReadError,       // "Stream read error"
     NotValid,        // "Bitmap image is not valid"
@@ -22,7 +21,6 @@ class Exception : public std::runtime_error {
 public:
     Exception(ErrorKind kind, const std::string& message)
         : std::runtime_error(message), kind_(kind) {}
-    explicit Exception(const std::string& message) : Exception(ErrorKind::Unspecified, message) {}
     ErrorKind Kind() const { return kind_; }
     std::string Message() const { return what(); }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ RasterImage Previous() {
 
 struct Failure {
     std::string message;
-    ErrorKind kind = ErrorKind::Unspecified;
+    std::optional<ErrorKind> kind; // none: nothing failed
 };
 
 Failure ReadFailure(const Bytes& file) {

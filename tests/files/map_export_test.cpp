@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sys/resource.h>
@@ -358,7 +359,7 @@ TEST(MapExport, WritesThroughASymbolicLink) {
 
 struct Failure {
     std::string message;
-    ErrorKind kind = ErrorKind::Unspecified;
+    std::optional<ErrorKind> kind; // none: nothing failed
 };
 
 // Runs an export expected to fail and returns its failure; the raster must stay converted.
@@ -453,7 +454,7 @@ TEST(MapExport, WriteErrorLeavesTheOldFileAndNoTemporaryFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RasterImage r(100, 100, 24);
     std::string message = "no error";
-    ErrorKind kind = ErrorKind::Unspecified;
+    std::optional<ErrorKind> kind; // none: nothing failed
     try {
         ExportMap(r, path);
     } catch (const Exception& e) {

@@ -40,8 +40,6 @@ TEST(Exception, CarriesItsKindBesideItsText) {
     EXPECT_EQ(e.Message(), "Cannot create file /x/y.bmp");
     EXPECT_STREQ(e.what(), "Cannot create file /x/y.bmp");
 
-    EXPECT_EQ(Exception("from elsewhere").Kind(), ErrorKind::Unspecified);
-
     const EAbort abort;
     const Exception& asBase = abort;
     EXPECT_EQ(asBase.Kind(), ErrorKind::Aborted);

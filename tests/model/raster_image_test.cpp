@@ -57,11 +57,16 @@ TEST(RasterImage, ReadsOutsideGiveNoColorAndWritesOutsideDoNothing) {
     EXPECT_EQ(r, before);
 }
 
+// How a colour written to a format reads back: as written, reduced to the format's channel
+// widths, or as the table's nearest entry.
+enum class ReadBack { Exact, Reduced, Nearest };
+
 struct FormatCase {
     const char* name;
     int bits;
     std::vector<TColor> table;
     ChannelMasks masks;
+    ReadBack readBack;
 };
 
 // Every editor colour stored in every pixel format reads back as the format holds it: exactly at
@@ -72,14 +77,14 @@ TEST(RasterImage, EditorColorsInEveryFormat) {
     for (int i = 0; i < 16; ++i)
         sixteen.push_back(MakeColor(std::uint8_t(i * 17), std::uint8_t(255 - i * 17), 128));
     const std::vector<FormatCase> cases = {
-        {"1 bpp black/white", 1, bw, {}},
-        {"4 bpp", 4, sixteen, {}},
-        {"8 bpp map palette", 8, MapPaletteColors(), {}},
-        {"16 bpp 5-5-5", 16, {}, {}},
-        {"16 bpp 5-6-5", 16, {}, {0xF800, 0x07E0, 0x001F}},
-        {"24 bpp", 24, {}, {}},
-        {"32 bpp", 32, {}, {}},
-        {"32 bpp shuffled masks", 32, {}, {0xFF000000, 0x00000FF0, 0x00FF0000}},
+        {"1 bpp black/white", 1, bw, {}, ReadBack::Nearest},
+        {"4 bpp", 4, sixteen, {}, ReadBack::Nearest},
+        {"8 bpp map palette", 8, MapPaletteColors(), {}, ReadBack::Exact},
+        {"16 bpp 5-5-5", 16, {}, {}, ReadBack::Reduced},
+        {"16 bpp 5-6-5", 16, {}, {0xF800, 0x07E0, 0x001F}, ReadBack::Reduced},
+        {"24 bpp", 24, {}, {}, ReadBack::Exact},
+        {"32 bpp", 32, {}, {}, ReadBack::Exact},
+        {"32 bpp shuffled masks", 32, {}, {0xFF000000, 0x00000FF0, 0x00FF0000}, ReadBack::Exact},
     };
     for (const FormatCase& fc : cases) {
         SCOPED_TRACE(fc.name);
@@ -87,9 +92,9 @@ TEST(RasterImage, EditorColorsInEveryFormat) {
         for (TColor c : EditorColors()) {
             r.WritePixel(6, 2, c);
             const TColor back = r.ReadPixel(6, 2);
-            if (fc.bits >= 24 || fc.name == std::string("8 bpp map palette")) {
+            if (fc.readBack == ReadBack::Exact) {
                 EXPECT_EQ(back, c) << std::hex << c;
-            } else if (fc.bits == 16) {
+            } else if (fc.readBack == ReadBack::Reduced) {
                 const bool is565 = fc.masks.green == 0x07E0;
                 const int tolG = is565 ? 4 : 8;
                 EXPECT_NEAR(RedOf(back), RedOf(c), 8) << std::hex << c;

@@ -2,7 +2,7 @@
 // Each failure carries its message, keeps the previous file byte for byte and leaves no
 // temporary file behind; the raster stays converted, and a later export writes the same map.
 #include "ReadOnly.h"
-#include "files/TempDir.h"
+#include "TempDir.h"
 
 #include "model/Color.h"
 #include "model/Exceptions.h"

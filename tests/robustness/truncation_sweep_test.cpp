@@ -1,7 +1,7 @@
 // Every prefix of a picture file must read without a crash: as the picture with the part the
 // file no longer holds left zero, or with one of the reader's messages and an empty raster.
-#include "files/BmpBuilder.h"
-#include "files/TempDir.h"
+#include "BmpBuilder.h"
+#include "TempDir.h"
 
 #include "model/BmpImport.h"
 #include "model/Exceptions.h"

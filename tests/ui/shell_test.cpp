@@ -40,7 +40,7 @@ TEST(Guard, ShowsExceptionsSilencesAbortAndKeepsWhatTheHandlerChanged) {
     int changed = 0;
     RunGuarded(boxes, [&] {
         changed = 1;
-        throw Exception("Cannot create file x");
+        throw Exception(ErrorKind::CannotCreate, "Cannot create file x");
     });
     RunGuarded(boxes, [&] {
         changed = 2;
@@ -61,7 +61,8 @@ TEST(Startup, AFailureShowsTheBoxRemovesTheWindowsAndEndsWithStatusZero) {
         QString shown;
     };
     const Case cases[] = {
-        {"exception", [] { throw Exception("Resource MAINICON not found"); },
+        {"exception",
+         [] { throw Exception(ErrorKind::ResourceMissing, "Resource MAINICON not found"); },
          "Resource MAINICON not found."},
         {"abort is shown at start-up", [] { throw EAbort(); }, "Operation aborted."},
         {"foreign exception", [] { throw std::runtime_error("detail"); }, ""},

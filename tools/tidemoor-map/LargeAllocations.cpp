@@ -3,6 +3,9 @@
 // conversion takes. Blocks of 2 MiB and more are therefore aligned to 2 MiB and marked for
 // transparent huge pages before their first use. Everything still comes from malloc, so free
 // releases it whichever way it was allocated.
+// The global operator new is replaced, in this program only, because the pictures live in the
+// model's std::vector buffers: the tool gets huge pages without the model taking an allocator, and
+// the editor, which links the same model, keeps the ordinary one.
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>

@@ -83,6 +83,8 @@ private:
     int shown_ = -1;
 };
 
+// The editor hands the model the full path its file dialogs return, and the error texts name that
+// path; made absolute here, a relative argument gives the same texts as the editor does.
 std::string FullPath(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);

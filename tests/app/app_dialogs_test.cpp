@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "ui/Support.h"
 
 #include "app/QtDialogs.h"
 

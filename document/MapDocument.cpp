@@ -26,11 +26,18 @@ MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
 MapDocument::~MapDocument() = default;
 
 template <typename Change> void MapDocument::Edit(Change&& change) {
+    // The edit works in place: while the view shares the picture it sees the change at once, and
+    // the refresh below is all it needs anyway.
+    const bool shared = shownPicture_ == workBitmap_;
     const std::optional<QRect> touched = std::forward<Change>(change)(*workBitmap_);
     if (!touched)
         return;
-    shownPicture_ = workBitmap_;
-    emit pictureChanged(*touched);
+    if (!shared) {
+        RefreshView();
+        return;
+    }
+    // A null rect would mean another picture: an edit that touched nothing says an empty one.
+    emit pictureChanged(touched->isNull() ? QRect(0, 0, 0, 0) : *touched);
 }
 
 void MapDocument::RefreshView() {
@@ -57,7 +64,7 @@ void MapDocument::Import(const std::string& path) {
 }
 
 void MapDocument::ImportPicture(RasterImage picture) {
-    workBitmap_ = std::move(picture);
+    workBitmap_ = std::make_shared<RasterImage>(std::move(picture));
     imported_ = {workBitmap_->Width(), workBitmap_->Height()};
     SetViewSize(imported_);
     RefreshView();
@@ -69,8 +76,11 @@ void MapDocument::ImportPicture(RasterImage picture) {
 bool MapDocument::Export(const std::string& path) {
     if (!workBitmap_)
         return false;
-    ExportMap(*workBitmap_, path);
-    // The view keeps its own copy; only the working picture ends here.
+    // The reduction goes into a picture of its own, which becomes the working picture whatever
+    // the writing does: the view keeps showing the picture as it was, without a copy.
+    workBitmap_ = std::make_shared<RasterImage>(MapPaletteCopy(*workBitmap_));
+    WriteMapFile(*workBitmap_, path);
+    // Only the working picture ends here.
     workBitmap_.reset();
     SetCanEraseLastWave(false);
     return true;
@@ -144,9 +154,9 @@ void MapDocument::ZoomOut() {
     --zoomLevel_;
     emit zoomChanged(zoomLevel_);
     SetViewSize(ZoomedOut(viewSize_, zoomLevel_, imported_));
-    // The working picture becomes a copy of what the view shows: after an export or before any
-    // import this gives the editing commands a picture again.
-    workBitmap_ = shownPicture_ ? *shownPicture_ : RasterImage();
+    // The working picture becomes what the view shows (shared, not copied): after an export or
+    // before any import this gives the editing commands a picture again.
+    workBitmap_ = shownPicture_ ? shownPicture_ : std::make_shared<RasterImage>();
 }
 
 } // namespace tidemoor::document

@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QSize>
 
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace tidemoor::document {
@@ -33,11 +33,14 @@ public:
     // The source of the direction and length at each click; without one, North and length 1.
     void SetWaveSettings(WaveSettings* settings) { settings_ = settings; }
 
-    // The picture the editing commands work on; none before the first import and after an export.
-    const std::optional<RasterImage>& WorkBitmap() const { return workBitmap_; }
-    // The view's own picture: a copy of the working picture as of the last refresh. It outlives
-    // an export and, after a failed one, still shows the picture as it was before the reduction.
-    const std::optional<RasterImage>& ShownPicture() const { return shownPicture_; }
+    // The picture the editing commands work on; none (nullptr) before the first import and after
+    // an export.
+    const RasterImage* WorkBitmap() const { return workBitmap_.get(); }
+    // The view's own picture: the working picture as of the last refresh, or none. It outlives an
+    // export and, after a failed one, still shows the picture as it was before the reduction.
+    // Stored once: the two share their pixels while they are equal, and part only when an export
+    // replaces the working picture by its reduction.
+    const RasterImage* ShownPicture() const { return shownPicture_.get(); }
     const PlacementState& Placement() const { return placement_; }
     int ZoomLevel() const { return zoomLevel_; }
     std::int32_t ImportedWidth() const { return imported_.width; }
@@ -72,12 +75,12 @@ public:
     void ZoomIn();
     void ZoomOut();
 
-    // Gives the view a fresh copy of the working picture (or none).
+    // The view shows the working picture as it is now (or none).
     void RefreshView();
 
 signals:
-    // The shown picture changed inside rect (picture pixels); a null rect means all of it,
-    // possibly with a new size or none at all.
+    // The shown picture's pixels changed inside rect, the picture itself the same one as before;
+    // a null rect: the view shows another picture (or none), to be taken whole.
     void pictureChanged(const QRect& rect);
     // A new picture was imported: the panel binds its length control and shows the first arrow.
     void imported();
@@ -95,8 +98,8 @@ private:
     void SetViewSize(ViewExtent size);
 
     WaveSettings* settings_ = nullptr;
-    std::optional<RasterImage> workBitmap_;
-    std::optional<RasterImage> shownPicture_;
+    std::shared_ptr<RasterImage> workBitmap_;
+    std::shared_ptr<RasterImage> shownPicture_;
     PlacementState placement_;
     int zoomLevel_ = 0;
     ViewExtent imported_{};

@@ -130,7 +130,7 @@ void MapDirect(const RasterImage& src, RasterImage& out, const ColorMapper& mapp
 
 } // namespace
 
-void ConvertToMapPalette(RasterImage& raster) {
+RasterImage MapPaletteCopy(const RasterImage& raster) {
     const MapPaletteTable map = BuildMapPalette();
     const ColorMapper mapper(map);
     RasterImage out(raster.Width(), raster.Height(), 8,
@@ -149,7 +149,11 @@ void ConvertToMapPalette(RasterImage& raster) {
             MapDirect(raster, out, mapper);
         }
     }
-    raster = std::move(out);
+    return out;
+}
+
+void ConvertToMapPalette(RasterImage& raster) {
+    raster = MapPaletteCopy(raster);
 }
 
 namespace {
@@ -182,10 +186,15 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
 
 void ExportMap(RasterImage& raster, const std::string& path) {
     ConvertToMapPalette(raster);
+    WriteMapFile(raster, path);
+}
+
+void WriteMapFile(RasterImage& raster, const std::string& path) {
     if (raster.IsEmpty()) {
         ReplaceFile(path, std::span<const std::uint8_t>());
         return;
     }
+    CheckMapped(raster);
     // The rows go out straight from the raster, bottom row first, with no copy of the file.
     const std::vector<std::uint8_t> head = MapFileHead(raster);
     std::vector<ByteSpan> pieces{head};

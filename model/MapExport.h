@@ -19,6 +19,11 @@ void ExportMap(RasterImage& raster, const std::string& path);
 
 // The conversion step alone.
 void ConvertToMapPalette(RasterImage& raster);
+// The same conversion into a new raster, the source untouched.
+RasterImage MapPaletteCopy(const RasterImage& raster);
+// The writing step alone, for a raster already converted to the map palette (its row padding is
+// cleared on the way); fails as ExportMap does.
+void WriteMapFile(RasterImage& mapped, const std::string& path);
 
 // The bytes of the map file for a raster already converted to the map palette.
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);

@@ -66,7 +66,7 @@ TEST(MapDocument, AnImportSizesTheViewRefreshesItAndWithdrawsTheLastWave) {
     EXPECT_EQ(s.Take(), (Log{"view 30x20", "picture all", "imported"}));
     EXPECT_EQ(d.ImportedWidth(), 30);
     EXPECT_EQ(d.ImportedHeight(), 20);
-    ASSERT_TRUE(d.ShownPicture().has_value());
+    ASSERT_TRUE(d.ShownPicture() != nullptr);
     EXPECT_EQ(*d.ShownPicture(), *d.WorkBitmap());
 
     d.ArmAddWave();
@@ -172,7 +172,7 @@ TEST(MapDocument, ZoomStepsSignalTheLevelAndTheViewSizeAndTheBoundSaysNothing) {
     EXPECT_EQ(s.Take(), (Log{"zoom 1", "view 110x55", "zoom 2", "view 121x60", "zoom 1",
                              "view 109x54", "zoom 0", "view 0x0"}));
     // Before any import the last step out leaves an empty working picture.
-    ASSERT_TRUE(d.WorkBitmap().has_value());
+    ASSERT_TRUE(d.WorkBitmap() != nullptr);
     EXPECT_TRUE(d.WorkBitmap()->IsEmpty());
 
     MapDocument big({kMaxViewSide - 5, 20});

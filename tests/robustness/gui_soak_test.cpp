@@ -174,6 +174,11 @@ private:
     }
 
     document::MapDocument& Doc() { return *e_.document; }
+    // The working picture as it is now, kept by the test.
+    std::optional<RasterImage> WorkCopy() {
+        const RasterImage* work = Doc().WorkBitmap();
+        return work != nullptr ? std::optional<RasterImage>(*work) : std::nullopt;
+    }
     TForm1& F1() { return *e_.form1; }
     TForm2& F2() { return *e_.form2; }
 
@@ -229,8 +234,8 @@ private:
 
         const int direction = F2().DirectionIndex();
         const bool unscaled = ViewIsUnscaled();
-        const bool hasPicture = Doc().WorkBitmap().has_value();
-        std::optional<RasterImage> before = Doc().WorkBitmap();
+        const bool hasPicture = Doc().WorkBitmap() != nullptr;
+        const std::optional<RasterImage> before = WorkCopy();
         Press(at, button);
 
         if (button == Qt::MiddleButton)
@@ -239,7 +244,7 @@ private:
             ++counts_["armed press on a scaled view"];
         std::vector<QString> expected;
         if (!model_.armed) {
-            if (Doc().WorkBitmap() != before)
+            if (WorkCopy() != before)
                 return "a press while not armed changed the picture";
         } else if (model_.custom && model_.awaiting) {
             model_.awaiting = false;
@@ -253,7 +258,7 @@ private:
             expected.push_back("File is not valid!");
         } else if (direction < 0) {
             ++counts_["armed press without a direction"];
-            if (Doc().WorkBitmap() != before)
+            if (WorkCopy() != before)
                 return "a press without a direction changed the picture";
         } else {
             if (model_.custom) {
@@ -361,7 +366,7 @@ private:
 
     std::string BlueWater() {
         Note("bwater");
-        const bool hasPicture = Doc().WorkBitmap().has_value();
+        const bool hasPicture = Doc().WorkBitmap() != nullptr;
         QTest::mouseClick(F2().Button1, Qt::LeftButton);
         if (!hasPicture)
             return ExpectBoxes({"File is not valid!"});
@@ -404,7 +409,7 @@ private:
     std::string DeleteLastWave() {
         Note("delete last wave", model_.deleteEnabled ? "" : "(disabled)");
         const bool enabled = F1().RemoveAllWaves1->isEnabled();
-        const bool hasPicture = Doc().WorkBitmap().has_value();
+        const bool hasPicture = Doc().WorkBitmap() != nullptr;
         F1().RemoveAllWaves1->trigger();
         if (!enabled)
             return ExpectBoxes({});
@@ -487,14 +492,14 @@ private:
         }
         Note("export", path ? path->toStdString() : "(cancel)");
 
-        const std::optional<RasterImage> work = Doc().WorkBitmap();
+        const std::optional<RasterImage> work = WorkCopy();
         const auto before = MapsFolder();
         e_.Export(path);
 
         if (!work)
             return ExpectBoxes({"File is not valid!"});
         if (!path) {
-            if (Doc().WorkBitmap() != work)
+            if (WorkCopy() != work)
                 return "a cancelled export changed the working picture";
             return ExpectBoxes({});
         }

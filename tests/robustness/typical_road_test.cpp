@@ -27,7 +27,7 @@ TEST(TypicalRoad, ImportBlueWaterWaveExportWritesTheMap) {
     EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
     EXPECT_EQ(e.boxes.messages,
               (std::vector<QString>{"BWater: Process Completed Successfully!", "Wave added!"}));
-    EXPECT_FALSE(e.document->WorkBitmap().has_value()) << "the export releases the working picture";
+    EXPECT_FALSE(e.document->WorkBitmap() != nullptr) << "the export releases the working picture";
 
     const std::vector<std::uint8_t> file = ReadFile(map);
     ASSERT_EQ(file.size(), 1078u + 60u * 40u);

@@ -83,7 +83,7 @@ TEST(Road, ImportBlueWaterWavesDeleteAndExportWriteWhatTheModelWrites) {
     EXPECT_TRUE(e.boxes.errors.empty());
     EXPECT_EQ(e.files.unexpected, 0);
     // The export ends the working picture; the view goes on showing its own copy.
-    EXPECT_FALSE(e.document->WorkBitmap().has_value());
+    EXPECT_FALSE(e.document->WorkBitmap() != nullptr);
     ASSERT_TRUE(e.form1->Image1->Picture() != nullptr);
     EXPECT_EQ(e.form1->Image1->Picture()->ReadPixel(22, 10), 0x1C7700);
 }
@@ -114,13 +114,13 @@ TEST(Export, CancelKeepsThePictureAndAnExportEndsIt) {
     e.Import(e.WriteBmp("map.bmp", 8, 6, WhiteLand));
     e.Export(std::nullopt);
     EXPECT_TRUE(e.boxes.messages.empty());
-    EXPECT_TRUE(e.document->WorkBitmap().has_value());
+    EXPECT_TRUE(e.document->WorkBitmap() != nullptr);
 
     const QString target = e.Path("out.bmp");
     WriteFile(target, {1, 2, 3}); // replaced without a question
     e.Export(target);
     EXPECT_EQ(ReadFile(target).size(), 1078u + 8u * 6u);
-    EXPECT_FALSE(e.document->WorkBitmap().has_value());
+    EXPECT_FALSE(e.document->WorkBitmap() != nullptr);
     e.Export(std::nullopt);
     EXPECT_EQ(e.boxes.messages, std::vector<QString>{kNotValid});
 }
@@ -131,7 +131,7 @@ TEST(Export, AFileThatCannotBeCreatedShowsTheErrorAndKeepsThePicture) {
     const QString target = e.Path("no such folder/out.bmp");
     e.Export(target);
     EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Cannot create file " + target + "."});
-    EXPECT_TRUE(e.document->WorkBitmap().has_value());
+    EXPECT_TRUE(e.document->WorkBitmap() != nullptr);
     EXPECT_FALSE(QFile::exists(target));
 }
 
@@ -266,7 +266,7 @@ TEST(Import, ACancelledDialogChangesNothing) {
     Editor e;
     e.files.opens.push_back(std::nullopt);
     e.form1->Import1->trigger();
-    EXPECT_FALSE(e.document->WorkBitmap().has_value());
+    EXPECT_FALSE(e.document->WorkBitmap() != nullptr);
     EXPECT_EQ(e.form1->Image1->size(), QSize(531, 369));
     EXPECT_TRUE(e.form2->Edit1->text().isEmpty());
     EXPECT_EQ(e.files.unexpected, 0);
@@ -318,7 +318,7 @@ TEST(Import, AnEmptyFileGivesAnEmptyPictureThatTheCommandsAccept) {
     const QString empty = e.Path("empty.bmp");
     WriteFile(empty, {});
     e.Import(empty);
-    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    ASSERT_TRUE(e.document->WorkBitmap() != nullptr);
     EXPECT_TRUE(e.document->WorkBitmap()->IsEmpty());
     EXPECT_EQ(e.form1->Image1->size(), QSize(0, 0));
     EXPECT_EQ(e.document->ImportedWidth(), 0);
@@ -348,7 +348,7 @@ bool DropFile(TForm1& form, const QString& path) {
 TEST(Drop, ADroppedFileIsImportedAsTheMenuCommandImportsIt) {
     Editor e;
     EXPECT_TRUE(DropFile(*e.form1, e.WriteBmp("dropped.bmp", 25, 15, WhiteLand)));
-    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    ASSERT_TRUE(e.document->WorkBitmap() != nullptr);
     EXPECT_EQ(e.document->WorkBitmap()->Width(), 25);
     EXPECT_EQ(e.form1->Image1->size(), QSize(25, 15));
     EXPECT_EQ(e.form2->Edit1->text(), "1");

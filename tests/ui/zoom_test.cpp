@@ -71,7 +71,7 @@ TEST(Zoom, WithoutAPictureTheLastZoomOutLeavesAnEmptyViewAndAnEmptyWorkingPictur
     EXPECT_EQ(e.form1->Image1->size(), QSize(584, 405));
     Minus(e);
     EXPECT_EQ(e.form1->Image1->size(), QSize(0, 0));
-    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    ASSERT_TRUE(e.document->WorkBitmap() != nullptr);
     EXPECT_TRUE(e.document->WorkBitmap()->IsEmpty());
 }
 
@@ -113,10 +113,10 @@ TEST(Zoom, AZoomOutAfterAnExportGivesAWorkingPictureBack) {
     Editor e;
     e.Import(e.WriteBmp("map.bmp", 40, 30, [](int x, int) { return x < 20 ? 0xC08040 : clWhite; }));
     e.Export(e.Path("out.bmp"));
-    ASSERT_FALSE(e.document->WorkBitmap().has_value());
+    ASSERT_FALSE(e.document->WorkBitmap() != nullptr);
     Plus(e);
     Minus(e);
-    ASSERT_TRUE(e.document->WorkBitmap().has_value());
+    ASSERT_TRUE(e.document->WorkBitmap() != nullptr);
     EXPECT_EQ(*e.document->WorkBitmap(), *e.form1->Image1->Picture());
     QTest::mouseClick(e.form2->Button1, Qt::LeftButton); // BWater edits it
     EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(5, 5), clBlue);

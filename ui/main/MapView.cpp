@@ -25,6 +25,22 @@ void MapView::SetPicture(const RasterImage* raster) {
     update();
 }
 
+void MapView::PictureChanged(const QRect& rect) {
+    if (picture_ == nullptr || rect.isEmpty())
+        return;
+    UpdateDisplayImage(display_, *picture_, rect);
+    const QRect target = PictureRect();
+    if (target.isEmpty())
+        return;
+    // The view pixels that show the changed picture pixels, rounded outwards.
+    const double sx = double(target.width()) / display_.width();
+    const double sy = double(target.height()) / display_.height();
+    const QRect dirty(
+        QPoint(int(std::floor(rect.left() * sx)), int(std::floor(rect.top() * sy))),
+        QPoint(int(std::ceil((rect.right() + 1) * sx)), int(std::ceil((rect.bottom() + 1) * sy))));
+    update(dirty & target);
+}
+
 QRect MapView::PictureRect() const {
     if (display_.isNull() || width() <= 0 || height() <= 0)
         return {};

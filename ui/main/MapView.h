@@ -20,6 +20,9 @@ public:
     // is shown; after a change of its pixels, SetPicture is called again.
     void SetPicture(const RasterImage* raster);
     const RasterImage* Picture() const { return picture_; }
+    // The shown raster's pixels changed inside rect (picture pixels): only that part is converted
+    // again and repainted.
+    void PictureChanged(const QRect& rect);
     const QImage& DisplayImage() const { return display_; }
 
     // Where the picture lands in the view at the current size.

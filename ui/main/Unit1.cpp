@@ -44,10 +44,6 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-const RasterImage* PictureOf(const document::MapDocument& document) {
-    return document.ShownPicture() ? &*document.ShownPicture() : nullptr;
-}
-
 // The one local file a drag carries, or an empty string.
 QString DroppedFile(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
@@ -119,8 +115,14 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
 
     using document::MapDocument;
-    connect(&document_, &MapDocument::pictureChanged, this,
-            [this] { Guarded([this] { Image1->SetPicture(PictureOf(document_)); }); });
+    connect(&document_, &MapDocument::pictureChanged, this, [this](const QRect& rect) {
+        Guarded([&] {
+            if (rect.isNull())
+                Image1->SetPicture(document_.ShownPicture());
+            else
+                Image1->PictureChanged(rect);
+        });
+    });
     connect(&document_, &MapDocument::viewSizeChanged, this,
             [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,

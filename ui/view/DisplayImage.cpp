@@ -28,41 +28,41 @@ QImage CopyRows(const RasterImage& raster, QImage::Format format) {
     return image;
 }
 
-QImage FromFourBit(const RasterImage& raster) {
-    QImage image(raster.Width(), raster.Height(), QImage::Format_Indexed8);
-    image.setColorTable(PaddedTable(raster));
-    for (std::int32_t y = 0; y < raster.Height(); ++y) {
+// The formats Qt cannot read as stored, converted inside area (picture pixels, inside the
+// picture) into an image of the picture's size.
+void FourBitArea(const RasterImage& raster, QImage& image, const QRect& area) {
+    for (std::int32_t y = area.top(); y <= area.bottom(); ++y) {
         const std::uint8_t* in = raster.Row(y);
         uchar* out = image.scanLine(y);
-        for (std::int32_t x = 0; x < raster.Width(); ++x)
+        for (std::int32_t x = area.left(); x <= area.right(); ++x)
             out[x] = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
     }
-    return image;
 }
 
 // 16-bit values go through a table of all 65536 decoded colours, built with the raster's own
-// decoding, so the display cannot disagree with ReadPixel.
-QImage FromSixteenBit(const RasterImage& raster) {
-    std::vector<QRgb> decoded(65536);
+// decoding, so the display cannot disagree with ReadPixel. A small area decodes its pixels one by
+// one instead: building the table costs more than a wave's few hundred pixels.
+void SixteenBitArea(const RasterImage& raster, QImage& image, const QRect& area) {
+    const std::int64_t pixels = std::int64_t(area.width()) * area.height();
+    std::vector<QRgb> decoded(pixels > 65536 ? 65536 : 0);
     for (std::uint32_t v = 0; v < decoded.size(); ++v)
         decoded[v] = ToQRgb(raster.DecodeDirect(v));
-    QImage image(raster.Width(), raster.Height(), QImage::Format_RGB32);
-    for (std::int32_t y = 0; y < raster.Height(); ++y) {
-        const std::uint8_t* in = raster.Row(y);
+    for (std::int32_t y = area.top(); y <= area.bottom(); ++y) {
+        const std::uint8_t* in = raster.Row(y) + std::size_t(area.left()) * 2;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (std::int32_t x = 0; x < raster.Width(); ++x, in += 2)
-            out[x] = decoded[std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8)];
+        for (std::int32_t x = area.left(); x <= area.right(); ++x, in += 2) {
+            const std::uint32_t v = std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8);
+            out[x] = decoded.empty() ? ToQRgb(raster.DecodeDirect(v)) : decoded[v];
+        }
     }
-    return image;
 }
 
-QImage FromThirtyTwoBit(const RasterImage& raster) {
-    QImage image(raster.Width(), raster.Height(), QImage::Format_RGB32);
+void ThirtyTwoBitArea(const RasterImage& raster, QImage& image, const QRect& area) {
     const bool qtLayout = raster.Masks() == kDefaultMasks32;
-    for (std::int32_t y = 0; y < raster.Height(); ++y) {
-        const std::uint8_t* in = raster.Row(y);
+    for (std::int32_t y = area.top(); y <= area.bottom(); ++y) {
+        const std::uint8_t* in = raster.Row(y) + std::size_t(area.left()) * 4;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (std::int32_t x = 0; x < raster.Width(); ++x, in += 4) {
+        for (std::int32_t x = area.left(); x <= area.right(); ++x, in += 4) {
             const std::uint32_t v = std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8) |
                                     (std::uint32_t(in[2]) << 16) | (std::uint32_t(in[3]) << 24);
             // The usual masks are Qt's own layout but for the unused top byte, which Qt wants
@@ -70,6 +70,32 @@ QImage FromThirtyTwoBit(const RasterImage& raster) {
             out[x] = qtLayout ? (v | 0xFF000000u) : ToQRgb(raster.DecodeDirect(v));
         }
     }
+}
+
+// Converts area of the raster into image; false for the formats Qt reads as stored.
+bool ConvertArea(const RasterImage& raster, QImage& image, const QRect& area) {
+    switch (raster.BitsPerPixel()) {
+    case 4:
+        FourBitArea(raster, image, area);
+        return true;
+    case 16:
+        SixteenBitArea(raster, image, area);
+        return true;
+    case 32:
+        ThirtyTwoBitArea(raster, image, area);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QImage Converted(const RasterImage& raster) {
+    const bool indexed = raster.BitsPerPixel() == 4;
+    QImage image(raster.Width(), raster.Height(),
+                 indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (indexed)
+        image.setColorTable(PaddedTable(raster));
+    ConvertArea(raster, image, QRect(0, 0, raster.Width(), raster.Height()));
     return image;
 }
 
@@ -81,25 +107,39 @@ QImage ToDisplayImage(const RasterImage& raster) {
     switch (raster.BitsPerPixel()) {
     case 1:
         return CopyRows(raster, QImage::Format_Mono);
-    case 4:
-        return FromFourBit(raster);
     case 8:
         return CopyRows(raster, QImage::Format_Indexed8);
-    case 16:
-        return FromSixteenBit(raster);
     case 24:
         return CopyRows(raster, QImage::Format_BGR888);
     default:
-        return FromThirtyTwoBit(raster);
+        return Converted(raster);
     }
 }
 
 QImage SharedDisplayImage(const RasterImage& raster) {
-    if (raster.IsEmpty() || raster.BitsPerPixel() != 24)
-        return ToDisplayImage(raster);
-    // Rows are whole 32-bit words apart, as Qt requires of an external buffer.
-    return QImage(raster.Row(0), raster.Width(), raster.Height(), qsizetype(raster.Stride()),
-                  QImage::Format_BGR888);
+    if (raster.IsEmpty())
+        return {};
+    const int bits = raster.BitsPerPixel();
+    if (bits != 1 && bits != 8 && bits != 24)
+        return Converted(raster);
+    const QImage::Format format = bits == 1   ? QImage::Format_Mono
+                                  : bits == 8 ? QImage::Format_Indexed8
+                                              : QImage::Format_BGR888;
+    // Rows are whole 32-bit words apart, as Qt requires of an external buffer. Qt takes a buffer
+    // it may write to so that the colour table can be set without copying the pixels; nothing
+    // draws into this image.
+    QImage image(const_cast<uchar*>(raster.Row(0)), raster.Width(), raster.Height(),
+                 qsizetype(raster.Stride()), format);
+    if (raster.IsIndexed())
+        image.setColorTable(PaddedTable(raster));
+    return image;
+}
+
+void UpdateDisplayImage(QImage& display, const RasterImage& raster, const QRect& rect) {
+    const QRect area = rect & QRect(0, 0, raster.Width(), raster.Height());
+    if (area.isEmpty() || display.size() != QSize(raster.Width(), raster.Height()))
+        return;
+    ConvertArea(raster, display, area);
 }
 
 } // namespace tidemoor::ui

@@ -3,6 +3,7 @@
 #include "model/RasterImage.h"
 
 #include <QImage>
+#include <QRect>
 
 namespace tidemoor::ui {
 
@@ -11,10 +12,15 @@ namespace tidemoor::ui {
 // costs little more than a copy of the pixel bytes. An empty raster gives a null image.
 QImage ToDisplayImage(const RasterImage& raster);
 
-// The same picture, but for 24-bit rows, which Qt reads as they are stored, the image refers to
-// the raster's bytes instead of copying them: it is then valid only while the raster lives
-// unchanged. For a view that keeps its own raster this halves the memory of a big map.
+// The same picture for a view that follows the raster's edits. Where Qt reads the rows as they
+// are stored (1, 8 and 24 bits per pixel) the image refers to the raster's bytes instead of
+// copying them, so a big map is held once; it is then valid only while the raster lives, and sees
+// its pixel edits at once. Other formats are converted into an image of the view's own.
 QImage SharedDisplayImage(const RasterImage& raster);
+
+// After the raster's pixels changed inside rect (picture pixels): brings an image made by
+// SharedDisplayImage up to date there, converting that rectangle only.
+void UpdateDisplayImage(QImage& display, const RasterImage& raster, const QRect& rect);
 
 // The colour value as Qt's opaque 0xAARRGGBB.
 constexpr QRgb ToQRgb(TColor c) {

@@ -1,0 +1,238 @@
+// What one edit costs in the editor, with its refresh and the repaint of the visible part, on the
+// sample size and on a 16384 x 16384 map, 24- and 8-bit: an edit should cost what it touches, not
+// what the picture holds. EditorPeak follows a whole session on the big map and reports the peak
+// resident size against the picture's bytes.
+//
+// Cases are named Operation/WIDTHxHEIGHT/BITS. EditorPeak runs first, before any other case has
+// built its pictures, and restarts the kernel's peak record at its start.
+#include "bench/RiverPicture.h"
+#include "bench/ui/SilentShell.h"
+#include "document/MapDocument.h"
+#include "model/Progress.h"
+#include "ui/main/MapView.h"
+#include "ui/main/Unit1.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace tidemoor {
+namespace {
+
+constexpr TColor kBluish = 0xC08040;
+
+double StatusMiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(std::strlen(key))) / 1024.0;
+    return 0;
+}
+
+void RestartPeakRecord() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// White land with a band of bluish water a fifth of the width, filled a row at a time.
+RasterImage BandMap(std::int32_t width, std::int32_t height, int bits) {
+    RasterImage map = bits == 8 ? RasterImage(width, height, 8, {clWhite, kBluish, clBlue, clRed})
+                                : RasterImage(width, height, 24);
+    const std::int32_t from = width * 2 / 5, to = width * 3 / 5;
+    std::vector<std::uint8_t> row(map.Stride(), 0);
+    for (std::int32_t x = 0; x < width; ++x) {
+        const bool water = x >= from && x < to;
+        if (bits == 8) {
+            row[std::size_t(x)] = water ? 1 : 0;
+        } else {
+            const TColor c = water ? kBluish : clWhite;
+            row[std::size_t(x) * 3] = BlueOf(c);
+            row[std::size_t(x) * 3 + 1] = GreenOf(c);
+            row[std::size_t(x) * 3 + 2] = RedOf(c);
+        }
+    }
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(map.Row(y), row.data(), row.size());
+    return map;
+}
+
+// The main window on a document holding the map, shown offscreen and painted.
+struct Editor {
+    bench::SilentBoxes boxes;
+    bench::NoFiles files;
+    document::MapDocument document;
+    ui::TForm1 form{document, ui::Shell{boxes, files}};
+
+    Editor() { form.show(); }
+    Editor(std::int32_t width, std::int32_t height, int bits) : Editor() {
+        document.ImportPicture(BandMap(width, height, bits));
+        Settle();
+    }
+    void Settle() {
+        QApplication::processEvents();
+        Repaint();
+    }
+    void Repaint() { form.Image1->repaint(form.Image1->visibleRegion()); }
+    // A press on the visible part of the map, never twice on the same pixel in a row.
+    void Press() { form.Image1MouseDown(Qt::LeftButton, QPoint(20 + presses_++ % 400, 100)); }
+
+private:
+    int presses_ = 0;
+};
+
+// One editor per size and depth, kept for the cases that follow: making a 16384 x 16384 map
+// costs more than all the edits measured on it.
+Editor& EditorFor(std::int32_t width, std::int32_t height, int bits) {
+    static std::map<std::tuple<int, int, int>, std::unique_ptr<Editor>> editors;
+    auto& editor = editors[{width, height, bits}];
+    if (!editor)
+        editor = std::make_unique<Editor>(width, height, bits);
+    return *editor;
+}
+
+using Operation = void (*)(benchmark::State&, Editor&);
+
+void WaveClick(benchmark::State& state, Editor& e) {
+    for (auto _ : state) {
+        e.document.ArmAddWave();
+        e.Press();
+        e.Repaint();
+    }
+}
+
+void CustomWave(benchmark::State& state, Editor& e) {
+    e.document.SetCustomMode(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.document.ArmAddWave();
+        e.Press();
+        state.ResumeTiming();
+        e.Press();
+        e.Repaint();
+    }
+    e.document.SetCustomMode(false);
+}
+
+void DeleteLastWave(benchmark::State& state, Editor& e) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.document.ArmAddWave();
+        e.Press();
+        e.Repaint();
+        state.ResumeTiming();
+        e.form.RemoveAllWaves1Click();
+        e.Repaint();
+    }
+}
+
+void ZoomIn(benchmark::State& state, Editor& e) {
+    for (auto _ : state) {
+        e.document.ZoomIn();
+        e.Repaint();
+        state.PauseTiming();
+        e.document.ZoomOut();
+        e.Repaint();
+        state.ResumeTiming();
+    }
+}
+
+void ZoomOut(benchmark::State& state, Editor& e) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.document.ZoomIn();
+        e.Repaint();
+        state.ResumeTiming();
+        e.document.ZoomOut();
+        e.Repaint();
+    }
+}
+
+void BlueWater(benchmark::State& state, Editor& e) {
+    NoProgress quiet;
+    for (auto _ : state) {
+        e.document.BlueWater(quiet);
+        e.Repaint();
+    }
+}
+
+// Import of a 16384 x 16384 24-bit file through the document, BWater, 50 waves, five zooms in and
+// out, export.
+void EditorPeak(benchmark::State& state) {
+    const std::int32_t side = 16384;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string input = (folder / ("tidemoor-peak-" + std::to_string(::getpid()) + ".bmp"));
+    const std::string output =
+        (folder / ("tidemoor-peak-" + std::to_string(::getpid()) + "-map.bmp"));
+    {
+        const std::vector<std::uint8_t> file = bench::Bmp24(BandMap(side, side, 24));
+        std::ofstream(input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    for (auto _ : state) {
+        Editor e;
+        e.Settle();
+        RestartPeakRecord();
+        const double before = StatusMiB("VmRSS:");
+        e.document.Import(input);
+        e.Settle();
+        NoProgress quiet;
+        e.document.BlueWater(quiet);
+        e.Repaint();
+        for (int i = 0; i < 50; ++i) {
+            e.document.ArmAddWave();
+            e.Press();
+            e.Repaint();
+        }
+        for (int i = 0; i < 5; ++i) {
+            e.document.ZoomIn();
+            e.Repaint();
+        }
+        for (int i = 0; i < 5; ++i) {
+            e.document.ZoomOut();
+            e.Repaint();
+        }
+        e.document.Export(output);
+        e.Settle();
+        const double raster = double(RasterImage::StrideFor(side, 24)) * side / (1024.0 * 1024.0);
+        const double peak = StatusMiB("VmHWM:");
+        state.counters["raster_mib"] = raster;
+        state.counters["before_mib"] = before;
+        state.counters["peak_over_raster"] = peak / raster;
+        state.counters["extra_mib"] = peak - raster;
+    }
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
+}
+
+void Register() {
+    benchmark::RegisterBenchmark("EditorPeak/16384x16384/24", EditorPeak)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, Operation> operations[] = {
+        {"WaveClick", WaveClick}, {"CustomWave", CustomWave}, {"DeleteLastWave", DeleteLastWave},
+        {"ZoomIn", ZoomIn},       {"ZoomOut", ZoomOut},       {"BlueWater", BlueWater},
+    };
+    const std::pair<int, int> sizes[] = {{2338, 1614}, {16384, 16384}};
+    for (const auto& [width, height] : sizes)
+        for (const int bits : {24, 8})
+            for (const auto& [name, operation] : operations) {
+                const std::string label = std::string(name) + "/" + std::to_string(width) + "x" +
+                                          std::to_string(height) + "/" + std::to_string(bits);
+                benchmark::RegisterBenchmark(label.c_str(), [=, op = operation](
+                                                                benchmark::State& state) {
+                    op(state, EditorFor(width, height, bits));
+                })->Unit(benchmark::kMillisecond);
+            }
+}
+
+const bool registered = (Register(), true);
+
+} // namespace
+} // namespace tidemoor

@@ -7,9 +7,12 @@
 #include "model/MapPalette.h"
 #include "model/ReplaceFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace tidemoor {
 
@@ -68,10 +71,57 @@ int BytePosition(std::uint32_t mask) {
     return -1;
 }
 
+void MapIndexedRows(const RasterImage& src, RasterImage& out, const std::uint8_t* lut,
+                    std::int32_t first, std::int32_t last);
+void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& mapper,
+                   std::int32_t first, std::int32_t last);
+
+// Runs mapRows(first, last) over bands of rows, on several threads when the picture is big
+// enough to pay for them. Each band is mapped on its own, so the result does not depend on how
+// the rows are split.
+template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows mapRows) {
+    constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
+    const std::int64_t pixels = std::int64_t(src.Width()) * src.Height();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pixels / kPixelsPerThread, 1, std::min<std::int64_t>({cores, 16, src.Height()})));
+    if (threads <= 1) {
+        mapRows(0, src.Height());
+        return;
+    }
+    // A failure in a band (out of memory) is rethrown here, after every thread has ended.
+    const std::int32_t band = (src.Height() + threads - 1) / threads;
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+    auto guarded = [&](std::int32_t index) {
+        const std::int32_t first = index * band;
+        try {
+            mapRows(first, std::min(src.Height(), first + band));
+        } catch (...) {
+            failures[std::size_t(index)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::int32_t index = 1; index * band < src.Height(); ++index)
+        helpers.emplace_back(guarded, index);
+    guarded(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 void MapIndexed(const RasterImage& src, RasterImage& out, const std::uint8_t* lut) {
+    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
+        MapIndexedRows(src, out, lut, first, last);
+    });
+}
+
+void MapIndexedRows(const RasterImage& src, RasterImage& out, const std::uint8_t* lut,
+                    std::int32_t first, std::int32_t last) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
-    for (std::int32_t y = 0; y < src.Height(); ++y) {
+    for (std::int32_t y = first; y < last; ++y) {
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y);
         if (bits == 8) {
@@ -85,12 +135,19 @@ void MapIndexed(const RasterImage& src, RasterImage& out, const std::uint8_t* lu
 }
 
 void MapDirect(const RasterImage& src, RasterImage& out, const ColorMapper& mapper) {
+    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
+        MapDirectRows(src, out, mapper, first, last);
+    });
+}
+
+void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& mapper,
+                   std::int32_t first, std::int32_t last) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     if (bits == 16) {
-        // Every 16-bit value once at most.
+        // Every 16-bit value once at most (per band).
         std::array<std::uint8_t, 65536> lut{};
-        for (std::int32_t y = 0; y < src.Height(); ++y) {
+        for (std::int32_t y = first; y < last; ++y) {
             const std::uint8_t* s = src.Row(y);
             std::uint8_t* d = out.Row(y);
             for (std::int32_t x = 0; x < w; ++x) {
@@ -114,7 +171,7 @@ void MapDirect(const RasterImage& src, RasterImage& out, const ColorMapper& mapp
         pr = BytePosition(src.Masks().red);
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
-    for (std::int32_t y = 0; y < src.Height(); ++y) {
+    for (std::int32_t y = first; y < last; ++y) {
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y);
         for (std::int32_t x = 0; x < w; ++x, s += size) {

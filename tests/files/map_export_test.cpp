@@ -244,7 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A million pixels and more, as real maps have.
                       FormatCase{"bits24big", 24, {}, 1025, 1024},
                       FormatCase{"bits32big", 32, {}, 1025, 1024},
-                      FormatCase{"bits24manyColours", 24, {}, 640, 480, 200000}),
+                      FormatCase{"bits24manyColours", 24, {}, 640, 480, 200000},
+                      // Big enough to be mapped in bands on several threads, with a band edge
+                      // inside the picture wherever the rows are split.
+                      FormatCase{"bits24banded", 24, {}, 2049, 2051},
+                      FormatCase{"bits8banded", 8, {}, 2049, 2051}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HalftonePalette, HoldsTheEditorColoursAndBlackExactly) {

@@ -9,6 +9,7 @@ usage: report.py compare OUT_DIR    the whole-process table (hyperfine JSON and 
 """
 import glob
 import json
+import re
 import os
 import statistics
 import sys
@@ -165,12 +166,34 @@ def targets(compare_rows, inprocess_rows):
             if peak:
                 r = peak / raster_bytes(s, bits)
                 found.append((f"convert {s} {bits}-bit peak ≤ 2.5× raster", f"{r:.2f}×", r <= 2.5))
+        for s in ("2338x1614", "8000x6000", "16384x16384"):
+            ours, floor = get("convert", s, bits, "tidemoor"), get("convert", s, bits, "floor")
+            if ours and floor:
+                found.append((f"convert {s} {bits}-bit ≤ 1.3× the floor (cp of the input)",
+                              f"{ours / floor:.2f}×", ours <= 1.3 * floor))
         big, mid = get("convert", "16384x16384", bits, "tidemoor"), get("convert", "8000x6000", bits, "tidemoor")
         if big and mid:
             # Linear: the time per pixel at 268 megapixels within a quarter of that at 48.
             r = (big / pixels("16384x16384")) / (mid / pixels("8000x6000"))
             found.append((f"convert 16384x16384 {bits}-bit time per pixel ≤ 1.25× that of 8000x6000",
                           f"{r:.2f}×", r <= 1.25))
+    # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
+    by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
+               for _, name, ms, _, b in inprocess_rows}
+    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "ZoomIn", "ZoomOut"):
+        for bits in (24, 8):
+            small = by_name.get(f"{op}/2338x1614/{bits}")
+            big = by_name.get(f"{op}/16384x16384/{bits}")
+            if small and big:
+                found.append((f"{op} 16384x16384 {bits}-bit ≤ 2× the same at 2338x1614",
+                              f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    peak = by_name.get("EditorPeak/16384x16384/24")
+    if peak and "extra_mib" in peak[1]:
+        raster = peak[1]["raster_mib"]
+        limit = 1.25 * raster + 150
+        used = raster + peak[1]["extra_mib"]
+        found.append(("editor session on 16384x16384: peak ≤ 1.25× raster + 150 MiB",
+                      f"{used:.0f} MiB of {limit:.0f} MiB", used <= limit))
     for program, name, ms, copy, b in inprocess_rows:
         if name.startswith("BlueWater/") and copy:
             found.append((f"blue-water pass {name} ≤ 4× memcpy", f"{ms / copy:.1f}×", ms / copy <= 4))

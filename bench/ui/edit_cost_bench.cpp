@@ -89,8 +89,12 @@ private:
 
 // One editor per size and depth, kept for the cases that follow: making a 16384 x 16384 map
 // costs more than all the edits measured on it.
+std::map<std::tuple<int, int, int>, std::unique_ptr<Editor>> editors;
+
 Editor& EditorFor(std::int32_t width, std::int32_t height, int bits) {
-    static std::map<std::tuple<int, int, int>, std::unique_ptr<Editor>> editors;
+    // The windows must go while the application still stands.
+    static const bool cleanup = (qAddPostRoutine([] { editors.clear(); }), true);
+    (void)cleanup;
     auto& editor = editors[{width, height, bits}];
     if (!editor)
         editor = std::make_unique<Editor>(width, height, bits);

@@ -91,6 +91,15 @@ void MapDocument::ArmAddWave() {
     emit placementChanged();
 }
 
+void MapDocument::Disarm() {
+    if (!placement_.AddWaveArmed)
+        return;
+    placement_.AddWaveArmed = false;
+    placement_.AwaitingFirstPoint = true;
+    placement_.FirstPoint = {};
+    emit placementChanged();
+}
+
 void MapDocument::SetCustomMode(bool custom) {
     placement_.CustomMode = custom;
     emit placementChanged();

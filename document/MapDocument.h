@@ -61,6 +61,9 @@ public:
 
     // Add Wave: the next press on the map places a wave.
     void ArmAddWave();
+    // Esc: an armed placement ends without drawing, a pending first point is dropped; Custom
+    // stays as it is. Nothing happens while nothing is armed.
+    void Disarm();
     void SetCustomMode(bool custom);
     // A press on the map at a picture pixel, with the direction and length of this moment.
     ClickOutcome ClickOnMap(Point pixel);

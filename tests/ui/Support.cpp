@@ -81,12 +81,23 @@ void Editor::MovePointer(QPoint at) {
     QApplication::sendEvent(form1->Image1, &move);
 }
 
-void Editor::Wheel(int angleDelta) {
-    QWidget* viewport = form1->ClientArea->viewport();
+namespace {
+
+void SendWheel(QWidget* viewport, QPoint angleDelta) {
     const QPointF at(10, 10);
-    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
+}
+
+} // namespace
+
+void Editor::Wheel(int angleDelta) {
+    SendWheel(form1->ClientArea->viewport(), QPoint(0, angleDelta));
+}
+
+void Editor::HorizontalWheel(int angleDelta) {
+    SendWheel(form1->ClientArea->viewport(), QPoint(angleDelta, 0));
 }
 
 QString Editor::WriteBmp(const QString& name, int width, int height,

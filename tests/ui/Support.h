@@ -84,6 +84,8 @@ public:
     // Wheel rotation over the client area in Qt's units: +120 is one notch away from the user
     // (up), -120 one towards the user (down).
     void Wheel(int angleDelta);
+    // A horizontal wheel turn (tilt wheel, touchpad): +120 is one notch to the left.
+    void HorizontalWheel(int angleDelta);
     // A file in the test's own folder.
     QString Path(const QString& name) const { return folder.filePath(name); }
     QString WriteBmp(const QString& name, int width, int height,

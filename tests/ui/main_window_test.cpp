@@ -404,6 +404,29 @@ TEST_F(Scrolling, TheWheelMovesTwentyFivePixelsAndStopsAtTheEnds) {
     EXPECT_EQ(Vertical()->value(), Vertical()->maximum());
 }
 
+TEST_F(Scrolling, AHorizontalWheelScrollsSidewaysWhateverTheVerticalWheelDoes) {
+    e.Import(e.WriteBmp("wide.bmp", 1200, 1000, WhiteLand));
+    QTest::qWait(1);
+    ASSERT_GT(Horizontal()->maximum(), 100);
+    e.HorizontalWheel(+120); // left at the left end
+    EXPECT_EQ(Horizontal()->value(), 0);
+    e.HorizontalWheel(-120);
+    EXPECT_EQ(Horizontal()->value(), 25);
+    e.HorizontalWheel(-60); // part turns add up
+    EXPECT_EQ(Horizontal()->value(), 25);
+    e.HorizontalWheel(-60);
+    EXPECT_EQ(Horizontal()->value(), 50);
+    EXPECT_EQ(Vertical()->value(), 0);
+    Horizontal()->setValue(Horizontal()->maximum() - 10);
+    e.HorizontalWheel(-120); // the last step is shorter
+    EXPECT_EQ(Horizontal()->value(), Horizontal()->maximum());
+    // With the vertical wheel switched to sideways, the horizontal one stays sideways.
+    e.Click({1, 1}, Qt::MiddleButton);
+    e.HorizontalWheel(+240);
+    EXPECT_EQ(Horizontal()->value(), Horizontal()->maximum() - 50);
+    EXPECT_EQ(Vertical()->value(), 0);
+}
+
 TEST_F(Scrolling, AnAxisThatFitsDoesNotScrollAndTheWheelNeverTurnsToTheOther) {
     e.Wheel(-120); // the designed view fits the window
     EXPECT_EQ(Vertical()->value(), 0);
@@ -495,6 +518,69 @@ TEST(MainWindow, CloseClosesOnlyTheMainWindowAndThePanelDoesNotHoldTheProgram) {
     EXPECT_FALSE(e.form2->testAttribute(Qt::WA_QuitOnClose));
     e.form1->Close1->trigger();
     EXPECT_FALSE(e.form1->isVisible());
+}
+
+} // namespace
+} // namespace tidemoor::ui::test
+
+namespace tidemoor::ui::test {
+namespace {
+
+TEST(Placement, EscEndsAnArmedPlacementInEitherWindowAndDoesNothingOtherwise) {
+    struct Case {
+        const char* name;
+        bool custom;
+        int clicksAfterArming; // presses on the map after Add Wave (-1: never armed)
+        bool quickWaveBetween; // a quick wave placed while a first point is pending
+        PlacementState before; // the row of the placement table Esc is pressed in
+        PlacementState after;
+    };
+    const PlacementState idle{};
+    PlacementState armed = idle;
+    armed.AddWaveArmed = true;
+    PlacementState customArmed = armed;
+    customArmed.CustomMode = true;
+    PlacementState pending = customArmed;
+    pending.AwaitingFirstPoint = false;
+    pending.FirstPoint = {4, 5};
+    PlacementState customIdle = idle;
+    customIdle.CustomMode = true;
+    PlacementState pendingDisarmed = pending;
+    pendingDisarmed.AddWaveArmed = false;
+    pendingDisarmed.CustomMode = false;
+    pendingDisarmed.LastWave = {{7, 7}, {7, 6}};
+    const Case cases[] = {
+        {"idle", false, -1, false, idle, idle},
+        {"armed for a quick wave", false, 0, false, armed, idle},
+        {"armed for a custom wave", true, 0, false, customArmed, customIdle},
+        {"first point pending", true, 1, false, pending, customIdle},
+        {"first point pending, not armed", true, 1, true, pendingDisarmed, pendingDisarmed},
+    };
+    for (const Case& c : cases) {
+        for (const bool inPanel : {false, true}) {
+            Editor e;
+            e.Import(e.WriteBmp("map.bmp", 20, 20, WhiteLand));
+            if (c.custom)
+                Press(e.form2->CheckBox1);
+            if (c.clicksAfterArming >= 0) {
+                Press(e.form2->Button2);
+                if (c.clicksAfterArming > 0)
+                    e.Click({4, 5});
+            }
+            if (c.quickWaveBetween) {
+                Press(e.form2->CheckBox1); // Custom off: the next press places a quick wave
+                e.Click({7, 7});
+            }
+            ASSERT_EQ(e.document->Placement(), c.before) << c.name;
+            const RasterImage picture = *e.document->WorkBitmap();
+            QWidget* window = inPanel ? static_cast<QWidget*>(e.form2) : e.form1;
+            window->activateWindow();
+            QTest::keyClick(window, Qt::Key_Escape);
+            EXPECT_EQ(e.document->Placement(), c.after) << c.name << (inPanel ? " (panel)" : "");
+            EXPECT_EQ(*e.document->WorkBitmap(), picture) << c.name;
+            EXPECT_EQ(e.boxes.messages.size(), c.quickWaveBetween ? 1u : 0u) << c.name;
+        }
+    }
 }
 
 } // namespace

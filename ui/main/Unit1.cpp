@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -32,7 +33,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override {
-        form_.WheelTurned(event->angleDelta().y());
+        form_.WheelTurned(event->angleDelta());
         event->accept();
     }
 
@@ -113,6 +114,10 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             [this] { Guarded([this] { ShowSettingsPanel1Click(); }); });
     connect(RemoveAllWaves1, &QAction::triggered, this,
             [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
+
+    // Esc ends an armed placement from either window.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { Guarded([this] { document_.Disarm(); }); });
 
     using document::MapDocument;
     connect(&document_, &MapDocument::pictureChanged, this, [this](const QRect& rect) {
@@ -234,19 +239,26 @@ void TForm1::Image1MouseMove(QPointF globalPosition) {
         Image1->setCursor(shape);
 }
 
-void TForm1::WheelTurned(int angleDelta) {
+void TForm1::WheelTurned(QPoint angleDelta) {
     // One step for each full notch; part turns (fine-grained wheels) add up.
-    wheelRemainder_ += angleDelta;
+    wheelRemainder_ += angleDelta.y();
+    horizontalRemainder_ += angleDelta.x();
     Guarded([this] {
         for (; wheelRemainder_ >= 120; wheelRemainder_ -= 120)
             FormMouseWheelUp();
         for (; wheelRemainder_ <= -120; wheelRemainder_ += 120)
             FormMouseWheelDown();
+        // A turn to the left (positive) shows what lies to the left.
+        QScrollBar* bar = ClientArea->horizontalScrollBar();
+        for (; horizontalRemainder_ >= 120; horizontalRemainder_ -= 120)
+            bar->setValue(bar->value() - kWheelStep);
+        for (; horizontalRemainder_ <= -120; horizontalRemainder_ += 120)
+            bar->setValue(bar->value() + kWheelStep);
     });
 }
 
 void TForm1::wheelEvent(QWheelEvent* event) {
-    WheelTurned(event->angleDelta().y());
+    WheelTurned(event->angleDelta());
     event->accept();
 }
 

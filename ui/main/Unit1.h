@@ -52,8 +52,9 @@ public:
     // Runs a handler through the guard: no exception leaves it.
     void Guarded(const std::function<void()>& handler);
 
-    // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps.
-    void WheelTurned(int angleDelta);
+    // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
+    // wheel along the chosen axis, a horizontal wheel (tilt wheel, touchpad) always sideways.
+    void WheelTurned(QPoint angleDelta);
 
     // Components, with the designer's names.
     QMenuBar* MainMenu1 = nullptr;
@@ -93,6 +94,7 @@ private:
     document::MapDocument& document_;
     Shell shell_;
     int wheelRemainder_ = 0;
+    int horizontalRemainder_ = 0;
     bool framePlaced_ = false;
 };
 

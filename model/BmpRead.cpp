@@ -241,8 +241,8 @@ Head ReadHead(ByteSource& source, bool withFileHeader, std::uint64_t maxPixelByt
     const std::uint64_t pixelOffset = withFileHeader ? ReadFileHeader(source) : 0; // 0: none
     const std::uint64_t headerStart = withFileHeader ? kBmpFileHeaderSize : 0;
     Head head;
+    head.h = ReadInfoHeader(source, headerStart);
     Header& h = head.h;
-    h = ReadInfoHeader(source, headerStart);
     CheckHeader(h, maxPixelBytes);
     const std::uint64_t tableStart = ReadMasks(source, headerStart + h.size, h);
     head.dataStart = PixelDataStart(pixelOffset, tableStart, fileSize, h);

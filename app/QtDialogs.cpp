@@ -1,6 +1,6 @@
 #include "app/QtDialogs.h"
 
-#include "model/BmpImport.h"
+#include "model/BmpPreview.h"
 #include "ui/view/DisplayImage.h"
 
 #include <QFile>
@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kPreviewSide = 160;
 
-// The preview pane of the open dialog: the selected picture, read with the editor's own reader,
-// and its size. Anything the reader rejects shows nothing.
+// The preview pane of the open dialog: a thumbnail of the selected picture, read with the editor's
+// own reader at a cost bounded by the pane, and its size. Anything the reader rejects shows
+// nothing.
 class PicturePreview : public QWidget {
 public:
     explicit PicturePreview(QWidget* parent) : QWidget(parent) {
@@ -41,16 +42,12 @@ public:
         if (path.isEmpty() || !QFileInfo(path).isFile())
             return;
         try {
-            RasterImage raster;
-            ImportWaterImage(QFile::encodeName(path).toStdString(), raster);
-            size_->setText(QStringLiteral("(%1 x %2)").arg(raster.Width()).arg(raster.Height()));
-            const QImage image = ui::ToDisplayImage(raster);
+            const BmpPreview preview =
+                PreviewBmpFile(QFile::encodeName(path).toStdString(), kPreviewSide);
+            size_->setText(QStringLiteral("(%1 x %2)").arg(preview.width).arg(preview.height));
+            const QImage image = ui::ToDisplayImage(preview.thumbnail);
             if (!image.isNull())
-                picture_->setPixmap(QPixmap::fromImage(
-                    image.width() > kPreviewSide || image.height() > kPreviewSide
-                        ? image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation)
-                        : image));
+                picture_->setPixmap(QPixmap::fromImage(image));
         } catch (const std::exception&) {
             // Not a picture the editor reads: the pane stays empty.
         }

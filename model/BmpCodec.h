@@ -50,6 +50,24 @@ private:
 void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
                std::uint64_t maxPixelBytes = RasterImage::kMaxPixelBytes);
 
+// What a BMP's headers say about its pixels, read and checked exactly as DecodeBmp reads them,
+// without the pixels themselves: for readers that take only some of them (the preview).
+struct BmpLayout {
+    // The raster's size as DecodeBmp gives it: 0 x 0 for a file of length 0 or without rows.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bitsPerPixel = 24; // as stored; run-length data (rle) decodes to 24 bits
+    bool rle = false;
+    bool topDown = false;
+    std::vector<TColor> colorTable; // indexed and run-length pictures
+    ChannelMasks masks;             // as the raster takes them: all zero means the default
+    std::uint64_t dataStart = 0;    // where the pixel data starts in the source
+    std::uint64_t dataBytes = 0;    // how much of it the reader uses; rows past it read as zero
+};
+
+// Throws what DecodeBmp throws for the same headers.
+BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader);
+
 // Run-length decoding (RLE8 when bitsPerPixel is 8, RLE4 when 4) into a 24-bit raster that is
 // already sized and zeroed. Pixels the data never reaches stay black; runs that leave the picture
 // are clipped. topDown says whether the first decoded row is the top one.

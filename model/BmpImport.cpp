@@ -66,13 +66,17 @@ void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
 
 void ImportWaterImage(const std::string& path, RasterImage& raster) {
     raster = RasterImage{};
+    ReadBmpFile(path, [&](ByteSource& source) { DecodeBmp(source, true, raster); });
+}
+
+void ReadBmpFile(const std::string& path, const std::function<void(ByteSource&)>& read) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     // Only a regular file has a length to read up to; a folder or a device is no picture file.
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Exception(ErrorKind::CannotOpen, "Cannot open file " + path);
     FileSource source(file.Get(), std::uint64_t(st.st_size));
-    DecodeBmp(source, true, raster);
+    read(source);
 }
 
 } // namespace tidemoor

@@ -180,12 +180,21 @@ RowOrder OrderOf(const Header& h) {
     return h.topDown ? RowOrder::TopDown : RowOrder::BottomUp;
 }
 
+// How many bytes of pixel data from the data start the reader uses: what the header declares
+// (run-length data), and never more than the rows hold (uncompressed), within what the file has.
+std::uint64_t PixelDataBytes(const Header& h, std::uint64_t available) {
+    if (h.IsRle())
+        return h.sizeImage != 0 ? std::min<std::uint64_t>(h.sizeImage, available) : available;
+    const std::uint64_t rasterBytes =
+        RasterImage::StrideFor(h.width, h.bits) * std::uint64_t(h.height);
+    const std::uint64_t declared = h.sizeImage != 0 ? h.sizeImage : rasterBytes;
+    return std::min({declared, available, rasterBytes});
+}
+
 // Run-length data, decoded to 24 bits.
 RasterImage ReadRleRows(ByteSource& source, std::uint64_t dataStart, std::uint64_t available,
                         const Header& h, const std::vector<TColor>& table) {
-    const std::uint64_t size =
-        h.sizeImage != 0 ? std::min<std::uint64_t>(h.sizeImage, available) : available;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(PixelDataBytes(h, available)));
     const std::size_t got = source.ReadAt(dataStart, data.data(), data.size());
     data.resize(got);
     RasterImage decoded(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height), 24,
@@ -202,9 +211,7 @@ RasterImage ReadRows(ByteSource& source, std::uint64_t dataStart, std::uint64_t 
     RasterImage image(static_cast<std::int32_t>(h.width), height, h.bits, std::move(table), h.masks,
                       OrderOf(h));
     const std::uint64_t stride = image.Stride();
-    const std::uint64_t rasterBytes = stride * std::uint64_t(height);
-    const std::uint64_t declared = h.sizeImage != 0 ? h.sizeImage : rasterBytes;
-    const std::uint64_t take = std::min({declared, available, rasterBytes});
+    const std::uint64_t take = PixelDataBytes(h, available);
     const std::size_t used = static_cast<std::size_t>((std::uint64_t(h.width) * h.bits + 7) / 8);
     for (std::int32_t i = 0; std::uint64_t(i) * stride < take; ++i) {
         const std::uint64_t rowOffset = std::uint64_t(i) * stride;
@@ -220,33 +227,47 @@ RasterImage ReadRows(ByteSource& source, std::uint64_t dataStart, std::uint64_t 
     return image;
 }
 
-void Decode(ByteSource& source, bool withFileHeader, RasterImage& raster,
-            std::uint64_t maxPixelBytes) {
+// The headers, masks and colour table, read and checked, and where the pixel data lies: all of
+// the reading before the pixels, which the preview shares.
+struct Head {
+    Header h;
+    std::vector<TColor> table;
+    std::uint64_t dataStart = 0;
+    std::uint64_t available = 0; // bytes of the file from dataStart on
+};
+
+Head ReadHead(ByteSource& source, bool withFileHeader, std::uint64_t maxPixelBytes) {
     const std::uint64_t fileSize = source.Size();
-    if (fileSize == 0) {
-        raster = RasterImage{};
-        return;
-    }
     const std::uint64_t pixelOffset = withFileHeader ? ReadFileHeader(source) : 0; // 0: none
     const std::uint64_t headerStart = withFileHeader ? kBmpFileHeaderSize : 0;
-    Header h = ReadInfoHeader(source, headerStart);
+    Head head;
+    head.h = ReadInfoHeader(source, headerStart);
+    Header& h = head.h;
     CheckHeader(h, maxPixelBytes);
     const std::uint64_t tableStart = ReadMasks(source, headerStart + h.size, h);
-    const std::uint64_t dataStart = PixelDataStart(pixelOffset, tableStart, fileSize, h);
-    std::vector<TColor> table = ReadColorTable(source, tableStart, h);
+    head.dataStart = PixelDataStart(pixelOffset, tableStart, fileSize, h);
+    head.table = ReadColorTable(source, tableStart, h);
     // ReadColorTable has checked that the table, and so dataStart, lies inside the file.
-    const std::uint64_t available = fileSize - std::min(dataStart, fileSize);
+    head.available = fileSize - std::min(head.dataStart, fileSize);
+    if (h.height == 0 && head.available != 0)
+        ThrowNotValid();
+    return head;
+}
 
-    if (h.height == 0) {
-        if (available != 0)
-            ThrowNotValid();
+void Decode(ByteSource& source, bool withFileHeader, RasterImage& raster,
+            std::uint64_t maxPixelBytes) {
+    if (source.Size() == 0) {
         raster = RasterImage{};
         return;
     }
-    if (h.IsRle())
-        raster = ReadRleRows(source, dataStart, available, h, table);
+    Head head = ReadHead(source, withFileHeader, maxPixelBytes);
+    const Header& h = head.h;
+    if (h.height == 0)
+        raster = RasterImage{};
+    else if (h.IsRle())
+        raster = ReadRleRows(source, head.dataStart, head.available, h, head.table);
     else
-        raster = ReadRows(source, dataStart, available, h, std::move(table));
+        raster = ReadRows(source, head.dataStart, head.available, h, std::move(head.table));
 }
 
 } // namespace
@@ -282,6 +303,26 @@ void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
         raster = RasterImage{};
         ThrowNotValid();
     }
+}
+
+BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader) {
+    BmpLayout layout;
+    if (source.Size() == 0)
+        return layout;
+    Head head = ReadHead(source, withFileHeader, RasterImage::kMaxPixelBytes);
+    const Header& h = head.h;
+    if (h.height == 0)
+        return layout;
+    layout.width = static_cast<std::int32_t>(h.width);
+    layout.height = static_cast<std::int32_t>(h.height);
+    layout.bitsPerPixel = h.bits;
+    layout.rle = h.IsRle();
+    layout.topDown = h.topDown;
+    layout.colorTable = std::move(head.table);
+    layout.masks = h.masks;
+    layout.dataStart = head.dataStart;
+    layout.dataBytes = PixelDataBytes(h, head.available);
+    return layout;
 }
 
 } // namespace tidemoor

@@ -2,6 +2,7 @@
 
 #include "model/Color.h"
 #include "model/Geometry.h"
+#include "model/LargeBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,8 +94,8 @@ public:
     const std::uint8_t* Row(std::int32_t y) const {
         return pixels_.data() + std::size_t(y) * stride_;
     }
-    std::vector<std::uint8_t>& Bytes() { return pixels_; }
-    const std::vector<std::uint8_t>& Bytes() const { return pixels_; }
+    PixelBytes& Bytes() { return pixels_; }
+    const PixelBytes& Bytes() const { return pixels_; }
 
     // The same picture: the row order is left out because it only records how the file stored
     // the rows (they are held top row first either way), so a top-down file and a bottom-up one
@@ -123,7 +124,7 @@ private:
     ChannelMasks masks_;
     RowOrder order_ = RowOrder::BottomUp;
     Channel red_, green_, blue_;
-    std::vector<std::uint8_t> pixels_;
+    PixelBytes pixels_;
     // The last colour matched against the table: drawing writes one colour many times.
     mutable TColor lastMatchColor_ = kNoColor;
     mutable std::uint32_t lastMatchIndex_ = 0;

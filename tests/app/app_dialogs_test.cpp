@@ -1,8 +1,12 @@
 #include "ui/Support.h"
 
+#include "BmpBuilder.h"
+#include "TempDir.h"
+
 #include "app/QtDialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,44 @@ TEST(PictureDialogs, OpenHasAPreviewAndSaveTakesTheNameAsTypedWithoutAsking) {
     EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(save->defaultSuffix().isEmpty());
     EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// The pane's two labels after the dialog's current file became path: the size text, and the
+// thumbnail's size (empty when it shows no picture).
+std::pair<QString, QSize> PaneFor(QFileDialog& dialog, const std::string& path) {
+    emit dialog.currentChanged(QString::fromStdString(path));
+    QString text;
+    QSize picture;
+    for (const QLabel* label :
+         dialog.findChild<QWidget*>("PicturePreview")->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            text = label->text();
+        if (!label->pixmap().isNull())
+            picture = label->pixmap().size();
+    }
+    return {text, picture};
+}
+
+TEST(PictureDialogs, PreviewShowsTheSizeAndAThumbnailOrNothingForARejectedFile) {
+    using namespace tidemoor::testing;
+    TempDir dir;
+    // 400 x 100 at 24 bits, black.
+    WriteBytes(dir.File("wide.bmp"),
+               Bmp({.header = InfoHeader({.width = 400, .height = 100, .bits = 24}),
+                    .pixels = Bytes(1200 * 100, 0)}));
+    Bytes notBmp =
+        Bmp({.header = InfoHeader({.width = 4, .height = 4, .bits = 24}), .pixels = Bytes(48, 0)});
+    notBmp[0] = 'X';
+    WriteBytes(dir.File("rejected.bmp"), notBmp);
+    WriteBytes(dir.File("empty.bmp"), {});
+
+    const auto open = MakeOpenPictureDialog();
+    EXPECT_EQ(PaneFor(*open, dir.File("wide.bmp")),
+              std::make_pair(QStringLiteral("(400 x 100)"), QSize(160, 40)));
+    EXPECT_EQ(PaneFor(*open, dir.File("rejected.bmp")), std::make_pair(QString(), QSize()));
+    EXPECT_EQ(PaneFor(*open, dir.File("empty.bmp")),
+              std::make_pair(QStringLiteral("(0 x 0)"), QSize()));
+    EXPECT_EQ(PaneFor(*open, dir.File("missing.bmp")), std::make_pair(QString(), QSize()));
 }
 
 } // namespace

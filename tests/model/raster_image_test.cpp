@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace tidemoor {
@@ -183,6 +185,33 @@ TEST(RasterImage, RejectsFormatsAndSizesOutsideTheLimits) {
     EXPECT_TRUE(RasterImage::FitsLimits(16384, 16384, 32));
     EXPECT_FALSE(RasterImage::FitsLimits(16385, 16384, 32));
     EXPECT_NO_THROW(RasterImage(0, 5, 24));
+}
+
+// Big pixel buffers start on a huge-page boundary so that the kernel can back them with huge
+// pages; small ones come from the ordinary allocator. Either way a new raster is all zero and
+// copies, moves and compares as before.
+TEST(RasterImage, BigBuffersAreHugePageAlignedAndBehaveAsSmallOnes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    struct Case {
+        std::int32_t width, height;
+        bool aligned;
+    };
+    for (const Case& c : {Case{1000, 699, false},    // 2 MiB less a little
+                          Case{1024, 683, true},     // 2 MiB and a little more
+                          Case{3000, 1000, true}}) { // several huge pages, not a multiple
+        SCOPED_TRACE(c.width);
+        RasterImage r(c.width, c.height, 24);
+        const PixelBytes& bytes = r.Bytes();
+        ASSERT_EQ(bytes.size(), r.Stride() * std::size_t(c.height));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % kHugePage == 0, c.aligned);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+        r.WritePixel(c.width - 1, c.height - 1, clBlue);
+        const RasterImage copy = r;
+        EXPECT_EQ(copy, r);
+        RasterImage moved = std::move(r);
+        EXPECT_EQ(moved, copy);
+        EXPECT_EQ(moved.ReadPixel(c.width - 1, c.height - 1), clBlue);
+    }
 }
 
 } // namespace

@@ -380,8 +380,9 @@ TEST(BmpImport, SizeImageNeverCutsUncompressedRows) {
 }
 
 TEST(BmpImport, SizeImageSmallerThanTheRowsOfAShortFile) {
-    // Whole rows are wanted but the file ends in the middle row: what is there is read.
-    Bytes file = BottomUp8({.sizeImage = 15});
+    // One row declared, whole rows wanted, and the file ends in the middle row: what is there
+    // is read, past the declared size.
+    Bytes file = BottomUp8({.sizeImage = 8});
     file.resize(file.size() - 14);
     const RasterImage r = Read(file);
     for (int x = 0; x < 5; ++x) {

@@ -184,8 +184,9 @@ TEST(ReplaceFile, AFailedSyncIsAWriteErrorAndKeepsTheOldFile) {
     }
 }
 
-// What stands in the way of a plain rename, set up around dir/shelf/map.bmp.
-enum class Obstacle { None, OtherOwner, OwnerCannotBeGiven, HardLink, ReadOnlyFolder };
+// What stands in the way of a plain rename, set up around dir/shelf/map.bmp (or a name of the
+// longest length the folder takes).
+enum class Obstacle { None, LongestName, OtherOwner, OwnerCannotBeGiven, HardLink, ReadOnlyFolder };
 
 struct ObstacleCase {
     const char* name;
@@ -196,7 +197,10 @@ struct ObstacleCase {
 class Setting {
 public:
     Setting(const TempDir& dir, Obstacle obstacle, std::size_t oldSize)
-        : path_(dir.File("shelf/map.bmp")), obstacle_(obstacle) {
+        : path_(dir.File(obstacle == Obstacle::LongestName
+                             ? "shelf/" + std::string(251, 'n') + ".bmp"
+                             : "shelf/map.bmp")),
+          obstacle_(obstacle) {
         std::filesystem::create_directory(dir.File("shelf"));
         WriteBytes(path_, OldBytes(oldSize));
         ::chmod(path_.c_str(), 02664); // set-gid and group-writable, as in a shared folder
@@ -340,6 +344,7 @@ TEST_P(ReplaceKeeps, AKilledWriteLeavesTheOldBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ReplaceKeeps,
     ::testing::Values(ObstacleCase{"PlainFile", Obstacle::None, false},
+                      ObstacleCase{"NameOf255Bytes", Obstacle::LongestName, false},
                       ObstacleCase{"OtherOwnerAndGroup", Obstacle::OtherOwner, false},
                       ObstacleCase{"OwnerCannotBeGiven", Obstacle::OwnerCannotBeGiven, true},
                       ObstacleCase{"HardLink", Obstacle::HardLink, true},

@@ -42,9 +42,10 @@ bench: deps
 	@/usr/bin/python3 bench/report.py summary $(BENCH_DIR)
 
 # The fuzz targets under libFuzzer (clang, ASan, UBSan) for FUZZ_SECONDS each, from the seeds in
-# fuzz/ and, when present, the conformance suite (read in place): `fuzz` the BMP reader,
-# `fuzz-road` the whole road (import, waves, blue water, export). Each keeps its own corpus in
-# FUZZ_DIR; crashes land in FUZZ_DIR/artifacts.
+# fuzz/, the files of real writers in tests/data/writers and, when present, the conformance suite
+# (read in place): `fuzz` the BMP reader, `fuzz-road` the whole road (import, waves, blue water,
+# export; its map files go to /dev/shm). Each keeps its own corpus in FUZZ_DIR; crashes land in
+# FUZZ_DIR/artifacts.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BMPSUITE ?= ../shared/bmpsuite
@@ -57,7 +58,7 @@ fuzz fuzz-road: deps
 	$(call configure_in,$(FUZZ_DIR),-DTIDEMOOR_BUILD_FUZZ=ON -DTIDEMOOR_BUILD_GUI=OFF,CC=clang CXX=clang++)
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(fuzz_target)
 	@mkdir -p $(FUZZ_DIR)/$(fuzz_corpus) $(FUZZ_DIR)/artifacts
-	@$(FUZZ_DIR)/fuzz/$(fuzz_target) $(FUZZ_DIR)/$(fuzz_corpus) fuzz/seeds \
+	@$(FUZZ_DIR)/fuzz/$(fuzz_target) $(FUZZ_DIR)/$(fuzz_corpus) fuzz/seeds tests/data/writers \
 		$$(for d in g q b x; do [ -d $(BMPSUITE)/$$d ] && echo $(BMPSUITE)/$$d; done) \
 		-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_ARGS)

@@ -37,11 +37,15 @@ void Check(bool ok) {
         std::abort();
 }
 
-// One folder for the whole run; each input writes the same map file in it.
+// One folder for the whole run; each input writes the same map file in it. The export syncs what
+// it writes: in memory (/dev/shm) that costs nothing, on a disk it would slow every run.
 const std::string& Folder() {
     static const std::string folder = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/map-road-XXXXXX";
+        const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                 : tmp != nullptr                ? tmp
+                                                                 : "/tmp";
+        std::string pattern = base + "/map-road-XXXXXX";
         Check(::mkdtemp(pattern.data()) != nullptr);
         return pattern;
     }();

@@ -52,6 +52,7 @@ struct Header {
     std::uint32_t compression = kNone;
     std::uint32_t sizeImage = 0;
     std::uint32_t tableEntries = 0;
+    bool tableStated = false; // biClrUsed gives the count, rather than the bit count implying it
     std::uint64_t tableEntrySize = 4;
     ChannelMasks masks;
 
@@ -94,6 +95,7 @@ void ReadLongHeader(ByteSource& source, std::uint64_t pos, Header& h) {
     const std::uint32_t clrUsed = LoadU32(b + 32);
     if (clrUsed > kMaxTableEntries)
         ThrowNotValid();
+    h.tableStated = clrUsed != 0;
     h.tableEntries = clrUsed != 0 ? clrUsed : (h.bits <= 8 ? (1u << h.bits) : 0);
     if (h.size >= kHeaderWithMasks)
         h.masks = {LoadU32(b + 40), LoadU32(b + 44), LoadU32(b + 48)};
@@ -146,17 +148,21 @@ std::uint64_t ReadMasks(ByteSource& source, std::uint64_t pos, Header& h) {
     return pos;
 }
 
-// The pixel data starts at the file header's offset when that lies after the headers and inside
-// the file; a colour table that would run past it keeps only the entries that fit. Otherwise the
-// data follows the table.
+// Where the pixel data starts. A count the header states is the table's size, and the file
+// header's offset counts only when it leaves a gap after that table (writers that point inside a
+// stated table mean the pixels to follow it). A count the bit count merely implies is cut short by
+// an offset inside the table. An offset inside the headers or past the file's end is ignored.
 std::uint64_t PixelDataStart(std::uint64_t pixelOffset, std::uint64_t tableStart,
                              std::uint64_t fileSize, Header& h) {
-    if (pixelOffset >= tableStart && pixelOffset < fileSize) {
+    const std::uint64_t tableEnd = tableStart + h.tableEntries * h.tableEntrySize;
+    const std::uint64_t usableFrom = h.tableStated ? tableEnd : tableStart;
+    if (pixelOffset < usableFrom || pixelOffset >= fileSize)
+        return tableEnd;
+    if (!h.tableStated) {
         const std::uint64_t fits = (pixelOffset - tableStart) / h.tableEntrySize;
         h.tableEntries = static_cast<std::uint32_t>(std::min<std::uint64_t>(h.tableEntries, fits));
-        return pixelOffset;
     }
-    return tableStart + h.tableEntries * h.tableEntrySize;
+    return pixelOffset;
 }
 
 // The whole table must be in the data; only indexed pictures keep it, up to 2^bits entries.
@@ -180,15 +186,16 @@ RowOrder OrderOf(const Header& h) {
     return h.topDown ? RowOrder::TopDown : RowOrder::BottomUp;
 }
 
-// How many bytes of pixel data from the data start the reader uses: what the header declares
-// (run-length data), and never more than the rows hold (uncompressed), within what the file has.
+// How many bytes of pixel data from the data start the reader uses, within what the file has:
+// what the header declares for run-length data, the whole rows for uncompressed data.
 std::uint64_t PixelDataBytes(const Header& h, std::uint64_t available) {
     if (h.IsRle())
         return h.sizeImage != 0 ? std::min<std::uint64_t>(h.sizeImage, available) : available;
+    // The whole rows, whatever biSizeImage says: some writers store width x height there,
+    // without the rows' padding, and every reader still shows the last rows.
     const std::uint64_t rasterBytes =
         RasterImage::StrideFor(h.width, h.bits) * std::uint64_t(h.height);
-    const std::uint64_t declared = h.sizeImage != 0 ? h.sizeImage : rasterBytes;
-    return std::min({declared, available, rasterBytes});
+    return std::min(available, rasterBytes);
 }
 
 // Run-length data, decoded to 24 bits.

@@ -16,7 +16,22 @@
 
 namespace tidemoor {
 
+int FileCalls::Sync(int fd, const std::string&) {
+    return ::fsync(fd);
+}
+
+int FileCalls::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+
+int FileCalls::ChangeOwner(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
 namespace {
+
+FileCalls systemCalls;
+FileCalls* calls = &systemCalls;
 
 [[noreturn]] void CannotCreate(const std::string& path) {
     throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
@@ -25,7 +40,28 @@ namespace {
     throw Exception(ErrorKind::WriteError, "Stream write error");
 }
 
-bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    // False when closing reports an error (a delayed write error shows up here).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes the pieces at the descriptor's position; written counts the bytes that went out.
+bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) {
+    written = 0;
     std::vector<iovec> iov;
     iov.reserve(pieces.size());
     for (const ByteSpan& p : pieces)
@@ -42,6 +78,7 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
         }
         if (n == 0)
             return false;
+        written += std::uint64_t(n);
         // Step over what went out; a short write leaves the rest of a piece for the next round.
         auto left = std::size_t(n);
         while (first < iov.size() && left >= iov[first].iov_len)
@@ -54,15 +91,171 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
     return true;
 }
 
-// A device or pipe cannot be replaced by renaming: it is written as it stands.
+bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
+    std::uint64_t written = 0;
+    return WriteAll(fd, pieces, written);
+}
+
+// Copies the first n bytes of from to the same offsets of to.
+bool CopyBytes(int from, int to, std::uint64_t n) {
+    std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
+    for (std::uint64_t at = 0; at < n;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), n - at));
+        const ssize_t got = ::pread(from, buffer.data(), want, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer.data() + done, std::size_t(got - done),
+                                         off_t(at + std::uint64_t(done)));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+        at += std::uint64_t(got);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& target) {
+    const std::size_t slash = target.find_last_of('/');
+    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+// A new file in folder under a short name of its own, whatever the target's name: a target name
+// near the folder's limit must not make the temporary name too long. Returns -1 with errno set
+// when none can be made.
+int CreateBeside(const std::string& folder, const char* suffix, mode_t mode, std::string& made) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = folder + ".tidemoor-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++) + suffix;
+        const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// After a rename the folder holds the new name; syncing it makes the name last. The file is in
+// place by then, so a failure here is not the export's.
+void SyncFolder(const std::string& folder) {
+    const std::string name = folder.empty() ? "." : folder;
+    Descriptor fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        (void)calls->Sync(fd.Get(), name);
+}
+
+// A device is written as it stands; a pipe or a socket would wait for a reader and is refused.
+void WriteToDevice(const std::string& path, const std::string& target,
+                   std::span<const ByteSpan> bytes) {
+    Descriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || S_ISFIFO(st.st_mode) ||
+        S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        CannotCreate(path);
+    const bool written = WriteAll(fd.Get(), bytes);
+    if (!fd.Close() || !written)
+        WriteError();
+}
+
+// Writes a new file, or replaces old, by a synced temporary file renamed over the target.
+// Returns false, having changed nothing, when old's owner, group or mode cannot be given to a
+// new file or the folder takes no new file while old exists.
+bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat* old,
+                     std::span<const ByteSpan> bytes) {
+    const std::string folder = FolderOf(target);
+    std::string temp;
+    // New files get 0666 less the umask; a replacement stays private until it has its mode.
+    Descriptor fd(CreateBeside(folder, ".tmp", old != nullptr ? 0600 : 0666, temp));
+    if (fd.Get() < 0) {
+        if (old != nullptr)
+            return false;
+        CannotCreate(path);
+    }
+    if (old != nullptr) {
+        const mode_t mode = old->st_mode & 07777;
+        struct stat made {};
+        // The owner first: changing it clears the set-id bits that the mode then restores.
+        bool kept = ::fstat(fd.Get(), &made) == 0;
+        if (kept && (made.st_uid != old->st_uid || made.st_gid != old->st_gid))
+            kept = calls->ChangeOwner(fd.Get(), old->st_uid, old->st_gid) == 0;
+        kept = kept && ::fchmod(fd.Get(), mode) == 0 && ::fstat(fd.Get(), &made) == 0 &&
+               made.st_uid == old->st_uid && made.st_gid == old->st_gid &&
+               (made.st_mode & 07777) == mode;
+        if (!kept) {
+            fd.Close();
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    const bool written = WriteAll(fd.Get(), bytes) && calls->Sync(fd.Get(), temp) == 0;
+    if (!fd.Close() || !written) {
+        ::unlink(temp.c_str());
+        WriteError();
+    }
+    if (calls->Rename(temp, target) != 0) {
+        ::unlink(temp.c_str());
+        CannotCreate(path);
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+// Writes over the regular file target itself, keeping its inode (owner, group, mode, other hard
+// links). Its old bytes are first copied and synced beside it, or in the temporary folder; any
+// failure puts them back, and the copy stays on disk until the file is whole again.
 void WriteInPlace(const std::string& path, const std::string& target,
                   std::span<const ByteSpan> bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         CannotCreate(path);
-    const bool written = WriteAll(fd, bytes);
-    if (::close(fd) != 0 || !written)
+    const auto oldSize = std::uint64_t(st.st_size);
+
+    std::string copy;
+    int savedFd = CreateBeside(FolderOf(target), ".old", 0600, copy);
+    if (savedFd < 0)
+        savedFd = CreateBeside(TempFolder(), ".old", 0600, copy);
+    Descriptor saved(savedFd);
+    if (saved.Get() < 0)
+        CannotCreate(path);
+    if (!CopyBytes(fd.Get(), saved.Get(), oldSize) || calls->Sync(saved.Get(), copy) != 0) {
+        saved.Close();
+        ::unlink(copy.c_str());
         WriteError();
+    }
+
+    std::uint64_t reached = 0;
+    std::uint64_t total = 0;
+    for (const ByteSpan& p : bytes)
+        total += p.size();
+    const bool written = WriteAll(fd.Get(), bytes, reached) &&
+                         ::ftruncate(fd.Get(), off_t(total)) == 0 &&
+                         calls->Sync(fd.Get(), target) == 0;
+    if (!written) {
+        // Only the bytes before reached were changed: putting those back stays within any limit
+        // the failed write ran into.
+        const bool restored = CopyBytes(saved.Get(), fd.Get(), std::min(reached, oldSize)) &&
+                              ::ftruncate(fd.Get(), off_t(oldSize)) == 0 &&
+                              calls->Sync(fd.Get(), target) == 0;
+        if (restored)
+            ::unlink(copy.c_str());
+        WriteError();
+    }
+    if (!fd.Close())
+        WriteError(); // the copy stays: the file may not hold what was written
+    ::unlink(copy.c_str());
 }
 
 std::string ResolveLink(const std::string& path) {
@@ -79,6 +272,10 @@ std::string ResolveLink(const std::string& path) {
 
 } // namespace
 
+void SetFileCallsForTesting(FileCalls* replacement) {
+    calls = replacement != nullptr ? replacement : &systemCalls;
+}
+
 void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     const ByteSpan whole[] = {bytes};
     ReplaceFile(path, whole);
@@ -90,48 +287,20 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes) {
     const std::string target = ResolveLink(path);
 
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            CannotCreate(path);
-        if (!S_ISREG(st.st_mode))
-            return WriteInPlace(path, target, bytes);
-        // Renaming would replace a file we may not write: refuse as opening it would.
-        if (::access(target.c_str(), W_OK) != 0)
-            CannotCreate(path);
+    if (::stat(target.c_str(), &st) != 0) {
+        ReplaceByRename(path, target, nullptr, bytes);
+        return;
     }
-
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const mode_t mode = exists ? (st.st_mode & 07777) : 0666; // new files: 0666 less the umask
-
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name + ".tidemoor-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
+    if (S_ISDIR(st.st_mode))
         CannotCreate(path);
-    if (exists)
-        (void)::fchmod(fd, mode);
-
-    const bool written = WriteAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(temp.c_str());
-        WriteError();
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!S_ISREG(st.st_mode))
+        return WriteToDevice(path, target, bytes);
+    // Renaming would replace a file we may not write: refuse as opening it would.
+    if (::access(target.c_str(), W_OK) != 0)
         CannotCreate(path);
-    }
+    // Another hard link must see the new bytes, so the inode itself is written.
+    if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, bytes))
+        WriteInPlace(path, target, bytes);
 }
 
 } // namespace tidemoor

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@ Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // An alarm survives the exec: a tool that hangs is ended and the test fails instead.
+        ::alarm(60);
         ::execv(TIDEMOOR_MAP_TOOL, argv.data());
         ::_exit(127);
     }
@@ -183,6 +186,36 @@ TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(ReadBytes(dir.File("out.bmp")), old);
     }
+}
+
+TEST(TidemoorMap, PipesFailAtOnceAndHardLinksSeeTheNewMap) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0666), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"convert", dir.File("pipe"), dir.File("out.bmp")},
+         "Cannot open file " + dir.File("pipe") + ".\n"},
+        {{"inspect", dir.File("folder")}, "Cannot open file " + dir.File("folder") + ".\n"},
+        {{"convert", dir.File("in.bmp"), dir.File("pipe")},
+         "Cannot create file " + dir.File("pipe") + ".\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunTool(dir, c.args);
+        EXPECT_EQ(o.exitCode, 1) << c.message;
+        EXPECT_EQ(o.err, c.message);
+    }
+
+    WriteBytes(dir.File("map.bmp"), Bytes(40, 1));
+    std::filesystem::create_hard_link(dir.File("map.bmp"), dir.File("same.bmp"));
+    const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("map.bmp")});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(Load(dir.File("same.bmp")).Width(), 3);
+    EXPECT_EQ(ReadBytes(dir.File("same.bmp")), ReadBytes(dir.File("map.bmp")));
 }
 
 TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {

@@ -266,7 +266,7 @@ TEST(BmpImport, PixelDataStartsAtTheFileHeaderOffset) {
     ExpectIndices8(Read(Bmp(parts)));
 }
 
-TEST(BmpImport, AnOffsetInsideTheTableCutsTheTable) {
+TEST(BmpImport, AnOffsetInsideAnImpliedTableCutsTheTable) {
     // 256 entries implied, but the pixels start after two of them.
     const Bytes header = InfoHeader({.width = 2, .height = 1, .bits = 8});
     Parts parts{.header = header, .table = Table({clBlue, clRed}), .pixels = Rows({{1, 0}}, 4)};
@@ -275,6 +275,56 @@ TEST(BmpImport, AnOffsetInsideTheTableCutsTheTable) {
     EXPECT_EQ(r.ReadPixel(0, 0), clRed);
     EXPECT_EQ(r.ReadPixel(1, 0), clBlue);
 }
+
+// Where the pixels of a 2 x 1 8-bit picture are taken from, by the file header's offset. The
+// pixels are indices 1 and 2 (blue, red); a gap is filled with index 3, so reading the gap as
+// pixels shows as 0x123456.
+struct OffsetCase {
+    const char* name;
+    std::uint32_t clrUsed;        // 0: 256 entries implied by the bit count
+    std::size_t entriesWritten;   // kFour, then grey entries
+    std::size_t gap;              // bytes between the table and the pixels
+    std::uint32_t offBits;        // the file header's offset
+    std::size_t tableKept;        // entries the raster's table has
+    std::vector<TColor> expected; // the two pixels
+};
+
+class OffsetRule : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(OffsetRule, LocatesThePixelsAndSizesTheTable) {
+    const OffsetCase& c = GetParam();
+    std::vector<TColor> table = kFour;
+    table.resize(c.entriesWritten, 0x777777);
+    const Parts parts{.header =
+                          InfoHeader({.width = 2, .height = 1, .bits = 8, .clrUsed = c.clrUsed}),
+                      .table = Table(table),
+                      .gap = Bytes(c.gap, 3),
+                      .pixels = Rows({{1, 2}}, 4),
+                      .offBits = c.offBits};
+    const RasterImage r = Read(Bmp(parts));
+    table.resize(c.tableKept);
+    EXPECT_EQ(r.ColorTable(), table);
+    EXPECT_EQ((std::vector<TColor>{r.ReadPixel(0, 0), r.ReadPixel(1, 0)}), c.expected);
+}
+
+// The table of a stated count starts at 54 and ends at 70; an implied one ends at 1078.
+INSTANTIATE_TEST_SUITE_P(
+    BmpImport, OffsetRule,
+    ::testing::Values(OffsetCase{"StatedInsideTheHeader", 4, 4, 0, 30, 4, {clBlue, clRed}},
+                      // Written so by real encoders: the offset right after a 40-byte header.
+                      OffsetCase{"StatedAtTheTableStart", 4, 4, 0, 54, 4, {clBlue, clRed}},
+                      OffsetCase{"StatedInsideTheTable", 4, 4, 0, 62, 4, {clBlue, clRed}},
+                      OffsetCase{
+                          "StatedInsideTheTableBeforeAGap", 4, 4, 4, 62, 4, {0x123456, 0x123456}},
+                      OffsetCase{"StatedAtTheTableEnd", 4, 4, 0, 70, 4, {clBlue, clRed}},
+                      OffsetCase{"StatedInAGap", 4, 4, 8, 78, 4, {clBlue, clRed}},
+                      OffsetCase{"StatedPastTheFile", 4, 4, 0, 1000, 4, {clBlue, clRed}},
+                      OffsetCase{"ImpliedInsideTheHeader", 0, 256, 0, 30, 256, {clBlue, clRed}},
+                      OffsetCase{"ImpliedInsideTheTable", 0, 4, 0, 70, 4, {clBlue, clRed}},
+                      OffsetCase{"ImpliedAtTheTableEnd", 0, 256, 0, 1078, 256, {clBlue, clRed}},
+                      OffsetCase{"ImpliedInAGap", 0, 256, 8, 1086, 256, {clBlue, clRed}},
+                      OffsetCase{"ImpliedPastTheFile", 0, 256, 0, 100000, 256, {clBlue, clRed}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpImport, OffsetsInsideTheHeadersOrPastTheFileAreNotUsed) {
     for (std::uint32_t offBits : {0u, 20u, 53u, 94u, 1000000u}) {
@@ -321,13 +371,24 @@ TEST(BmpImport, ShortPixelDataLeavesTheRestZero) {
     }
 }
 
-TEST(BmpImport, SizeImageLimitsThePixelBytesTaken) {
-    // Eight bytes declared: only the bottom row; an absurd size takes what the file has.
-    ExpectIndices8(Read(BottomUp8({.sizeImage = 0xFFFFFFF0})));
-    const RasterImage r = Read(BottomUp8({.sizeImage = 8}));
+TEST(BmpImport, SizeImageNeverCutsUncompressedRows) {
+    // The rows are 8 bytes with padding, 24 in all; 15 is width x height, as some writers store.
+    for (std::uint32_t sizeImage : {0u, 24u, 15u, 8u, 1u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(sizeImage);
+        ExpectIndices8(Read(BottomUp8({.sizeImage = sizeImage})));
+    }
+}
+
+TEST(BmpImport, SizeImageSmallerThanTheRowsOfAShortFile) {
+    // One row declared, whole rows wanted, and the file ends in the middle row: what is there
+    // is read, past the declared size.
+    Bytes file = BottomUp8({.sizeImage = 8});
+    file.resize(file.size() - 14);
+    const RasterImage r = Read(file);
     for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(r.ReadRaw(x, 2), kRows8[2][std::size_t(x)]);
-        EXPECT_EQ(r.ReadRaw(x, 1), 0u);
+        EXPECT_EQ(r.ReadRaw(x, 1), x < 2 ? 1u : 0u) << x;
+        EXPECT_EQ(r.ReadRaw(x, 0), 0u);
     }
 }
 
@@ -549,6 +610,14 @@ TEST(BmpImport, Rle4RunsAlternateNibblesAndAbsoluteRunsPad) {
         {B, R, B, R, B},
     };
     EXPECT_EQ(Colors(Read(file)), expected);
+}
+
+TEST(BmpImport, RleSizeBoundsTheDataRead) {
+    // Two bytes declared: the first run only; the second run lies past the declared size.
+    Bytes file = Rle8({4, 2, 0, 0, 3, 1, 0, 1});
+    file[14 + 20] = 2;
+    EXPECT_EQ(Colors(Read(file))[3], (std::vector<TColor>{R, R, R, R, K}));
+    EXPECT_EQ(Colors(Read(file))[2], (std::vector<TColor>{K, K, K, K, K}));
 }
 
 TEST(BmpImport, RleWithoutSizeTakesTheRestOfTheFile) {

@@ -1,6 +1,7 @@
 // The export on a disk that fails: a write that stops part way, a file that cannot be created.
 // Each failure carries its message, keeps the previous file byte for byte and leaves no
 // temporary file behind; the raster stays converted, and a later export writes the same map.
+#include "InChild.h"
 #include "ReadOnly.h"
 #include "TempDir.h"
 
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -78,40 +77,6 @@ std::string Names(const std::map<std::string, Bytes>& files) {
     for (const auto& [name, bytes] : files)
         names += name + ";";
     return names;
-}
-
-// Runs body in a child process, whose limits and signal dispositions then do not reach the
-// test runner; returns what body returned.
-std::string InChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "fork failed";
-    if (child == 0) {
-        ::close(fds[0]);
-        const std::string report = body();
-        std::size_t done = 0;
-        while (done < report.size()) {
-            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
-            if (n <= 0)
-                ::_exit(2);
-            done += std::size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child ended abnormally (status " + std::to_string(status) + ")";
-    return report;
 }
 
 struct LimitCase {

@@ -3,9 +3,10 @@
 // conversion takes. Blocks of 2 MiB and more are therefore aligned to 2 MiB and marked for
 // transparent huge pages before their first use. Everything still comes from malloc, so free
 // releases it whichever way it was allocated.
-// The global operator new is replaced, in this program only, because the pictures live in the
-// model's std::vector buffers: the tool gets huge pages without the model taking an allocator, and
-// the editor, which links the same model, keeps the ordinary one.
+// The rasters' pixel buffers get this from the model's own allocator (model/LargeBlocks.h), in
+// the editor too. The global operator new is replaced, in this program only, for the tool's other
+// big buffers (the run-length data read whole, the file bytes of a map being inspected), which
+// live in ordinary std::vector buffers of the model.
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>

@@ -4,9 +4,8 @@
 // transparent huge pages before their first use. Everything still comes from malloc, so free
 // releases it whichever way it was allocated.
 // The rasters' pixel buffers get this from the model's own allocator (model/LargeBlocks.h), in
-// the editor too. The global operator new is replaced, in this program only, for the tool's other
-// big buffers (the run-length data read whole, the file bytes of a map being inspected), which
-// live in ordinary std::vector buffers of the model.
+// the editor too. The global operator new is replaced, in this program only, for the model's
+// other big buffers, which are ordinary std::vectors (run-length data is read whole, for one).
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>

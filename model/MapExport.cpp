@@ -5,6 +5,7 @@
 #include "model/HalftonePalette.h"
 #include "model/LittleEndian.h"
 #include "model/MapPalette.h"
+#include "model/PictureFile.h"
 #include "model/ReplaceFile.h"
 
 #include <algorithm>
@@ -71,10 +72,11 @@ int BytePosition(std::uint32_t mask) {
     return -1;
 }
 
-void MapIndexedRows(const RasterImage& src, RasterImage& out, const std::uint8_t* lut,
-                    std::int32_t first, std::int32_t last);
-void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& mapper,
-                   std::int32_t first, std::int32_t last);
+// Rows first..last of src into out, row y of src going to row y + shift of out.
+void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                    const std::uint8_t* lut, std::int32_t first, std::int32_t last);
+void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                   const ColorMapper& mapper, std::int32_t first, std::int32_t last);
 
 // Runs mapRows(first, last) over bands of rows, on several threads when the picture is big
 // enough to pay for them. Each band is mapped on its own, so the result does not depend on how
@@ -111,19 +113,20 @@ template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows map
             std::rethrow_exception(failure);
 }
 
-void MapIndexed(const RasterImage& src, RasterImage& out, const std::uint8_t* lut) {
+void MapIndexed(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                const std::uint8_t* lut) {
     ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
-        MapIndexedRows(src, out, lut, first, last);
+        MapIndexedRows(src, out, shift, lut, first, last);
     });
 }
 
-void MapIndexedRows(const RasterImage& src, RasterImage& out, const std::uint8_t* lut,
-                    std::int32_t first, std::int32_t last) {
+void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                    const std::uint8_t* lut, std::int32_t first, std::int32_t last) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     for (std::int32_t y = first; y < last; ++y) {
         const std::uint8_t* s = src.Row(y);
-        std::uint8_t* d = out.Row(y);
+        std::uint8_t* d = out.Row(y + shift);
         if (bits == 8) {
             for (std::int32_t x = 0; x < w; ++x)
                 d[x] = lut[s[x]];
@@ -134,14 +137,15 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, const std::uint8_t
     }
 }
 
-void MapDirect(const RasterImage& src, RasterImage& out, const ColorMapper& mapper) {
+void MapDirect(const RasterImage& src, RasterImage& out, std::int32_t shift,
+               const ColorMapper& mapper) {
     ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
-        MapDirectRows(src, out, mapper, first, last);
+        MapDirectRows(src, out, shift, mapper, first, last);
     });
 }
 
-void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& mapper,
-                   std::int32_t first, std::int32_t last) {
+void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                   const ColorMapper& mapper, std::int32_t first, std::int32_t last) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     if (bits == 16) {
@@ -149,7 +153,7 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& 
         std::array<std::uint8_t, 65536> lut{};
         for (std::int32_t y = first; y < last; ++y) {
             const std::uint8_t* s = src.Row(y);
-            std::uint8_t* d = out.Row(y);
+            std::uint8_t* d = out.Row(y + shift);
             for (std::int32_t x = 0; x < w; ++x) {
                 const std::uint32_t v = LoadU16(s + 2 * x);
                 if (lut[v] == 0)
@@ -173,7 +177,7 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& 
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
     for (std::int32_t y = first; y < last; ++y) {
         const std::uint8_t* s = src.Row(y);
-        std::uint8_t* d = out.Row(y);
+        std::uint8_t* d = out.Row(y + shift);
         for (std::int32_t x = 0; x < w; ++x, s += size) {
             TColor c;
             if (bytewise)
@@ -185,27 +189,37 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, const ColorMapper& 
     }
 }
 
+// Maps every row of raster into out (an 8-bit raster in the map palette), starting at out's row
+// shift.
+void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift) {
+    if (raster.IsEmpty())
+        return;
+    const MapPaletteTable map = BuildMapPalette();
+    const ColorMapper mapper(map);
+    if (raster.IsIndexed()) {
+        // Once per table entry; indices past the table's end read as black.
+        std::array<std::uint8_t, 256> lut{};
+        const bool reduce = raster.BitsPerPixel() != 8;
+        for (std::size_t i = 0; i < lut.size(); ++i) {
+            const TColor c = raster.TableColor(std::uint32_t(i));
+            lut[i] = reduce ? mapper.Reduced(c) : mapper.MapIndexOf(c);
+        }
+        MapIndexed(raster, out, shift, lut.data());
+    } else {
+        MapDirect(raster, out, shift, mapper);
+    }
+}
+
+RasterImage MapCanvas(std::int32_t width, std::int32_t height) {
+    const MapPaletteTable map = BuildMapPalette();
+    return RasterImage(width, height, 8, std::vector<TColor>(map.begin(), map.end()));
+}
+
 } // namespace
 
 RasterImage MapPaletteCopy(const RasterImage& raster) {
-    const MapPaletteTable map = BuildMapPalette();
-    const ColorMapper mapper(map);
-    RasterImage out(raster.Width(), raster.Height(), 8,
-                    std::vector<TColor>(map.begin(), map.end()));
-    if (!raster.IsEmpty()) {
-        if (raster.IsIndexed()) {
-            // Once per table entry; indices past the table's end read as black.
-            std::array<std::uint8_t, 256> lut{};
-            const bool reduce = raster.BitsPerPixel() != 8;
-            for (std::size_t i = 0; i < lut.size(); ++i) {
-                const TColor c = raster.TableColor(std::uint32_t(i));
-                lut[i] = reduce ? mapper.Reduced(c) : mapper.MapIndexOf(c);
-            }
-            MapIndexed(raster, out, lut.data());
-        } else {
-            MapDirect(raster, out, mapper);
-        }
-    }
+    RasterImage out = MapCanvas(raster.Width(), raster.Height());
+    MapRowsInto(raster, out, 0);
     return out;
 }
 
@@ -257,6 +271,51 @@ void WriteMapFile(RasterImage& raster, const std::string& path) {
     std::vector<ByteSpan> pieces{head};
     AppendBmpRowPieces(pieces, raster);
     ReplaceFile(path, pieces);
+}
+
+void ConvertFileToMap(const std::string& input, const std::string& output) {
+    PictureFile file = OpenPictureFile(input);
+    const BmpLayout layout = ReadBmpLayout(file, true);
+    if (layout.rle) {
+        // Run-length rows cannot be read a band at a time: the usual way.
+        RasterImage raster;
+        DecodeBmp(file, true, raster);
+        ExportMap(raster, output);
+        return;
+    }
+    RasterImage map = MapCanvas(layout.width, layout.height);
+    if (!map.IsEmpty()) {
+        // Bands of about 8 million pixels: enough for every core to take a share, small enough
+        // that the picture itself is never held whole.
+        const std::int32_t bandRows = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>((std::int64_t(1) << 23) / layout.width, 1, layout.height));
+        const std::uint64_t stride = RasterImage::StrideFor(layout.width, layout.bitsPerPixel);
+        RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
+                         layout.masks);
+        for (std::int32_t first = 0; first < layout.height; first += bandRows) {
+            const std::int32_t rows = std::min(bandRows, layout.height - first);
+            if (rows != band.Height())
+                band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
+                                   layout.masks);
+            for (std::int32_t y = 0; y < rows; ++y) {
+                // The file's rows run bottom-up unless the header says otherwise; a row the data
+                // does not reach, or reaches in part, is zero from there on, as the import has it.
+                const std::int32_t row = first + y;
+                const std::uint64_t inFile =
+                    std::uint64_t(layout.topDown ? row : layout.height - 1 - row);
+                std::uint8_t* bytes = band.Row(y);
+                std::size_t got = 0;
+                if (inFile * stride < layout.dataBytes) {
+                    const auto n = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(stride, layout.dataBytes - inFile * stride));
+                    got = file.ReadAt(layout.dataStart + inFile * stride, bytes, n);
+                }
+                std::memset(bytes + got, 0, stride - got);
+            }
+            MapRowsInto(band, map, first);
+        }
+    }
+    WriteMapFile(map, output);
 }
 
 } // namespace tidemoor

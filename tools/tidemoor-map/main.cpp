@@ -124,6 +124,11 @@ int Convert(const std::vector<std::string>& args) {
         steps.push_back(*step);
         i += usedArgument ? 1 : 0;
     }
+    if (steps.empty()) {
+        // Nothing to edit: the rows go from the picture to the map a band at a time.
+        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]));
+        return 0;
+    }
     RasterImage raster;
     ImportWaterImage(FullPath(args[0]), raster);
     PlacementState state;

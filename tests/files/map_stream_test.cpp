@@ -1,0 +1,128 @@
+// The batch conversion that reads a picture a band of rows at a time must write exactly the map
+// that the import followed by the export writes, and fail exactly as they fail.
+#include "BmpBuilder.h"
+#include "TempDir.h"
+
+#include "model/BmpImport.h"
+#include "model/Exceptions.h"
+#include "model/MapExport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+using testing::Bytes;
+
+struct Outcome {
+    std::vector<char> map;            // the file written, when it was written
+    std::optional<std::string> error; // the message, when it failed
+    bool operator==(const Outcome&) const = default;
+};
+
+std::vector<char> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <typename Convert> Outcome Run(const std::string& output, Convert convert) {
+    try {
+        convert();
+        return {ReadAll(output), std::nullopt};
+    } catch (const Exception& e) {
+        return {{}, e.Message()};
+    }
+}
+
+// Both ways on one input file.
+void ExpectSameMap(const std::string& input, const testing::TempDir& dir) {
+    const Outcome banded =
+        Run(dir.File("banded.bmp"), [&] { ConvertFileToMap(input, dir.File("banded.bmp")); });
+    const Outcome whole = Run(dir.File("whole.bmp"), [&] {
+        RasterImage raster;
+        ImportWaterImage(input, raster);
+        ExportMap(raster, dir.File("whole.bmp"));
+    });
+    EXPECT_EQ(banded.error, whole.error) << input;
+    EXPECT_TRUE(banded.map == whole.map) << input;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A picture of a few hundred colours, big enough to be read in several bands.
+Bytes BigPicture(int bits, bool topDown, std::size_t keep) {
+    const std::int32_t width = 2999, height = 3001;
+    const std::size_t stride = (std::size_t(width) * bits / 8 + 3) / 4 * 4;
+    std::mt19937 random(99);
+    std::vector<std::uint32_t> colours(300);
+    for (std::uint32_t& c : colours)
+        c = std::uint32_t(random());
+    Bytes pixels(stride * height);
+    for (std::size_t row = 0; row < std::size_t(height); ++row)
+        for (std::size_t x = 0; x < std::size_t(width); ++x) {
+            const std::uint32_t c = colours[random() % colours.size()];
+            for (int k = 0; k < bits / 8; ++k)
+                pixels[row * stride + x * (bits / 8) + std::size_t(k)] = std::uint8_t(c >> (8 * k));
+        }
+    Bytes file = testing::Bmp(
+        {.header = testing::InfoHeader(
+             {.width = width, .height = topDown ? -height : height, .bits = std::uint16_t(bits)}),
+         .pixels = pixels});
+    file.resize(std::min(file.size(), keep));
+    return file;
+}
+
+TEST(BandedConversion, WritesTheMapOfTheImportAndExportForPicturesOfSeveralBands) {
+    struct Case {
+        const char* name;
+        int bits;
+        bool topDown;
+        std::size_t keep; // bytes of the file kept: a picture cut short in its second band
+    };
+    const Case cases[] = {
+        {"24-bit bottom-up", 24, false, SIZE_MAX},
+        {"24-bit top-down", 24, true, SIZE_MAX},
+        {"32-bit cut short", 32, false, 30'000'000},
+        {"24-bit top-down cut short", 24, true, 25'000'000},
+    };
+    const testing::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.File("in.bmp"), BigPicture(c.bits, c.topDown, c.keep));
+        ExpectSameMap(dir.File("in.bmp"), dir);
+    }
+}
+
+TEST(BandedConversion, WritesTheSameMapOrFailsTheSameWayForEveryFileOfTheSuites) {
+    std::vector<std::filesystem::path> inputs;
+    for (const char* folder : {"g", "q", "b", "x"}) {
+        const std::filesystem::path suite = std::filesystem::path(TIDEMOOR_BMPSUITE_DIR) / folder;
+        if (std::filesystem::is_directory(suite))
+            for (const auto& f : std::filesystem::directory_iterator(suite))
+                inputs.push_back(f.path());
+    }
+    for (const auto& f : std::filesystem::recursive_directory_iterator(TIDEMOOR_WRITERS_DIR))
+        if (f.path().extension() == ".bmp")
+            inputs.push_back(f.path());
+    ASSERT_FALSE(inputs.empty());
+    const testing::TempDir dir;
+    WriteBytes(dir.File("empty.bmp"), {});
+    inputs.push_back(dir.File("empty.bmp"));
+    inputs.push_back(dir.File("missing.bmp"));
+    for (const auto& input : inputs)
+        ExpectSameMap(input.string(), dir);
+}
+
+} // namespace
+} // namespace tidemoor

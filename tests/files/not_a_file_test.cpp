@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include "model/BmpImport.h"
+#include "model/BmpPreview.h"
 #include "model/Exceptions.h"
 #include "model/MapExport.h"
 #include "model/PictureFile.h"
@@ -101,6 +102,11 @@ TEST_P(NotARegularFile, ImportFailsAtOnceWithCannotOpen) {
               }),
               "Cannot open file " + path);
     EXPECT_EQ(UnderAlarm([&] { OpenPictureFile(path); }), "Cannot open file " + path);
+    // The open dialog's preview and the batch conversion open the same way.
+    EXPECT_EQ(UnderAlarm([&] { PreviewBmpFile(path, 160); }), "Cannot open file " + path);
+    EXPECT_EQ(UnderAlarm([&] { ConvertFileToMap(path, dir.File("map.bmp")); }),
+              "Cannot open file " + path);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("map.bmp")));
 }
 
 TEST_P(NotARegularFile, ExportRefusesAPipeOrASocketAtOnce) {

@@ -84,6 +84,16 @@ std::unique_ptr<QFileDialog> MakePictureDialog() {
     return dialog;
 }
 
+// The preview pane beside the file list, following the selected file.
+void AddPreviewPane(QFileDialog& dialog) {
+    auto* preview = new PicturePreview(&dialog);
+    preview->setObjectName(QStringLiteral("PicturePreview"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { preview->Show(path); });
+}
+
 std::optional<QString> RunDialog(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -106,12 +116,7 @@ std::unique_ptr<QFileDialog> MakeOpenPictureDialog() {
     auto dialog = MakePictureDialog();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    auto* preview = new PicturePreview(dialog.get());
-    preview->setObjectName(QStringLiteral("PicturePreview"));
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
-        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-    QObject::connect(dialog.get(), &QFileDialog::currentChanged, preview,
-                     [preview](const QString& path) { preview->Show(path); });
+    AddPreviewPane(*dialog);
     return dialog;
 }
 
@@ -122,6 +127,7 @@ std::unique_ptr<QFileDialog> MakeSavePictureDialog() {
     // The name is used exactly as typed, and an existing file is replaced without asking.
     dialog->setDefaultSuffix(QString());
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    AddPreviewPane(*dialog);
     return dialog;
 }
 

@@ -26,13 +26,14 @@ TEST(PictureDialogs, OfferTheDesignedFilterWithTheFirstEntrySelected) {
     }
 }
 
-TEST(PictureDialogs, OpenHasAPreviewAndSaveTakesTheNameAsTypedWithoutAsking) {
+TEST(PictureDialogs, BothHaveAPreviewAndSaveTakesTheNameAsTypedWithoutAsking) {
     const auto open = MakeOpenPictureDialog();
     EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
     EXPECT_NE(open->findChild<QWidget*>("PicturePreview"), nullptr);
 
     const auto save = MakeSavePictureDialog();
+    EXPECT_NE(save->findChild<QWidget*>("PicturePreview"), nullptr);
     EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(save->defaultSuffix().isEmpty());
     EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite));
@@ -67,13 +68,16 @@ TEST(PictureDialogs, PreviewShowsTheSizeAndAThumbnailOrNothingForARejectedFile) 
     WriteBytes(dir.File("rejected.bmp"), notBmp);
     WriteBytes(dir.File("empty.bmp"), {});
 
-    const auto open = MakeOpenPictureDialog();
-    EXPECT_EQ(PaneFor(*open, dir.File("wide.bmp")),
-              std::make_pair(QStringLiteral("(400 x 100)"), QSize(160, 40)));
-    EXPECT_EQ(PaneFor(*open, dir.File("rejected.bmp")), std::make_pair(QString(), QSize()));
-    EXPECT_EQ(PaneFor(*open, dir.File("empty.bmp")),
-              std::make_pair(QStringLiteral("(0 x 0)"), QSize()));
-    EXPECT_EQ(PaneFor(*open, dir.File("missing.bmp")), std::make_pair(QString(), QSize()));
+    // The save dialog has the same pane: choosing a map to replace shows what it holds.
+    for (const auto& dialog : {MakeOpenPictureDialog(), MakeSavePictureDialog()}) {
+        SCOPED_TRACE(dialog->acceptMode() == QFileDialog::AcceptOpen ? "open" : "save");
+        EXPECT_EQ(PaneFor(*dialog, dir.File("wide.bmp")),
+                  std::make_pair(QStringLiteral("(400 x 100)"), QSize(160, 40)));
+        EXPECT_EQ(PaneFor(*dialog, dir.File("rejected.bmp")), std::make_pair(QString(), QSize()));
+        EXPECT_EQ(PaneFor(*dialog, dir.File("empty.bmp")),
+                  std::make_pair(QStringLiteral("(0 x 0)"), QSize()));
+        EXPECT_EQ(PaneFor(*dialog, dir.File("missing.bmp")), std::make_pair(QString(), QSize()));
+    }
 }
 
 } // namespace

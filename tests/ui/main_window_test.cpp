@@ -585,3 +585,47 @@ TEST(Placement, EscEndsAnArmedPlacementInEitherWindowAndDoesNothingOtherwise) {
 
 } // namespace
 } // namespace tidemoor::ui::test
+
+namespace tidemoor::ui::test {
+namespace {
+
+QRgb ViewPixel(Editor& e, QPoint at) {
+    return e.form1->Image1->grab().toImage().pixel(at);
+}
+
+TEST(Placement, AddWaveLooksPressedWhileArmedAndAPendingFirstPointIsMarkedOnTheView) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
+    EXPECT_FALSE(e.form2->Button2->isDown());
+    Press(e.form2->Button2);
+    EXPECT_TRUE(e.form2->Button2->isDown());
+    Press(e.form2->Button2); // not a toggle: a second press keeps it armed
+    EXPECT_TRUE(e.form2->Button2->isDown());
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
+    e.Click({20, 20});
+    EXPECT_FALSE(e.form2->Button2->isDown()) << "a placed wave disarms";
+
+    Press(e.form2->CheckBox1);
+    Press(e.form2->Button2);
+    EXPECT_EQ(e.form1->Image1->Mark(), std::nullopt);
+    e.Click({10, 12});
+    EXPECT_EQ(e.form1->Image1->Mark(), (Point{10, 12}));
+    // Drawn over the view beside the pixel, never into the picture.
+    EXPECT_EQ(ViewPixel(e, {6, 13}), qRgb(0, 0, 0));
+    EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(6, 13), clWhite);
+    e.Click({30, 12});
+    EXPECT_EQ(e.form1->Image1->Mark(), std::nullopt) << "the second click ends it";
+    EXPECT_EQ(ViewPixel(e, {6, 13}), qRgb(255, 255, 255));
+
+    Press(e.form2->Button2);
+    e.Click({10, 12});
+    EXPECT_EQ(e.form1->Image1->Mark(), (Point{10, 12}));
+    e.form1->activateWindow();
+    QTest::keyClick(e.form1, Qt::Key_Escape);
+    EXPECT_EQ(e.form1->Image1->Mark(), std::nullopt) << "Esc drops it";
+    EXPECT_FALSE(e.form2->Button2->isDown());
+    EXPECT_EQ(ViewPixel(e, {6, 13}), qRgb(255, 255, 255));
+}
+
+} // namespace
+} // namespace tidemoor::ui::test

@@ -54,9 +54,44 @@ QRect MapView::PictureRect() const {
     return QRect(0, 0, int(std::max<qint64>(1, (iw * vh + ih / 2) / ih)), int(vh));
 }
 
-void MapView::paintEvent(QPaintEvent* event) {
+void MapView::SetMark(std::optional<Point> pixel) {
+    if (pixel == mark_)
+        return;
+    update(MarkRect());
+    mark_ = pixel;
+    update(MarkRect());
+}
+
+QRect MapView::MarkRect() const {
     const QRect target = PictureRect();
-    const QRect exposed = event->rect() & target;
+    if (!mark_ || target.isEmpty())
+        return {};
+    // The centre of the marked pixel as the view shows it, and a cross of 11 view pixels.
+    const double sx = double(target.width()) / display_.width();
+    const double sy = double(target.height()) / display_.height();
+    const QPoint centre(int(std::floor((mark_->x + 0.5) * sx)),
+                        int(std::floor((mark_->y + 0.5) * sy)));
+    return QRect(centre - QPoint(5, 5), QSize(11, 11));
+}
+
+void MapView::paintEvent(QPaintEvent* event) {
+    PaintPicture(event->rect());
+    const QRect mark = MarkRect();
+    if (mark.intersects(event->rect())) {
+        QPainter painter(this);
+        const QPoint c = mark.center();
+        // Black under white, so it shows on land and on water alike.
+        for (const auto& [colour, width] : {std::pair{Qt::black, 3}, std::pair{Qt::white, 1}}) {
+            painter.setPen(QPen(colour, width));
+            painter.drawLine(c.x() - 5, c.y(), c.x() + 5, c.y());
+            painter.drawLine(c.x(), c.y() - 5, c.x(), c.y() + 5);
+        }
+    }
+}
+
+void MapView::PaintPicture(const QRect& rect) {
+    const QRect target = PictureRect();
+    const QRect exposed = rect & target;
     if (exposed.isEmpty())
         return;
     // Only the picture pixels under the exposed rectangle are drawn, each as a whole block, so

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tidemoor::ui {
 
@@ -28,6 +29,11 @@ public:
     // Where the picture lands in the view at the current size.
     QRect PictureRect() const;
 
+    // A picture pixel marked on top of the picture (the pending first point of a two-click
+    // wave), or none. The mark is drawn over the view, never into the picture.
+    void SetMark(std::optional<Point> pixel);
+    std::optional<Point> Mark() const { return mark_; }
+
     std::function<void(QMouseEvent*)> onMouseDown;
     std::function<void(QMouseEvent*)> onMouseMove;
 
@@ -38,6 +44,10 @@ protected:
 
 private:
     const RasterImage* picture_ = nullptr;
+    std::optional<Point> mark_;
+    void PaintPicture(const QRect& rect);
+    // The view rectangle the mark covers.
+    QRect MarkRect() const;
     QImage display_;
 };
 

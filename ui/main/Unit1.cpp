@@ -132,6 +132,12 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
             &QAction::setEnabled);
+    // A pending first point of a two-click wave is marked on the view until the wave is done.
+    connect(&document_, &MapDocument::placementChanged, this, [this] {
+        const PlacementState& placement = document_.Placement();
+        Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
+                                                     : std::optional<Point>(placement.FirstPoint));
+    });
 
     // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
     // The designed place and size are the outer ones, frame and menu bar included; the frame is

@@ -155,6 +155,9 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
             FitIntoWorkArea();
         });
     });
+    // Add Wave looks pressed while a placement is armed; it stays a plain button.
+    connect(&document_, &MapDocument::placementChanged, this,
+            [this] { Button2->setDown(document_.Placement().AddWaveArmed); });
     connect(&document_, &MapDocument::imported, this, [this] {
         Guarded([this] {
             LinkWaveLength();

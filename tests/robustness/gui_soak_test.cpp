@@ -308,13 +308,22 @@ private:
             Note("direction key");
             QTest::keyClick(picker, Uniform(0, 1) ? Qt::Key_Down : Qt::Key_Up);
         } else if (how <= 2) {
-            const int item = Uniform(0, picker->count() - 1);
-            Note("direction typed", picker->itemText(item).toStdString());
-            TypeInto(picker->lineEdit(), picker->itemText(item));
-            if (F2().DirectionIndex() != item)
-                return "typing an item's name did not select it";
+            // An item's name or the start of one, in any letter case: the picker completes it
+            // to the first item, in list order, that begins with it ("South" gives South-East).
+            const QString name = picker->itemText(Uniform(0, picker->count() - 1));
+            QString typed = name.left(Uniform(1, int(name.size())));
+            if (Uniform(0, 1) == 1)
+                typed = typed.toLower();
+            int expected = -1;
+            for (int i = 0; i < picker->count() && expected < 0; ++i)
+                if (picker->itemText(i).startsWith(typed, Qt::CaseInsensitive))
+                    expected = i;
+            Note("direction typed", typed.toStdString());
+            TypeInto(picker->lineEdit(), typed);
+            if (F2().DirectionIndex() != expected)
+                return "typing the start of an item's name did not complete it";
         } else {
-            const char* nothing[] = {"Nowhere", "north", "South-", "", "  East"};
+            const char* nothing[] = {"Nowhere", "x", "Up", "", "  East"};
             const char* text = nothing[Uniform(0, 4)];
             Note("direction typed", std::string("\"") + text + "\"");
             TypeInto(picker->lineEdit(), QString::fromLatin1(text));

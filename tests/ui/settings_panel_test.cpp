@@ -5,6 +5,7 @@
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,78 @@ TEST(Picker, AChosenItemShowsItsArrowAndTextNamingNoItemFailsWithoutChangingIt) 
     TypeInto(e.form2->ComboBox1->lineEdit(), "South-West"); // typing an item's name selects it
     EXPECT_EQ(e.form2->DirectionIndex(), 5);
     EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP6"));
+}
+
+TEST(Picker, TypingCompletesToTheFirstItemThatBeginsWithTheText) {
+    struct Case {
+        QString typed;
+        int selected;      // -1: no item
+        QString text;      // what the picker then shows
+        QString selection; // the part the completion added, selected
+    };
+    const Case cases[] = {
+        {.typed = "e", .selected = 3, .text = "East", .selection = "ast"},
+        {.typed = "E", .selected = 3, .text = "East", .selection = "ast"},
+        {.typed = "no", .selected = 0, .text = "North", .selection = "rth"},
+        {.typed = "north-", .selected = 1, .text = "North-East", .selection = "East"},
+        {.typed = "s", .selected = 2, .text = "South-East", .selection = "outh-East"},
+        {.typed = "sOuTh-w", .selected = 5, .text = "South-West", .selection = "est"},
+        {.typed = "x", .selected = -1, .text = "x", .selection = ""},
+        {.typed = "", .selected = -1, .text = "", .selection = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Editor e;
+        TypeInto(e.form2->ComboBox1->lineEdit(), c.typed);
+        EXPECT_EQ(e.form2->DirectionIndex(), c.selected);
+        EXPECT_EQ(e.form2->ComboBox1->currentText(), c.text);
+        EXPECT_EQ(e.form2->ComboBox1->lineEdit()->selectedText(), c.selection);
+        if (c.selected >= 0) {
+            EXPECT_EQ(e.form2->Image2->Picture(),
+                      Arrow(("ID_BMP" + std::to_string(c.selected + 1)).c_str()));
+            // Only the emptying before the typing found no item.
+            EXPECT_EQ(e.boxes.errors.size(), 1u);
+        } else {
+            // The emptying and every typed key.
+            EXPECT_EQ(e.boxes.errors, std::vector<QString>(std::size_t(c.typed.size()) + 1,
+                                                           "Resource ID_BMP0 not found."));
+        }
+    }
+}
+
+TEST(Picker, BackspaceAndDeleteTakeAwayWithoutCompleting) {
+    Editor e;
+    TypeInto(e.form2->ComboBox1->lineEdit(), "no");
+    ASSERT_EQ(e.form2->ComboBox1->currentText(), "North");
+    e.boxes.errors.clear();
+    // Takes the completed part away; what was typed stands as the item spells it.
+    QTest::keyClick(e.form2->ComboBox1->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(e.form2->ComboBox1->currentText(), "No");
+    EXPECT_EQ(e.form2->DirectionIndex(), -1);
+    EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Resource ID_BMP0 not found."});
+    QTest::keyClick(e.form2->ComboBox1->lineEdit(), Qt::Key_Home);
+    QTest::keyClick(e.form2->ComboBox1->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(e.form2->ComboBox1->currentText(), "o");
+    EXPECT_EQ(e.form2->DirectionIndex(), -1);
+}
+
+TEST(Picker, TheWheelTurnsTheDirectionOnlyWhileThePickerHasTheFocus) {
+    Editor e;
+    auto turn = [&] {
+        QWheelEvent wheel(QPointF(5, 5), e.form2->ComboBox1->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(e.form2->ComboBox1, &wheel);
+    };
+    e.form2->Button1->setFocus();
+    turn();
+    EXPECT_EQ(e.form2->DirectionIndex(), 0);
+    EXPECT_FALSE(e.form2->ComboBox1->hasFocus()) << "the wheel does not take the focus";
+    e.form2->activateWindow();
+    e.form2->ComboBox1->setFocus();
+    if (!e.form2->ComboBox1->hasFocus())
+        GTEST_SKIP() << "the platform gives no focus here";
+    turn();
+    EXPECT_EQ(e.form2->DirectionIndex(), 1);
 }
 
 TEST(Picker, TheImportShowsTheNorthArrowWhateverIsChosen) {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -135,8 +136,17 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     // A choice from the list and every edit of the text both count as a change of the picker.
     connect(ComboBox1, &QComboBox::activated, this,
             [this] { Guarded([this] { ComboBox1Change(); }); });
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { Guarded([this] { ComboBox1Change(); }); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        Guarded([&] {
+            CompleteDirection(text);
+            ComboBox1Change();
+        });
+    });
+    // Typing completes; Backspace and Delete only take away.
+    ComboBox1->lineEdit()->installEventFilter(this);
+    // The wheel turns the direction only while the picker has the keyboard focus.
+    ComboBox1->setFocusPolicy(Qt::StrongFocus);
+    ComboBox1->installEventFilter(this);
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this,
             [this] { Guarded([this] { CheckBox1Click(); }); });
@@ -190,6 +200,32 @@ void TForm2::ShowPreview(const QString& name) {
     RasterImage picture;
     LoadResourcePicture(name.toStdString(), picture);
     Image2->SetPicture(std::move(picture));
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        deletingInPicker_ = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    }
+    if (watched == ComboBox1 && event->type() == QEvent::Wheel && !ComboBox1->hasFocus())
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::CompleteDirection(const QString& typed) {
+    if (deletingInPicker_ || typed.isEmpty())
+        return;
+    // The first item, in list order, that begins with what was typed, letter case ignored; the
+    // part the completion adds stays selected, so the next key replaces it.
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        const QString item = ComboBox1->itemText(i);
+        if (item.startsWith(typed, Qt::CaseInsensitive)) {
+            ComboBox1->setCurrentIndex(i);
+            ComboBox1->setEditText(item);
+            ComboBox1->lineEdit()->setSelection(int(item.size()), -int(item.size() - typed.size()));
+            return;
+        }
+    }
 }
 
 void TForm2::ComboBox1Change() {

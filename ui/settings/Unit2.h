@@ -87,8 +87,15 @@ public:
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Guarded(const std::function<void()>& handler);
+    // Completes the picker's typed text to the first direction it begins.
+    void CompleteDirection(const QString& typed);
+
+    bool deletingInPicker_ = false;
 
     document::MapDocument& document_;
     Shell shell_;

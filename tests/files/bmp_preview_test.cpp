@@ -107,7 +107,7 @@ Bytes Rle(int bits, std::int32_t width, std::int32_t height, const Bytes& data) 
 }
 
 Bytes Cut(Bytes file, std::size_t dropped) {
-    file.resize(file.size() - dropped);
+    file.erase(file.end() - std::ptrdiff_t(dropped), file.end());
     return file;
 }
 

@@ -79,7 +79,8 @@ Bytes BigPicture(int bits, bool topDown, std::size_t keep) {
         {.header = testing::InfoHeader(
              {.width = width, .height = topDown ? -height : height, .bits = std::uint16_t(bits)}),
          .pixels = pixels});
-    file.resize(std::min(file.size(), keep));
+    if (keep < file.size())
+        file.erase(file.begin() + std::ptrdiff_t(keep), file.end());
     return file;
 }
 

@@ -154,16 +154,34 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (framePlaced_)
+    // A window manager puts its frame around the window some time after it is shown, and Qt
+    // says nothing when only the frame changes: look again on the moves and resizes that
+    // follow, and once more a little later in case none follows.
+    QTimer::singleShot(0, this, [this] { FitFrameToDesign(); });
+    QTimer::singleShot(500, this, [this] { FitFrameToDesign(); });
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitFrameToDesign();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitFrameToDesign();
+}
+
+void TForm1::FitFrameToDesign() {
+    if (framePlaced_ || !isVisible())
+        return;
+    // The designed size is the outer one, frame included; without a frame (offscreen, no window
+    // manager) the window already has it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
         return;
     framePlaced_ = true;
-    // The frame's thickness is known only once the window is on screen; the designed size is
-    // the outer one.
-    QTimer::singleShot(0, this, [this] {
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(kOuterGeometry.size() - frame);
-    });
+    resize(kOuterGeometry.size() - frame);
+    move(kOuterGeometry.topLeft());
 }
 
 void TForm1::RefreshView() {

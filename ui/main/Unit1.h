@@ -82,6 +82,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -90,6 +92,8 @@ private:
     // The view takes the document's size, its scroll positions kept as pixel offsets and the
     // repaint held until it is done.
     void ApplyViewSize(QSize viewSize);
+    // Once the window manager's frame is known: the outer size and place as designed.
+    void FitFrameToDesign();
 
     document::MapDocument& document_;
     Shell shell_;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace tidemoor::app {
@@ -72,6 +73,11 @@ protected:
     }
 };
 
+QSize& LastDialogSize() {
+    static QSize size(900, 560);
+    return size;
+}
+
 std::unique_ptr<QFileDialog> MakePictureDialog() {
     auto dialog = std::make_unique<QFileDialog>();
     // Qt's own dialog, so the preview pane can be added and behaves the same on every desktop.
@@ -81,6 +87,9 @@ std::unique_ptr<QFileDialog> MakePictureDialog() {
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.front());
     dialog->setSizeGripEnabled(true);
+    // Large enough for the size column and the places beside the list, and as large as the
+    // user last made a picture dialog while the program runs.
+    dialog->resize(RememberedDialogSize());
     return dialog;
 }
 
@@ -95,12 +104,31 @@ void AddPreviewPane(QFileDialog& dialog) {
 }
 
 std::optional<QString> RunDialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    RememberDialogSize(dialog);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();
 }
 
 } // namespace
+
+QSize RememberedDialogSize() {
+    return LastDialogSize();
+}
+
+void RememberDialogSize(const QFileDialog& dialog) {
+    LastDialogSize() = dialog.size();
+}
+
+void FitTitle(QMessageBox& box) {
+    // The box is made as narrow as its text; the caption then cuts the title. Room for the
+    // title and the title bar's buttons keeps it whole.
+    const int needed = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -136,12 +164,14 @@ void QtMessageBoxes::ShowMessage(const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
 }
 
 void QtMessageBoxes::ShowErrorBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, ui::kApplicationTitle, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    FitTitle(box);
     box.exec();
 }
 

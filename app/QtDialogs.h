@@ -2,11 +2,13 @@
 
 #include "ui/shell/Dialogs.h"
 
+#include <QSize>
 #include <QStringList>
 
 #include <memory>
 
 class QFileDialog;
+class QMessageBox;
 
 namespace tidemoor::app {
 
@@ -20,10 +22,17 @@ inline const QString kPictureFilter = QStringLiteral(
 // QFileDialog::HideNameFilterDetails the dialog then shows the description exactly.
 QStringList QtNameFilters(const QString& filter);
 
-// The two picture dialogs, set up but not shown: the open dialog with its preview pane, the save
-// dialog using the name exactly as typed and replacing without a question.
+// The two picture dialogs, set up but not shown: the open dialog, and the save dialog using the
+// name exactly as typed and replacing without a question.
+// Both open as large as a picture dialog was last left while the program runs (at first large
+// enough for the size column and the places list), with the same preview pane.
 std::unique_ptr<QFileDialog> MakeOpenPictureDialog();
 std::unique_ptr<QFileDialog> MakeSavePictureDialog();
+QSize RememberedDialogSize();
+void RememberDialogSize(const QFileDialog& dialog);
+
+// Widens a message box so that its caption shows the whole title.
+void FitTitle(QMessageBox& box);
 
 // The information message and the error box as QMessageBox.
 class QtMessageBoxes final : public ui::MessageBoxes {

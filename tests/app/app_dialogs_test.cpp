@@ -7,6 +7,8 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,24 @@ TEST(PictureDialogs, PreviewShowsTheSizeAndAThumbnailOrNothingForARejectedFile) 
                   std::make_pair(QStringLiteral("(0 x 0)"), QSize()));
         EXPECT_EQ(PaneFor(*dialog, dir.File("missing.bmp")), std::make_pair(QString(), QSize()));
     }
+}
+
+TEST(PictureDialogs, OpenLargeAndAsLargeAsTheLastOneWasLeft) {
+    const auto first = MakeOpenPictureDialog();
+    EXPECT_GE(first->width(), 900);
+    EXPECT_GE(first->height(), 560);
+    first->resize(1010, 700);
+    RememberDialogSize(*first);
+    EXPECT_EQ(MakeSavePictureDialog()->size(), QSize(1010, 700));
+    EXPECT_EQ(MakeOpenPictureDialog()->size(), QSize(1010, 700));
+}
+
+TEST(MessageBoxes, AreWideEnoughForTheWholeTitle) {
+    QMessageBox box(QMessageBox::NoIcon, ui::kApplicationTitle, "OK?", QMessageBox::Ok);
+    const int title = box.fontMetrics().horizontalAdvance(ui::kApplicationTitle);
+    ASSERT_LT(box.sizeHint().width(), title + 160) << "a short text makes a narrow box";
+    FitTitle(box);
+    EXPECT_GE(box.layout()->minimumSize().width(), title + 160);
 }
 
 } // namespace

@@ -109,6 +109,13 @@ TEST(SettingsPanel, FocusMovesInTheDesignedOrder) {
     EXPECT_EQ(e.form2->UpDown1->focusPolicy(), Qt::NoFocus);
 }
 
+TEST(Panel, ZoomAndItsNumberDoNotTouch) {
+    Editor e;
+    EXPECT_LT(e.form2->Label10->geometry().right() + 1, e.form2->Label11->x());
+    EXPECT_EQ(e.form2->Label10->pos(), QPoint(120, 120)) << "the designed place is kept";
+    EXPECT_EQ(e.form2->Label10->text(), "Zoom:");
+}
+
 TEST(Picker, StartsAtNorthWithAnEmptyPreview) {
     Editor e;
     QStringList items;

@@ -97,6 +97,18 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     Button1 = Place(new QPushButton(QStringLiteral("BWater"), g), "Button1", 16, 104, 75, 25);
     Label10 = MakeLabel(g, "Label10", QStringLiteral("Zoom:"), 120, 120);
     Label11 = MakeLabel(g, "Label11", QStringLiteral("0"), 152, 120);
+    // "Zoom:" must end before the level's number: where the face is wider than the designed
+    // one, the label's letters get smaller rather than the label moving.
+    for (QFont small = Label10->font(); Label10->geometry().right() + 1 >= Label11->x();) {
+        if (small.pixelSize() > 7)
+            small.setPixelSize(small.pixelSize() - 1);
+        else if (small.pixelSize() < 0 && small.pointSizeF() > 5)
+            small.setPointSizeF(small.pointSizeF() - 0.5);
+        else
+            break;
+        Label10->setFont(small);
+        Label10->adjustSize();
+    }
     Button4 = Place(new QPushButton(QStringLiteral("+"), g), "Button4", 112, 136, 25, 25);
     Button5 = Place(new QPushButton(QStringLiteral("-"), g), "Button5", 136, 136, 25, 25);
     Button5->setEnabled(false);

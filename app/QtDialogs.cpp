@@ -7,11 +7,13 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace tidemoor::app {
@@ -90,6 +92,10 @@ std::unique_ptr<QFileDialog> MakePictureDialog() {
     // Large enough for the size column and the places beside the list, and as large as the
     // user last made a picture dialog while the program runs.
     dialog->resize(RememberedDialogSize());
+    // Size, type and date shown whole rather than cut to the column's first width.
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     return dialog;
 }
 

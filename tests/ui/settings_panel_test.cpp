@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -114,6 +116,19 @@ TEST(Panel, ZoomAndItsNumberDoNotTouch) {
     EXPECT_LT(e.form2->Label10->geometry().right() + 1, e.form2->Label11->x());
     EXPECT_EQ(e.form2->Label10->pos(), QPoint(120, 120)) << "the designed place is kept";
     EXPECT_EQ(e.form2->Label10->text(), "Zoom:");
+}
+
+TEST(Panel, TheGroupTitleKeepsOffThePanelsEdge) {
+    Editor e;
+    QStyleOptionGroupBox option;
+    option.initFrom(e.form2->GroupBox1);
+    option.text = e.form2->GroupBox1->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label = e.form2->GroupBox1->style()->subControlRect(
+        QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, e.form2->GroupBox1);
+    EXPECT_GE(label.left(), 4);
+    EXPECT_EQ(e.form2->GroupBox1->geometry(), QRect(0, 4, 185, 557)) << "the designed place";
+    EXPECT_EQ(e.form2->GroupBox1->font(), e.form2->font()) << "the panel's font is kept";
 }
 
 TEST(Picker, StartsAtNorthWithAnEmptyPreview) {

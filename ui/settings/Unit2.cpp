@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -57,6 +58,22 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
     return label;
 }
 
+// The group box starts at the panel's left edge: its title is drawn a few pixels in, so that it
+// does not touch the edge (the box's own geometry stays as designed).
+class TitleInsetStyle final : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (control == CC_GroupBox && (sub == SC_GroupBoxLabel || sub == SC_GroupBoxCheckBox))
+            rect.translate(kTitleInset, 0);
+        return rect;
+    }
+
+private:
+    static constexpr int kTitleInset = 6;
+};
+
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
@@ -84,6 +101,9 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
 
     GroupBox1 =
         Place(new QGroupBox(QStringLiteral("Wave Settings"), this), "GroupBox1", 0, 4, 185, 557);
+    auto* titleStyle = new TitleInsetStyle;
+    titleStyle->setParent(GroupBox1);
+    GroupBox1->setStyle(titleStyle);
     QWidget* g = GroupBox1;
 
     Label1 = MakeLabel(g, "Label1", QStringLiteral("Progress:"), 16, 32);

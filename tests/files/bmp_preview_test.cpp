@@ -298,7 +298,20 @@ std::uint64_t AddressSpaceInUse() {
 // Files that declare 1 GiB of pixels but hold a few bytes are previewed in a child whose address
 // space may grow by 64 MiB only: the full read cannot get its raster there, the preview needs
 // nothing in proportion to the declared size and shows what the file holds.
+// AddressSanitizer keeps its own large reservations and aborts where an address-space limit
+// refuses an allocation, instead of letting it fail: the limit test runs in the plain builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define TIDEMOOR_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIDEMOOR_UNDER_ASAN 1
+#endif
+#endif
+
 TEST(BmpPreview, AHugeDeclaredPictureCostsNothingInProportion) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
     // 16384 x 16384 at 32 bits, top-down, holding rows 0 to 50 black and the first 1024 pixels
     // of row 51, the top row the thumbnail shows.
     auto value = [](std::uint32_t x) { return 0x00010203u * (x % 64) + x; };

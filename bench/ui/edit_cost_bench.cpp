@@ -6,6 +6,7 @@
 // Cases are named Operation/WIDTHxHEIGHT/BITS. EditorPeak runs first, before any other case has
 // built its pictures, and restarts the kernel's peak record at its start.
 #include "bench/RiverPicture.h"
+#include "bench/ui/ProcessMemory.h"
 #include "bench/ui/SilentShell.h"
 #include "document/MapDocument.h"
 #include "model/Progress.h"
@@ -29,17 +30,8 @@ namespace {
 
 constexpr TColor kBluish = 0xC08040;
 
-double StatusMiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::strlen(key))) / 1024.0;
-    return 0;
-}
-
-void RestartPeakRecord() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::RestartPeakRecord;
+using bench::StatusMiB;
 
 // White land with a band of bluish water a fifth of the width, filled a row at a time.
 RasterImage BandMap(std::int32_t width, std::int32_t height, int bits) {

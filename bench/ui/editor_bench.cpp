@@ -1,6 +1,7 @@
 // The editor's share of the in-process figures: what it holds for a large map, and the view's
 // refresh and zoom step next to a memcpy of the same raster's bytes in the same run.
 #include "bench/RiverPicture.h"
+#include "bench/ui/ProcessMemory.h"
 #include "bench/ui/SilentShell.h"
 #include "document/MapDocument.h"
 #include "ui/main/MapView.h"
@@ -24,14 +25,7 @@ using namespace tidemoor;
 using bench::NoFiles;
 using bench::SilentBoxes;
 
-// A line of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
-double StatusMiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::strlen(key))) / 1024.0;
-    return 0;
-}
+using bench::StatusMiB;
 
 // The main window after importing a picture of the given size from a BMP file, shown and
 // painted, as a user sees it.

@@ -1,5 +1,6 @@
 // What a wave click costs the view on a map of the sample's size: the copy of the working
 // picture, its display conversion and the repaint of the visible part.
+#include "bench/ui/ProcessMemory.h"
 #include "bench/ui/SilentShell.h"
 #include "document/MapDocument.h"
 #include "model/Color.h"
@@ -55,11 +56,7 @@ BENCHMARK(WaveClickRefresh)->Arg(24)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The process's peak resident size in MiB, from the kernel's own record.
 double PeakResidentMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return bench::StatusMiB("VmHWM:");
 }
 
 // A main window showing the sample-sized map at its imported size.

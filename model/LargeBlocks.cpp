@@ -1,6 +1,7 @@
 #include "model/LargeBlocks.h"
 
 #include <cstdlib>
+#include <new>
 #include <sys/mman.h>
 
 namespace tidemoor {
@@ -27,7 +28,7 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     if (bytes >= kHugePage)
         std::free(block);
     else
-        ::operator delete(block, bytes);
+        ::operator delete(block); // unsized: clang enables sized deallocation only on request
 }
 
 } // namespace tidemoor

@@ -68,6 +68,15 @@ struct BmpLayout {
 // Throws what DecodeBmp throws for the same headers.
 BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader);
 
+// Bytes [from, from + n) of the pixel data into dst; what the reader does not use reads as zero,
+// as the import leaves it.
+void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
+                   std::uint8_t* dst, std::size_t n);
+
+// The stored row that holds picture row y (0 the top), and the other way round: stored rows run
+// bottom-up unless the header says otherwise.
+std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y);
+
 // Run-length decoding (RLE8 when bitsPerPixel is 8, RLE4 when 4) into a 24-bit raster that is
 // already sized and zeroed. Pixels the data never reaches stay black; runs that leave the picture
 // are clipped. topDown says whether the first decoded row is the top one.

@@ -18,22 +18,6 @@ constexpr std::uint64_t kRowBufferBytes = std::uint64_t(256) << 10;
 // The run-length stream's buffer; it only has to hold the longest command (2 + 256 bytes).
 constexpr std::size_t kRleChunkBytes = std::size_t(64) << 10;
 
-// Bytes [from, from + n) of the pixel data into dst; what the reader does not use reads as zero,
-// as the import leaves it.
-void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
-                   std::uint8_t* dst, std::size_t n) {
-    const std::size_t want = from < layout.dataBytes
-                                 ? std::size_t(std::min<std::uint64_t>(n, layout.dataBytes - from))
-                                 : 0;
-    const std::size_t got = want != 0 ? source.ReadAt(layout.dataStart + from, dst, want) : 0;
-    std::memset(dst + got, 0, n - got);
-}
-
-// The file row that holds a picture row (0 the top); the same mapping leads back.
-std::int32_t FileRow(const BmpLayout& layout, std::int64_t fileRow) {
-    return static_cast<std::int32_t>(layout.topDown ? fileRow : layout.height - 1 - fileRow);
-}
-
 std::vector<std::int32_t> Samples(std::int32_t thumbLength, std::int32_t pictureLength) {
     std::vector<std::int32_t> samples(static_cast<std::size_t>(thumbLength));
     for (std::int32_t i = 0; i < thumbLength; ++i)
@@ -51,7 +35,7 @@ void SampleRows(ByteSource& source, const BmpLayout& layout, const std::vector<s
     const int bits = layout.bitsPerPixel;
     const std::size_t pixelBytes = std::size_t(std::max(1, bits / 8));
     for (std::size_t j = 0; j < ys.size(); ++j) {
-        const std::int32_t fileRow = FileRow(layout, ys[j]);
+        const std::int32_t fileRow = StoredRow(layout, ys[j]);
         const std::uint64_t rowStart = std::uint64_t(fileRow) * stride;
         if (wholeRows)
             ReadPixelData(source, layout, rowStart, row.Row(0), row.Stride());
@@ -116,7 +100,7 @@ void SampleRle(ByteSource& source, const BmpLayout& layout, const std::vector<st
     std::vector<Wanted> rows;
     rows.reserve(ys.size());
     for (std::size_t j = 0; j < ys.size(); ++j)
-        rows.push_back({FileRow(layout, ys[j]), std::int32_t(j)});
+        rows.push_back({StoredRow(layout, ys[j]), std::int32_t(j)});
     std::sort(rows.begin(), rows.end(),
               [](const Wanted& a, const Wanted& b) { return a.fileRow < b.fileRow; });
 

@@ -332,4 +332,17 @@ BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader) {
     return layout;
 }
 
+void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
+                   std::uint8_t* dst, std::size_t n) {
+    const std::size_t want = from < layout.dataBytes
+                                 ? std::size_t(std::min<std::uint64_t>(n, layout.dataBytes - from))
+                                 : 0;
+    const std::size_t got = want != 0 ? source.ReadAt(layout.dataStart + from, dst, want) : 0;
+    std::memset(dst + got, 0, n - got);
+}
+
+std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y) {
+    return static_cast<std::int32_t>(layout.topDown ? y : layout.height - 1 - y);
+}
+
 } // namespace tidemoor

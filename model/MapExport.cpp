@@ -289,7 +289,6 @@ void ConvertFileToMap(const std::string& input, const std::string& output) {
         // that the picture itself is never held whole.
         const std::int32_t bandRows = static_cast<std::int32_t>(
             std::clamp<std::int64_t>((std::int64_t(1) << 23) / layout.width, 1, layout.height));
-        const std::uint64_t stride = RasterImage::StrideFor(layout.width, layout.bitsPerPixel);
         RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
                          layout.masks);
         for (std::int32_t first = 0; first < layout.height; first += bandRows) {
@@ -297,21 +296,10 @@ void ConvertFileToMap(const std::string& input, const std::string& output) {
             if (rows != band.Height())
                 band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
                                    layout.masks);
-            for (std::int32_t y = 0; y < rows; ++y) {
-                // The file's rows run bottom-up unless the header says otherwise; a row the data
-                // does not reach, or reaches in part, is zero from there on, as the import has it.
-                const std::int32_t row = first + y;
-                const std::uint64_t inFile =
-                    std::uint64_t(layout.topDown ? row : layout.height - 1 - row);
-                std::uint8_t* bytes = band.Row(y);
-                std::size_t got = 0;
-                if (inFile * stride < layout.dataBytes) {
-                    const auto n = static_cast<std::size_t>(
-                        std::min<std::uint64_t>(stride, layout.dataBytes - inFile * stride));
-                    got = file.ReadAt(layout.dataStart + inFile * stride, bytes, n);
-                }
-                std::memset(bytes + got, 0, stride - got);
-            }
+            for (std::int32_t y = 0; y < rows; ++y)
+                ReadPixelData(file, layout,
+                              std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
+                              band.Row(y), band.Stride());
             MapRowsInto(band, map, first);
         }
     }

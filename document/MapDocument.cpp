@@ -3,41 +3,108 @@
 #include "document/WaveSettings.h"
 #include "model/BlueWater.h"
 #include "model/BmpImport.h"
+#include "model/Exceptions.h"
 #include "model/MapExport.h"
+#include "model/PixelChanges.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace tidemoor::document {
-namespace {
 
-// The pixels a wave's path can touch, marker and end included, inside the picture.
-QRect PathBox(const Segment& path, const RasterImage& raster) {
-    const QRect box(QPoint(std::min(path.start.x, path.end.x), std::min(path.start.y, path.end.y)),
-                    QPoint(std::max(path.start.x, path.end.x), std::max(path.start.y, path.end.y)));
-    return box & QRect(0, 0, raster.Width(), raster.Height());
-}
+// The records of the step being made. A store that cannot take them (its temporary file cannot
+// be made or written) ends the recording: the edit still happens, but it cannot be undone and
+// the history is cleared, since the steps before it would no longer lead to this picture.
+class MapDocument::StepWriter {
+public:
+    StepWriter(EditHistory& history, const RasterImage& raster) : store_(history.NewStore()) {
+        Write([&](StepStore& store) { AppendChangeHeader(raster, store); });
+    }
+    // Runs write on the store, if it still takes records.
+    template <typename Writing> void Write(Writing&& write) {
+        if (!store_)
+            return;
+        try {
+            std::forward<Writing>(write)(*store_);
+        } catch (const Exception&) {
+            store_.reset();
+        }
+    }
+    StepStore* Store() { return store_.get(); }
+    void Fail() { store_.reset(); }
+    // The finished records, or none when recording failed.
+    std::unique_ptr<StepStore> Finish() {
+        Write([](StepStore& store) { store.Finish(); });
+        return std::move(store_);
+    }
 
-} // namespace
+private:
+    std::unique_ptr<StepStore> store_;
+};
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
-    : QObject(parent), viewSize_(initialViewSize) {}
+    : QObject(parent), viewSize_(initialViewSize),
+      history_(
+          [this](const EditRecord& step, ChangeDirection direction) { Replay(step, direction); }) {}
 
 MapDocument::~MapDocument() = default;
 
-template <typename Change> void MapDocument::Edit(Change&& change) {
+template <typename Change>
+void MapDocument::Edit(const QString& text, bool canEraseAfter, Change&& change) {
     // The edit works in place: while the view shares the picture it sees the change at once, and
     // the refresh below is all it needs anyway.
     const bool shared = shownPicture_ == workBitmap_;
-    const std::optional<QRect> touched = std::forward<Change>(change)(*workBitmap_);
-    if (!touched)
+    const WaveMemory before = CurrentWaveMemory();
+    StepWriter step(history_, *workBitmap_);
+    const PixelBox touched = std::forward<Change>(change)(*workBitmap_, step);
+    if (std::unique_ptr<StepStore> changes = step.Finish())
+        history_.Push({text, std::move(changes), touched, before,
+                       WaveMemory{placement_.LastWave, canEraseAfter}});
+    else
+        history_.Clear();
+    if (shared)
+        ShowChange(touched);
+    else
+        RefreshView();
+}
+
+void MapDocument::ShowChange(const PixelBox& box) {
+    // A null rect would mean another picture: an edit that touched nothing says an empty one.
+    emit pictureChanged(box.IsEmpty()
+                            ? QRect(0, 0, 0, 0)
+                            : QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
+}
+
+void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
+    if (!workBitmap_)
         return;
-    if (!shared) {
+    try {
+        ReplayChanges(*workBitmap_, *step.changes, direction);
+    } catch (const Exception& e) {
+        // The stack is inside this step's undo or redo: it is cleared once that has returned.
+        const QString message = QString::fromStdString(e.Message());
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                history_.Clear();
+                emit historyFailed(message);
+            },
+            Qt::QueuedConnection);
         RefreshView();
         return;
     }
-    // A null rect would mean another picture: an edit that touched nothing says an empty one.
-    emit pictureChanged(touched->isNull() ? QRect(0, 0, 0, 0) : *touched);
+    const WaveMemory& memory = direction == ChangeDirection::Undo ? step.before : step.after;
+    placement_.LastWave = memory.lastWave;
+    SetCanEraseLastWave(memory.canErase);
+    if (shownPicture_ == workBitmap_)
+        ShowChange(step.box);
+    else
+        RefreshView();
+    emit placementChanged();
+}
+
+WaveMemory MapDocument::CurrentWaveMemory() const {
+    return {placement_.LastWave, canEraseLastWave_};
 }
 
 void MapDocument::RefreshView() {
@@ -64,6 +131,7 @@ void MapDocument::Import(const std::string& path) {
 }
 
 void MapDocument::ImportPicture(RasterImage picture) {
+    history_.Clear();
     workBitmap_ = std::make_shared<RasterImage>(std::move(picture));
     imported_ = {workBitmap_->Width(), workBitmap_->Height()};
     SetViewSize(imported_);
@@ -74,6 +142,8 @@ void MapDocument::ImportPicture(RasterImage picture) {
 }
 
 bool MapDocument::Export(const std::string& path) {
+    // The export ends or reduces the working picture either way; its memory goes first.
+    history_.Clear();
     if (!workBitmap_)
         return false;
     // The reduction goes into a picture of its own, which becomes the working picture whatever
@@ -109,16 +179,21 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
     ClickOutcome outcome = ClickOutcome::Nothing;
-    if (workBitmap_) {
-        Edit([&](RasterImage& raster) {
+    // The same click on a copy of the placement and on no pixels tells whether it draws a wave,
+    // and along which path, before the picture is touched.
+    PlacementState probe = placement_;
+    RasterImage none;
+    if (workBitmap_ &&
+        HandleMapClick(&none, probe, pixel, direction, length) == ClickOutcome::WaveCompleted) {
+        Edit(tr("Wave"), true, [&](RasterImage& raster, StepWriter& step) {
+            const PathChange change(raster, probe.LastWave);
             outcome = HandleMapClick(&raster, placement_, pixel, direction, length);
-            // Only a drawn wave refreshes the view.
-            return outcome == ClickOutcome::WaveCompleted
-                       ? std::optional<QRect>(PathBox(placement_.LastWave, raster))
-                       : std::nullopt;
+            step.Write([&](StepStore& store) { change.Finish(raster, store); });
+            return change.Box();
         });
     } else {
-        outcome = HandleMapClick(nullptr, placement_, pixel, direction, length);
+        // Nothing to draw (or nothing to draw on): at most a first point is taken.
+        outcome = HandleMapClick(workBitmap_.get(), placement_, pixel, direction, length);
     }
     if (outcome == ClickOutcome::WaveCompleted)
         SetCanEraseLastWave(true);
@@ -130,9 +205,17 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
 bool MapDocument::BlueWater(Progress& progress) {
     if (!workBitmap_)
         return false;
-    Edit([&](RasterImage& raster) {
-        ApplyBlueWater(raster, progress);
-        return std::optional<QRect>(QRect(0, 0, raster.Width(), raster.Height()));
+    Edit(tr("Blue Water"), canEraseLastWave_, [&](RasterImage& raster, StepWriter& step) {
+        if (step.Store() == nullptr) {
+            ApplyBlueWater(raster, progress);
+            return PixelBox{0, 0, raster.Width(), raster.Height()};
+        }
+        RunRecorder recorder(raster, *step.Store());
+        ApplyBlueWater(raster, progress, &recorder);
+        if (!recorder.Failed())
+            return recorder.Box();
+        step.Fail();
+        return PixelBox{0, 0, raster.Width(), raster.Height()};
     });
     return true;
 }
@@ -142,9 +225,11 @@ MapDocument::EraseOutcome MapDocument::EraseLastWave() {
         return EraseOutcome::NotAvailable;
     if (!workBitmap_)
         return EraseOutcome::NoWorkingPicture;
-    Edit([&](RasterImage& raster) {
+    Edit(tr("Delete Last Wave"), false, [&](RasterImage& raster, StepWriter& step) {
+        const PathChange change(raster, placement_.LastWave);
         tidemoor::EraseLastWave(raster, placement_);
-        return std::optional<QRect>(PathBox(placement_.LastWave, raster));
+        step.Write([&](StepStore& store) { change.Finish(raster, store); });
+        return change.Box();
     });
     SetCanEraseLastWave(false);
     return EraseOutcome::Erased;
@@ -164,8 +249,13 @@ void MapDocument::ZoomOut() {
     emit zoomChanged(zoomLevel_);
     SetViewSize(ZoomedOut(viewSize_, zoomLevel_, imported_));
     // The working picture becomes what the view shows (shared, not copied): after an export or
-    // before any import this gives the editing commands a picture again.
-    workBitmap_ = shownPicture_ ? shownPicture_ : std::make_shared<RasterImage>();
+    // before any import this gives the editing commands a picture again. The history belongs to
+    // the picture it was made on.
+    std::shared_ptr<RasterImage> taken =
+        shownPicture_ ? shownPicture_ : std::make_shared<RasterImage>();
+    if (taken != workBitmap_)
+        history_.Clear();
+    workBitmap_ = std::move(taken);
 }
 
 } // namespace tidemoor::document

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/EditHistory.h"
 #include "model/Progress.h"
 #include "model/RasterImage.h"
 #include "model/WavePlacement.h"
@@ -50,6 +51,17 @@ public:
     // Whether Delete Last Wave may paint over the last completed wave.
     bool CanEraseLastWave() const { return canEraseLastWave_; }
 
+    // The working picture's edits: a wave, Blue Water and Delete Last Wave are a step each. Undo
+    // and redo put back the picture's stored bits, the last wave and whether Delete Last Wave may
+    // paint it; the placement is left as it is. A new history starts with each imported picture,
+    // each export and each zoom-out that takes another picture from the view.
+    QUndoStack& UndoStack() { return history_.Stack(); }
+    const EditHistory& History() const { return history_; }
+    // The most bytes the history keeps in memory (EditHistory::kDefaultBudget), and where a step
+    // too big for it goes.
+    void SetHistoryBudget(std::size_t bytes) { history_.SetBudget(bytes); }
+    void SetHistorySpillFolder(std::string folder) { history_.SetSpillFolder(std::move(folder)); }
+
     // Reads the file into a picture of its own; only a picture read whole replaces the working
     // one, so a failure (thrown as Exception) leaves everything as it was.
     void Import(const std::string& path);
@@ -91,12 +103,22 @@ signals:
     void zoomChanged(int level);
     void viewSizeChanged(QSize size);
     void canEraseLastWaveChanged(bool enabled);
+    // An undo or redo could not read its step back (a failing disk under the temporary file):
+    // the history is gone, the picture shows what was put back before the failure.
+    void historyFailed(const QString& message);
 
 private:
-    // Every change of the working picture's pixels goes through here: change edits the picture
-    // and says which rectangle it touched (nothing: the picture is as it was), then the view gets
-    // its copy and the change is signalled.
-    template <typename Change> void Edit(Change&& change);
+    // Every change of the working picture's pixels goes through here. change(raster, step) edits
+    // the picture, writes what it changed into the step's records (see StepWriter) and returns the
+    // pixels it touched; then the step joins the history, the view gets its copy and the change
+    // is signalled with its rectangle. canEraseAfter: whether Delete Last Wave may paint the last
+    // wave once the edit is done (the caller says so right after).
+    class StepWriter;
+    template <typename Change> void Edit(const QString& text, bool canEraseAfter, Change&& change);
+    // Puts a step back or forward (the history's apply).
+    void Replay(const EditRecord& step, ChangeDirection direction);
+    void ShowChange(const PixelBox& box);
+    WaveMemory CurrentWaveMemory() const;
     void SetCanEraseLastWave(bool enabled);
     void SetViewSize(ViewExtent size);
 
@@ -108,6 +130,7 @@ private:
     ViewExtent imported_{};
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
+    EditHistory history_;
 };
 
 } // namespace tidemoor::document

@@ -33,23 +33,35 @@ constexpr bool IsBluishValue(std::uint32_t c) {
     return c - std::uint32_t(kBlueWaterLow) <= std::uint32_t(kBlueWaterHigh - kBlueWaterLow);
 }
 
-// Runs body(x0, x1) over the raster's column blocks, reporting each column's position first.
+// Runs body(y, x0, x1) on every row of each column block in turn, reporting each column's
+// position first. A watcher is shown each row's piece before and after.
 template <typename Body>
-void ForEachBlock(const RasterImage& raster, Progress& progress, Body body) {
+void ForEachPiece(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher, Body body) {
     const std::int32_t width = raster.Width();
-    const std::int32_t step = BlockColumns(raster.BitsPerPixel());
+    const std::int32_t height = raster.Height();
+    const int bits = raster.BitsPerPixel();
+    const std::int32_t step = BlockColumns(bits);
+    std::vector<std::uint8_t> before;
     for (std::int32_t x0 = 0; x0 < width; x0 += std::min(step, width - x0)) {
         const std::int32_t x1 = x0 + std::min(step, width - x0);
         for (std::int32_t x = x0; x < x1; ++x)
             progress.SetPosition(x);
-        body(x0, x1);
+        const std::size_t from = std::size_t(x0) * bits / 8;
+        const std::size_t to = (std::size_t(x1) * bits + 7) / 8;
+        for (std::int32_t y = 0; y < height; ++y) {
+            if (watcher != nullptr)
+                before.assign(raster.Row(y) + from, raster.Row(y) + to);
+            body(y, x0, x1);
+            if (watcher != nullptr)
+                watcher->Piece(y, x0, x1, before.data(), raster.Row(y) + from);
+        }
     }
 }
 
 // Indexed rasters: each table index is decided once, then whole bytes (1, 2 or 8 pixels) are
 // translated through a 256-entry table. The last byte of a row may hold padding bits past the
 // width; those are kept as they were.
-void PassIndexed(RasterImage& raster, Progress& progress) {
+void PassIndexed(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher) {
     const int bits = raster.BitsPerPixel();
     const std::uint32_t blueIndex = raster.NearestIndex(clBlue);
     const std::uint32_t indexMask = (1u << bits) - 1;
@@ -68,23 +80,20 @@ void PassIndexed(RasterImage& raster, Progress& progress) {
         translate[byte] = std::uint8_t(out);
     }
 
-    const std::int32_t height = raster.Height();
     const std::int32_t width = raster.Width();
-    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
+    ForEachPiece(raster, progress, watcher, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
         const std::size_t firstByte = std::size_t(x0) * bits / 8;
         const std::size_t fullEnd = std::size_t(x1) * bits / 8; // bytes wholly inside the width
         const int tailPixels = int(std::int64_t(x1) * bits % 8) / bits;
         // High bits of the last byte hold the pixels before the width's end.
         const std::uint8_t tailMask =
             x1 == width && tailPixels != 0 ? std::uint8_t(0xFF00u >> (tailPixels * bits)) : 0;
-        for (std::int32_t y = 0; y < height; ++y) {
-            std::uint8_t* row = raster.Row(y);
-            for (std::size_t i = firstByte; i < fullEnd; ++i)
-                row[i] = translate[row[i]];
-            if (tailMask != 0) {
-                const std::uint8_t old = row[fullEnd];
-                row[fullEnd] = std::uint8_t((old & ~tailMask) | (translate[old] & tailMask));
-            }
+        std::uint8_t* row = raster.Row(y);
+        for (std::size_t i = firstByte; i < fullEnd; ++i)
+            row[i] = translate[row[i]];
+        if (tailMask != 0) {
+            const std::uint8_t old = row[fullEnd];
+            row[fullEnd] = std::uint8_t((old & ~tailMask) | (translate[old] & tailMask));
         }
     });
 }
@@ -198,13 +207,11 @@ __attribute__((target("avx2"))) std::uint8_t* Pass24Avx2(std::uint8_t* p, std::u
 
 #endif
 
-void Pass24(RasterImage& raster, Progress& progress) {
+void Pass24(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher) {
     const detail::RowKernel kernel = detail::BestRowKernel();
-    const std::int32_t height = raster.Height();
-    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
-        for (std::int32_t y = 0; y < height; ++y)
-            detail::BlueWaterRow24(raster.Row(y) + std::size_t(x0) * 3,
-                                   raster.Row(y) + std::size_t(x1) * 3, kernel);
+    ForEachPiece(raster, progress, watcher, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        detail::BlueWaterRow24(raster.Row(y) + std::size_t(x0) * 3,
+                               raster.Row(y) + std::size_t(x1) * 3, kernel);
     });
 }
 
@@ -216,28 +223,25 @@ bool HasByteChannels(const ChannelMasks& m) {
     return true;
 }
 
-void Pass32Bytes(RasterImage& raster, Progress& progress) {
+void Pass32Bytes(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher) {
     const ChannelMasks& m = raster.Masks();
     const int rs = std::countr_zero(m.red);
     const int gs = std::countr_zero(m.green);
     const int bs = std::countr_zero(m.blue);
     const std::uint32_t blue = raster.EncodeDirect(clBlue);
-    const std::int32_t height = raster.Height();
-    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
-        for (std::int32_t y = 0; y < height; ++y) {
-            std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 4;
-            std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 4;
-            for (; p != end; p += 4) {
-                const std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                        (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-                const std::uint32_t c =
-                    ((v >> rs) & 0xFF) | (((v >> gs) & 0xFF) << 8) | (((v >> bs) & 0xFF) << 16);
-                if (IsBluishValue(c)) {
-                    p[0] = std::uint8_t(blue);
-                    p[1] = std::uint8_t(blue >> 8);
-                    p[2] = std::uint8_t(blue >> 16);
-                    p[3] = std::uint8_t(blue >> 24);
-                }
+    ForEachPiece(raster, progress, watcher, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 4;
+        std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 4;
+        for (; p != end; p += 4) {
+            const std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                                    (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+            const std::uint32_t c =
+                ((v >> rs) & 0xFF) | (((v >> gs) & 0xFF) << 8) | (((v >> bs) & 0xFF) << 16);
+            if (IsBluishValue(c)) {
+                p[0] = std::uint8_t(blue);
+                p[1] = std::uint8_t(blue >> 8);
+                p[2] = std::uint8_t(blue >> 16);
+                p[3] = std::uint8_t(blue >> 24);
             }
         }
     });
@@ -245,9 +249,8 @@ void Pass32Bytes(RasterImage& raster, Progress& progress) {
 
 // 16 bits, and 32 bits with other masks: each distinct stored value is decoded once. 16-bit
 // values are remembered in a table of all 65536; 32-bit ones only while they repeat in a row.
-void PassDirectCached(RasterImage& raster, Progress& progress) {
+void PassDirectCached(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher) {
     const std::uint32_t blue = raster.EncodeDirect(clBlue);
-    const std::int32_t height = raster.Height();
     enum : std::uint8_t { kUnknown, kStays, kBecomesBlue };
     std::vector<std::uint8_t> decided(raster.BitsPerPixel() == 16 ? 65536 : 0, kUnknown);
     std::uint32_t lastValue = 0;
@@ -264,27 +267,26 @@ void PassDirectCached(RasterImage& raster, Progress& progress) {
         }
         return lastBluish;
     };
-    ForEachBlock(raster, progress, [&](std::int32_t x0, std::int32_t x1) {
-        for (std::int32_t y = 0; y < height; ++y)
-            for (std::int32_t x = x0; x < x1; ++x)
-                if (bluish(raster.ReadRaw(x, y)))
-                    raster.WriteRaw(x, y, blue);
+    ForEachPiece(raster, progress, watcher, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        for (std::int32_t x = x0; x < x1; ++x)
+            if (bluish(raster.ReadRaw(x, y)))
+                raster.WriteRaw(x, y, blue);
     });
 }
 
 } // namespace
 
-void ApplyBlueWater(RasterImage& raster, Progress& progress) {
+void ApplyBlueWater(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher) {
     progress.SetMaximum(raster.Width());
     if (!raster.IsEmpty()) {
         if (raster.IsIndexed())
-            PassIndexed(raster, progress);
+            PassIndexed(raster, progress, watcher);
         else if (raster.BitsPerPixel() == 24)
-            Pass24(raster, progress);
+            Pass24(raster, progress, watcher);
         else if (raster.BitsPerPixel() == 32 && HasByteChannels(raster.Masks()))
-            Pass32Bytes(raster, progress);
+            Pass32Bytes(raster, progress, watcher);
         else
-            PassDirectCached(raster, progress);
+            PassDirectCached(raster, progress, watcher);
     }
     progress.SetPosition(0);
 }

@@ -99,7 +99,8 @@ TEST(MapDocument, AWaveTakesDirectionAndLengthAtTheClickAndReportsTheBoxItTouche
     settings.length = 6;
     d.ArmAddWave();
     EXPECT_EQ(d.ClickOnMap({10, 20}), ClickOutcome::WaveCompleted);
-    EXPECT_EQ(s.Take(), (Log{"placement", "picture 10,20 7x1", "erase on", "placement"}));
+    // The rectangle holds the pixels drawn: the path's end is not one of them.
+    EXPECT_EQ(s.Take(), (Log{"placement", "picture 10,20 6x1", "erase on", "placement"}));
     EXPECT_EQ(d.WorkBitmap()->ReadPixel(10, 20), kWaveDirections[3].markerColor);
     EXPECT_EQ(d.WorkBitmap()->ReadPixel(15, 20), clRed);
     EXPECT_EQ(d.WorkBitmap()->ReadPixel(16, 20), clWhite);
@@ -148,7 +149,7 @@ TEST(MapDocument, DeleteLastWavePaintsTheWaveOverOnceAndNeedsAPicture) {
     d.ClickOnMap({10, 10}); // North, length 1
     Signals s(d);
     EXPECT_EQ(d.EraseLastWave(), MapDocument::EraseOutcome::Erased);
-    EXPECT_EQ(s.Take(), (Log{"picture 10,9 1x2", "erase off"}));
+    EXPECT_EQ(s.Take(), (Log{"picture 10,10 1x1", "erase off"}));
     EXPECT_EQ(d.WorkBitmap()->ReadPixel(10, 10), clBlue);
     EXPECT_EQ(d.EraseLastWave(), MapDocument::EraseOutcome::NotAvailable);
     EXPECT_TRUE(s.Take().empty());

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/Geometry.h"
+#include "model/PixelChanges.h"
+#include "model/StepStore.h"
+
+#include <QString>
+#include <QUndoStack>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tidemoor::document {
+
+// What a step restores besides pixels: the last wave, which Delete Last Wave would paint over,
+// and whether it may.
+struct WaveMemory {
+    Segment lastWave;
+    bool canErase = false;
+    friend bool operator==(const WaveMemory&, const WaveMemory&) = default;
+};
+
+// One edit of the working picture as the history keeps it: the records of the pixels it changed
+// (in memory or, when big, in a temporary file) and the wave memory on either side. It names no
+// picture: it applies to whichever one the document is working on.
+struct EditRecord {
+    QString text;
+    std::shared_ptr<const StepStore> changes;
+    PixelBox box;
+    WaveMemory before;
+    WaveMemory after;
+};
+
+// The undo history of one working picture, on a QUndoStack. QUndoStack limits only the number of
+// steps, so the history keeps to a memory budget itself: the oldest steps go first; a step too
+// big for the budget lives in an unlinked temporary file (its store moves there as it grows).
+class EditHistory {
+public:
+    // Enough for thousands of waves and a blue-water pass over a third of a 16384 x 16384 map;
+    // bigger passes go to a temporary file.
+    static constexpr std::size_t kDefaultBudget = std::size_t(128) << 20;
+
+    using Apply = std::function<void(const EditRecord&, ChangeDirection)>;
+    // apply puts a step's records into the working picture, back or forward.
+    explicit EditHistory(Apply apply);
+    ~EditHistory();
+
+    QUndoStack& Stack() { return stack_; }
+    const QUndoStack& Stack() const { return stack_; }
+
+    std::size_t Budget() const { return budget_; }
+    void SetBudget(std::size_t bytes) { budget_ = bytes; }
+    // Where a step too big for the budget goes; empty: TMPDIR, else /tmp.
+    void SetSpillFolder(std::string folder) { spillFolder_ = std::move(folder); }
+
+    // A store for the next step's records, its memory bounded by the budget.
+    std::unique_ptr<StepStore> NewStore() const;
+    // Adds a finished step (already applied to the picture); steps that could be redone are
+    // dropped, then the oldest ones until the history is within its budget again.
+    void Push(EditRecord record);
+    // A new history: nothing to undo or redo.
+    void Clear();
+
+    // The bytes the kept steps hold in memory.
+    std::size_t MemoryBytes() const { return memory_; }
+
+private:
+    void DropOldest();
+
+    Apply apply_;
+    std::size_t memory_ = 0;
+    // After the total it feeds: its commands give their bytes back as they go.
+    QUndoStack stack_;
+    std::size_t budget_ = kDefaultBudget;
+    std::string spillFolder_;
+};
+
+} // namespace tidemoor::document

@@ -480,7 +480,8 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     QStringList bar;
     for (QAction* a : e.form1->MainMenu1->actions())
         bar << a->text();
-    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave"}));
+    // The designed items keep their places; Edit (undo and redo) follows them.
+    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave", "&Edit"}));
     QStringList file, water;
     for (QAction* a : e.form1->FIle1->actions())
         file << a->text();
@@ -489,8 +490,12 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
     EXPECT_EQ(water, (QStringList{"&Import", "&Export"}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
-    for (QAction* a : e.form1->findChildren<QAction*>())
-        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    // No designed item has a shortcut; only Undo and Redo, which are not designed ones, do.
+    for (QAction* a : e.form1->findChildren<QAction*>()) {
+        if (a != e.form1->Undo1 && a != e.form1->Redo1) {
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        }
+    }
     // Shown as a radio item, checked, yet it can be cleared.
     EXPECT_TRUE(e.form1->ShowSettingsPanel1->isChecked());
     ASSERT_NE(e.form1->ShowSettingsPanel1->actionGroup(), nullptr);

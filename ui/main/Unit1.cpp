@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 namespace tidemoor::ui {
@@ -87,6 +88,29 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
     RemoveAllWaves1->setEnabled(document_.CanEraseLastWave());
 
+    // The picture's history, after the designed items. Its shortcuts work from both windows; a
+    // text field with the focus keeps them for its own text (Qt's line edits ask for them).
+    EditMenu1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    EditMenu1->setObjectName(QStringLiteral("EditMenu1"));
+    QUndoStack& history = document_.UndoStack();
+    Undo1 = history.createUndoAction(this, QStringLiteral("&Undo"));
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Redo1 = history.createRedoAction(this, QStringLiteral("&Redo"));
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    Redo1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {Undo1, Redo1}) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        EditMenu1->addAction(action);
+        // Through the guard like every other command.
+        disconnect(action, &QAction::triggered, &history, nullptr);
+    }
+    connect(Undo1, &QAction::triggered, this,
+            [this] { Guarded([this] { document_.UndoStack().undo(); }); });
+    connect(Redo1, &QAction::triggered, this,
+            [this] { Guarded([this] { document_.UndoStack().redo(); }); });
+
     ClientArea = new ClientScrollArea(*this, this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setFrameShape(QFrame::NoFrame);
@@ -132,6 +156,9 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
             &QAction::setEnabled);
+    connect(&document_, &MapDocument::historyFailed, this, [this](const QString& message) {
+        shell_.boxes.ShowErrorBox(ErrorBoxText(message.toStdString()));
+    });
     // A pending first point of a two-click wave is marked on the view until the wave is done.
     connect(&document_, &MapDocument::placementChanged, this, [this] {
         const PlacementState& placement = document_.Placement();

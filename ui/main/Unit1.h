@@ -66,6 +66,10 @@ public:
     QAction* Close1 = nullptr;
     QAction* ShowSettingsPanel1 = nullptr;
     QAction* RemoveAllWaves1 = nullptr;
+    // Edit: Undo and Redo of the picture's edits, their texts naming the step.
+    QMenu* EditMenu1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
 

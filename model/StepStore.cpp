@@ -64,6 +64,9 @@ void StepStore::Append(const void* data, std::size_t size) {
         }
         auto& chunk = chunks_.back();
         const std::size_t take = std::min(size, kChunkBytes - chunk.size());
+        if (chunk.capacity() < chunk.size() + take)
+            chunk.reserve(
+                std::min(std::max(2 * chunk.capacity(), chunk.size() + take), kChunkBytes));
         chunk.insert(chunk.end(), bytes, bytes + take);
         bytes += take;
         size -= take;

@@ -1,0 +1,179 @@
+// What an edit changed, recorded as stored bits, puts the picture back exactly and does the edit
+// again exactly, in every pixel format; the recording watcher leaves the blue-water pass as it is.
+#include "model/BlueWater.h"
+#include "model/DrawSegment.h"
+#include "model/Exceptions.h"
+#include "model/PixelChanges.h"
+#include "model/WavePlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tidemoor {
+namespace {
+
+struct Format {
+    const char* name;
+    int bits;
+    std::vector<TColor> table;
+    ChannelMasks masks;
+};
+
+// Every format the editor holds; the tables repeat a colour (so only the index tells them apart)
+// and the 16- and 32-bit words have bits outside their masks.
+std::vector<Format> Formats() {
+    return {
+        {"1-bit", 1, {clBlue, clBlue}, {}},
+        {"4-bit", 4, {clWhite, 0xC08040, clBlue, clBlue, clRed, 0x808080, 0xFFFF00}, {}},
+        {"8-bit", 8, {clWhite, 0xC08040, clBlue, clBlue, clRed, 0x808080, 0x330000, 0x320000}, {}},
+        {"16-bit 5-5-5", 16, {}, kDefaultMasks16},
+        {"16-bit 5-6-5", 16, {}, {0xF800, 0x07E0, 0x001F}},
+        {"24-bit", 24, {}, {}},
+        {"32-bit", 32, {}, kDefaultMasks32},
+        {"32-bit other masks", 32, {}, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+    };
+}
+
+// Random stored values everywhere, padding included, so nothing is zero by luck.
+RasterImage Noise(const Format& f, std::int32_t width, std::int32_t height, unsigned seed) {
+    RasterImage r(width, height, f.bits, f.table, f.masks);
+    std::mt19937 random(seed);
+    for (auto& byte : r.Bytes())
+        byte = std::uint8_t(random());
+    // Mostly bluish and pure water blue, as maps are, with runs of both.
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            if (random() % 3 == 0)
+                r.WritePixel(x, y, random() % 2 ? clBlue : 0xC08040);
+    return r;
+}
+
+TEST(PixelChanges, BlueWaterRunsUndoAndRedoExactly) {
+    // 1400 columns: more than one column block of the pass at every depth.
+    for (const Format& f : Formats()) {
+        const RasterImage original = Noise(f, 1400, 7, 11);
+        RasterImage plain = original;
+        NoProgress quiet;
+        ApplyBlueWater(plain, quiet);
+
+        RasterImage picture = original;
+        StepStore store(std::size_t(64) << 20);
+        AppendChangeHeader(picture, store);
+        RunRecorder recorder(picture, store);
+        ApplyBlueWater(picture, quiet, &recorder);
+        store.Finish();
+        ASSERT_FALSE(recorder.Failed()) << f.name;
+        EXPECT_EQ(picture, plain) << f.name << ": the watcher changed the pass";
+        ASSERT_NE(picture, original) << f.name;
+
+        ReplayChanges(picture, store, ChangeDirection::Undo);
+        EXPECT_EQ(picture, original) << f.name;
+        ReplayChanges(picture, store, ChangeDirection::Redo);
+        EXPECT_EQ(picture, plain) << f.name;
+        ReplayChanges(picture, store, ChangeDirection::Undo);
+        EXPECT_EQ(picture, original) << f.name;
+
+        // Only changed pixels are kept: a pass over an already blue picture records nothing.
+        StepStore again(std::size_t(64) << 20);
+        RunRecorder none(plain, again);
+        ApplyBlueWater(plain, quiet, &none);
+        EXPECT_EQ(again.Size(), 0u) << f.name;
+        EXPECT_TRUE(none.Box().IsEmpty()) << f.name;
+    }
+}
+
+TEST(PixelChanges, TheRunsBoxHoldsTheChangedPixelsOnly) {
+    RasterImage r(30, 20, 24);
+    for (std::int32_t y = 0; y < 20; ++y)
+        for (std::int32_t x = 0; x < 30; ++x)
+            r.WritePixel(x, y, clWhite);
+    r.WritePixel(4, 3, 0xC08040);
+    r.WritePixel(17, 9, 0x808080);
+    StepStore store(1 << 20);
+    RunRecorder recorder(r, store);
+    NoProgress quiet;
+    ApplyBlueWater(r, quiet, &recorder);
+    EXPECT_EQ(recorder.Box(), (PixelBox{4, 3, 18, 10}));
+}
+
+TEST(PixelChanges, PathsUndoAndRedoExactly) {
+    struct Case {
+        const char* name;
+        Segment path;
+    };
+    const Case cases[] = {
+        {"inside", {{3, 4}, {40, 2}}},
+        {"steep", {{20, 1}, {25, 6}}},
+        {"leaving the picture", {{60, 3}, {90, -20}}},
+        {"starting outside", {{-10, -10}, {5, 5}}},
+        {"a single pixel", {{7, 5}, {7, 5}}},
+        {"wholly outside", {{-5, 2}, {-1, 6}}},
+    };
+    for (const Format& f : Formats()) {
+        for (const Case& c : cases) {
+            const RasterImage original = Noise(f, 64, 8, 5);
+            RasterImage picture = original;
+            const PathChange change(picture, c.path);
+            // A wave as the editor draws it: the path in red, then the marker on its start.
+            DrawSegment(picture, c.path.start, c.path.end, clRed);
+            picture.WritePixel(c.path.start.x, c.path.start.y, 0x1C7700);
+            const RasterImage drawn = picture;
+            StepStore store(1 << 20);
+            AppendChangeHeader(picture, store);
+            change.Finish(picture, store);
+            store.Finish();
+
+            ReplayChanges(picture, store, ChangeDirection::Undo);
+            EXPECT_EQ(picture, original) << f.name << ", " << c.name;
+            ReplayChanges(picture, store, ChangeDirection::Redo);
+            EXPECT_EQ(picture, drawn) << f.name << ", " << c.name;
+        }
+    }
+}
+
+TEST(PixelChanges, APathsBoxHoldsItsPixelsInsideThePicture) {
+    const RasterImage r(40, 30, 24);
+    EXPECT_EQ(PathChange(r, {{10, 20}, {16, 20}}).Box(), (PixelBox{10, 20, 16, 21}));
+    EXPECT_EQ(PathChange(r, {{3, 1}, {-6, 1}}).Box(), (PixelBox{0, 1, 4, 2}));
+    EXPECT_EQ(PathChange(r, {{5, 5}, {5, 5}}).Box(), (PixelBox{5, 5, 6, 6}));
+    EXPECT_TRUE(PathChange(r, {{-5, -5}, {-1, -1}}).Box().IsEmpty());
+}
+
+TEST(PixelChanges, RecordsOfAnotherPictureAreRefused) {
+    RasterImage picture(20, 10, 24);
+    StepStore store(1 << 20);
+    AppendChangeHeader(picture, store);
+    PathChange(picture, {{1, 1}, {8, 1}}).Finish(picture, store);
+    store.Finish();
+    for (RasterImage other : {RasterImage(21, 10, 24), RasterImage(20, 10, 32)}) {
+        const RasterImage before = other;
+        try {
+            ReplayChanges(other, store, ChangeDirection::Undo);
+            FAIL() << "replayed on another picture";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), ErrorKind::NotValid);
+        }
+        EXPECT_EQ(other, before);
+    }
+}
+
+TEST(PixelChanges, AStoreThatFailsEndsTheRecordingButNotThePass) {
+    RasterImage original(200, 50, 24);
+    for (std::int32_t y = 0; y < 50; ++y)
+        for (std::int32_t x = 0; x < 200; ++x)
+            original.WritePixel(x, y, x % 3 ? 0xC08040 : clWhite);
+    RasterImage plain = original;
+    NoProgress quiet;
+    ApplyBlueWater(plain, quiet);
+
+    RasterImage picture = original;
+    StepStore store(256, "/nonexistent-folder-for-undo");
+    RunRecorder recorder(picture, store);
+    ApplyBlueWater(picture, quiet, &recorder);
+    EXPECT_TRUE(recorder.Failed());
+    EXPECT_EQ(picture, plain);
+}
+
+} // namespace
+} // namespace tidemoor

@@ -2,14 +2,18 @@
 // step the editor must still stand and agree with a small model of what the step should have
 // done: the placement state moved along a row of its table, the view has the size the zoom rules
 // give, every exported file is exactly the map of the working picture (or, after a failure, every
-// file is as it was), and no temporary file is left in the export folder.
+// file is as it was), no temporary file is left in the export folder, and the working picture is
+// the picture its history started from with the edits that are not undone replayed by the model
+// alone.
 //
 // TIDEMOOR_SOAK_STEPS (default 500) and TIDEMOOR_SOAK_SEED (default 20261215) choose the walk.
+#include "HistoryOracle.h"
 #include "ReadOnly.h"
 #include "ui/Support.h"
 
 #include "model/BmpImport.h"
 #include "model/MapExport.h"
+#include "model/WaveDirection.h"
 #include "model/ZoomStep.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/UpDown.h"
@@ -121,7 +125,7 @@ public:
         e_.boxes.messages.clear();
         e_.boxes.errors.clear();
         std::string problem;
-        const int pick = Uniform(0, 99);
+        const int pick = Uniform(0, 109);
         if (pick < 22)
             problem = PressOnView();
         else if (pick < 34)
@@ -142,8 +146,12 @@ public:
             problem = WheelStep();
         else if (pick < 90)
             problem = Import();
-        else
+        else if (pick < 100)
             problem = Export();
+        else if (pick < 105)
+            problem = UndoOrRedo(true);
+        else
+            problem = UndoOrRedo(false);
         // Let the windows paint and settle, as the event loop would between two commands.
         QCoreApplication::processEvents();
         if (problem.empty())
@@ -272,6 +280,8 @@ private:
             }
             model_.armed = false;
             model_.deleteEnabled = true;
+            history_.Apply({testing::HistoryOracle::Edit::Wave, Doc().Placement().LastWave,
+                            kWaveDirections[std::size_t(direction)].markerColor});
             ++waves_;
             expected.push_back("Wave added!");
             if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
@@ -379,6 +389,7 @@ private:
         QTest::mouseClick(F2().Button1, Qt::LeftButton);
         if (!hasPicture)
             return ExpectBoxes({"File is not valid!"});
+        history_.Apply({testing::HistoryOracle::Edit::BlueWater});
         if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view was not refreshed after the blue-water pass";
         return ExpectBoxes({"BWater: Process Completed Successfully!"});
@@ -404,7 +415,12 @@ private:
                 model_.view = QSize(shrunk.width, shrunk.height);
             }
             const bool enabled = F2().Button5->isEnabled();
+            const RasterImage* before = Doc().WorkBitmap();
             QTest::mouseClick(F2().Button5, Qt::LeftButton);
+            // Another picture taken from the view starts a history of its own.
+            if (enabled && Doc().WorkBitmap() != before)
+                history_.Start(*Doc().WorkBitmap(), Doc().Placement().LastWave,
+                               model_.deleteEnabled);
             // The working picture is taken back from the view.
             if (enabled) {
                 const auto& shown = F1().Image1->Picture();
@@ -425,6 +441,7 @@ private:
         model_.deleteEnabled = !hasPicture && model_.deleteEnabled;
         if (!hasPicture)
             return ExpectBoxes({"File is not valid!"});
+        history_.Apply({testing::HistoryOracle::Edit::Erase, history_.LastWave()});
         if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view was not refreshed after the removal";
         return ExpectBoxes({});
@@ -464,6 +481,7 @@ private:
         model_.view = QSize(Doc().WorkBitmap()->Width(), Doc().WorkBitmap()->Height());
         model_.imported = model_.view;
         model_.deleteEnabled = false;
+        history_.Start(*Doc().WorkBitmap(), Doc().Placement().LastWave, false);
         RasterImage fromFile;
         ImportWaterImage(QFile::encodeName(path).toStdString(), fromFile);
         if (*Doc().WorkBitmap() != fromFile)
@@ -523,14 +541,35 @@ private:
                 return "a failed export changed the export folder";
             if (!Doc().WorkBitmap() || *Doc().WorkBitmap() != converted)
                 return "a failed export did not keep the converted working picture";
+            history_.Start(converted, Doc().Placement().LastWave, model_.deleteEnabled);
             return {};
         }
         ++written_;
         if (Doc().WorkBitmap())
             return "the working picture outlived its export";
         model_.deleteEnabled = false;
+        history_.Start(std::nullopt, Doc().Placement().LastWave, false);
         if (ReadFile(*path) != EncodeMapFile(converted))
             return "the exported file is not the map of the working picture";
+        return ExpectBoxes({});
+    }
+
+    // Edit -> Undo or Redo, from the menu or by keyboard in the main window.
+    std::string UndoOrRedo(bool undo) {
+        const bool byKey = Uniform(0, 1) == 1;
+        Note(std::string(undo ? "undo" : "redo") + (byKey ? " by key" : ""));
+        const bool moved = undo ? history_.Undo() : history_.Redo();
+        if (moved)
+            model_.deleteEnabled = history_.CanErase();
+        QAction* action = undo ? F1().Undo1 : F1().Redo1;
+        if (byKey) {
+            F1().activateWindow();
+            F1().setFocus();
+            QTest::keyClick(&F1(), Qt::Key_Z,
+                            undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            action->trigger();
+        }
         return ExpectBoxes({});
     }
 
@@ -564,6 +603,16 @@ private:
             return "zoom buttons or Add Wave in the wrong enabled state";
         if (F1().RemoveAllWaves1->isEnabled() != model_.deleteEnabled)
             return "Delete Last Wave in the wrong enabled state";
+        if (const std::optional<RasterImage> expected = history_.Picture()) {
+            if (!Doc().WorkBitmap() || *Doc().WorkBitmap() != *expected)
+                return "the working picture is not its history's replay (" +
+                       std::to_string(history_.Applied()) + " edits applied)";
+        }
+        if (F1().Undo1->isEnabled() != history_.CanUndo() ||
+            F1().Redo1->isEnabled() != history_.CanRedo())
+            return "Undo or Redo in the wrong enabled state";
+        if (Doc().Placement().LastWave != history_.LastWave())
+            return "the last wave is not the history's";
         for (QScrollBar* bar :
              {F1().ClientArea->horizontalScrollBar(), F1().ClientArea->verticalScrollBar()})
             if (bar->value() < bar->minimum() || bar->value() > bar->maximum())
@@ -582,6 +631,7 @@ private:
     Editor e_;
     std::mt19937 random_;
     Model model_;
+    testing::HistoryOracle history_;
     QString maps_;
     QString locked_;
     std::optional<testing::ReadOnly> readOnly_;

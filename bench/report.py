@@ -180,13 +180,22 @@ def targets(compare_rows, inprocess_rows):
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
     by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
-    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "ZoomIn", "ZoomOut"):
+    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "ZoomIn", "ZoomOut", "Undo", "Redo"):
         for bits in (24, 8):
             small = by_name.get(f"{op}/2338x1614/{bits}")
             big = by_name.get(f"{op}/16384x16384/{bits}")
             if small and big:
                 found.append((f"{op} 16384x16384 {bits}-bit ≤ 2× the same at 2338x1614",
                               f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    undo_blue = by_name.get("UndoBlueWater/16384x16384/24")
+    blue = by_name.get("BlueWater/16384x16384/24")
+    if undo_blue and blue:
+        found.append(("UndoBlueWater 16384x16384 24-bit ≤ 2× BlueWater at the same size",
+                      f"{undo_blue[0] / blue[0]:.2f}×", undo_blue[0] <= 2 * blue[0]))
+    history = by_name.get("HistoryMemory/1000waves")
+    if history and "history_mib" in history[1]:
+        mib = history[1]["history_mib"]
+        found.append(("history of 1,000 waves of length 500 ≤ 8 MiB", f"{mib:.2f} MiB", mib <= 8))
     peak = by_name.get("EditorPeak/16384x16384/24")
     if peak and "extra_mib" in peak[1]:
         raster = peak[1]["raster_mib"]

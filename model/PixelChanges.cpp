@@ -66,6 +66,35 @@ std::uint32_t PieceValue(const std::uint8_t* bytes, int bits, std::int32_t x0, s
     }
 }
 
+// Calls run(first, count) for each run of pixels whose B stored bytes differ between before and
+// after, among count pixels. Stretches that agree are passed over a word at a time.
+template <std::size_t B, typename Run>
+void ForEachChangedRun(const std::uint8_t* before, const std::uint8_t* after, std::int32_t count,
+                       Run run) {
+    const std::size_t end = std::size_t(count) * B;
+    auto same = [&](std::int32_t i) {
+        return std::memcmp(before + std::size_t(i) * B, after + std::size_t(i) * B, B) == 0;
+    };
+    std::int32_t i = 0;
+    while (i < count) {
+        std::size_t byte = std::size_t(i) * B;
+        for (std::uint64_t a, b; byte + 8 <= end; byte += 8) {
+            std::memcpy(&a, before + byte, 8);
+            std::memcpy(&b, after + byte, 8);
+            if (a != b)
+                break;
+        }
+        i = std::max(i, std::int32_t(byte / B));
+        while (i < count && same(i))
+            ++i;
+        const std::int32_t first = i;
+        while (i < count && !same(i))
+            ++i;
+        if (i > first)
+            run(first, i - first);
+    }
+}
+
 // The pixels of a path in the order both sides walk them: the segment's, then its start.
 template <typename Visit>
 void ForEachPathPixel(const RasterImage& raster, Segment path, Visit visit) {
@@ -173,6 +202,20 @@ void RunRecorder::Piece(std::int32_t y, std::int32_t x0, std::int32_t x1,
     // Most pieces of a map are land or water already: nothing to look at pixel by pixel.
     if (failed_ || std::memcmp(before, after, (std::size_t(x1 - x0) * bits_ + 7) / 8) == 0)
         return;
+    auto append = [&](std::int32_t first, std::int32_t count) {
+        AppendRun(y, x0 + first, count, before, x0);
+    };
+    const std::int32_t count = x1 - x0;
+    switch (bits_) {
+    case 8:
+        return ForEachChangedRun<1>(before, after, count, append);
+    case 16:
+        return ForEachChangedRun<2>(before, after, count, append);
+    case 24:
+        return ForEachChangedRun<3>(before, after, count, append);
+    case 32:
+        return ForEachChangedRun<4>(before, after, count, append);
+    }
     std::int32_t x = x0;
     while (x < x1) {
         if (PieceValue(before, bits_, x0, x) == PieceValue(after, bits_, x0, x)) {

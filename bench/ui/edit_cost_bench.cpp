@@ -1,7 +1,8 @@
 // What one edit costs in the editor, with its refresh and the repaint of the visible part, on the
 // sample size and on a 16384 x 16384 map, 24- and 8-bit: an edit should cost what it touches, not
 // what the picture holds. EditorPeak follows a whole session on the big map and reports the peak
-// resident size against the picture's bytes.
+// resident size against the picture's bytes, with the undo history on. HistoryMemory counts what
+// the history of 1,000 long waves holds.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS. EditorPeak runs first, before any other case has
 // built its pictures, and restarts the kernel's peak record at its start.
@@ -9,11 +10,14 @@
 #include "bench/ui/ProcessMemory.h"
 #include "bench/ui/SilentShell.h"
 #include "document/MapDocument.h"
+#include "document/WaveSettings.h"
 #include "model/Progress.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 
@@ -158,6 +162,74 @@ void BlueWater(benchmark::State& state, Editor& e) {
     }
 }
 
+// Edit -> Undo of a wave, with the repaint.
+void Undo(benchmark::State& state, Editor& e) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.document.ArmAddWave();
+        e.Press();
+        e.Repaint();
+        state.ResumeTiming();
+        e.form.Undo1->trigger();
+        e.Repaint();
+    }
+}
+
+// Edit -> Redo of a wave just undone, with the repaint.
+void Redo(benchmark::State& state, Editor& e) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.document.ArmAddWave();
+        e.Press();
+        e.form.Undo1->trigger();
+        e.Repaint();
+        state.ResumeTiming();
+        e.form.Redo1->trigger();
+        e.Repaint();
+    }
+}
+
+// Edit -> Undo of a blue-water pass that changed the whole band (a fifth of the picture).
+void UndoBlueWater(benchmark::State& state, Editor& e) {
+    QUndoStack& history = e.document.UndoStack();
+    // Back to the picture as imported, so that the pass has the band to change.
+    while (history.canUndo())
+        history.undo();
+    NoProgress quiet;
+    e.document.BlueWater(quiet);
+    e.Repaint();
+    for (auto _ : state) {
+        e.form.Undo1->trigger();
+        e.Repaint();
+        state.PauseTiming();
+        e.form.Redo1->trigger();
+        e.Repaint();
+        state.ResumeTiming();
+    }
+    // Small when the pass's step went to the temporary file.
+    state.counters["history_mib"] = double(e.document.History().MemoryBytes()) / (1024.0 * 1024.0);
+}
+
+// The history of 1,000 waves of length 500 on a 24-bit picture: the bytes its steps hold.
+void HistoryMemory(benchmark::State& state) {
+    struct Eastward final : document::WaveSettings {
+        int DirectionIndex() const override { return 3; }
+        int WaveLength() override { return 500; }
+    } settings;
+    for (auto _ : state) {
+        document::MapDocument document;
+        document.SetWaveSettings(&settings);
+        document.ImportPicture(BandMap(2338, 1614, 24));
+        for (int i = 0; i < 1000; ++i) {
+            document.ArmAddWave();
+            document.ClickOnMap({(i * 37) % 1800, i % 1614});
+        }
+        state.counters["steps"] = document.UndoStack().count();
+        state.counters["history_mib"] =
+            double(document.History().MemoryBytes()) / (1024.0 * 1024.0);
+    }
+}
+
 // Import of a 16384 x 16384 24-bit file through the document, BWater, 50 waves, five zooms in and
 // out, export.
 void EditorPeak(benchmark::State& state) {
@@ -211,9 +283,19 @@ void Register() {
     benchmark::RegisterBenchmark("EditorPeak/16384x16384/24", EditorPeak)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HistoryMemory/1000waves", HistoryMemory)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     const std::pair<const char*, Operation> operations[] = {
-        {"WaveClick", WaveClick}, {"CustomWave", CustomWave}, {"DeleteLastWave", DeleteLastWave},
-        {"ZoomIn", ZoomIn},       {"ZoomOut", ZoomOut},       {"BlueWater", BlueWater},
+        {"WaveClick", WaveClick},
+        {"CustomWave", CustomWave},
+        {"DeleteLastWave", DeleteLastWave},
+        {"ZoomIn", ZoomIn},
+        {"ZoomOut", ZoomOut},
+        {"BlueWater", BlueWater},
+        {"Undo", Undo},
+        {"Redo", Redo},
+        {"UndoBlueWater", UndoBlueWater},
     };
     const std::pair<int, int> sizes[] = {{2338, 1614}, {16384, 16384}};
     for (const auto& [width, height] : sizes)

@@ -17,9 +17,8 @@ namespace tidemoor {
 
 namespace {
 
-// Chunks the library keeps (text, profiles, unknown ones) are never used here: a chunk larger
-// than this, or more than the cache limit of them together, makes the file not valid instead of
-// costing memory.
+// Chunks the library keeps (text, profiles) are never used here: its limits on one of them and
+// on all of them together bound what they may cost.
 constexpr std::size_t kChunkSizeLimit = std::size_t(16) << 20;
 constexpr std::size_t kChunkCacheLimit = std::size_t(64) << 20;
 

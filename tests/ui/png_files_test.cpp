@@ -10,6 +10,7 @@
 #include "ui/main/MapView.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,59 @@ TEST(PngImport, TheMenuAndADropReadThePictureAsTheModelDoes) {
     EXPECT_EQ(*e.document->WorkBitmap(), expected);
     EXPECT_EQ(e.form1->Image1->size(), QSize(37, 21));
     EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+// Qt's own PNG reader as a second opinion on the colours of every 8-bit-or-less colour type,
+// interlaced or not (16-bit channels are left out: Qt rounds them, the editor keeps the high byte).
+TEST(PngImport, ColoursAgreeWithQtsReader) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+    };
+    std::vector<TColor> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(MakeColor(std::uint8_t(i * 16), std::uint8_t(255 - i * 9), 77));
+    const std::vector<Case> cases{
+        {"grey 2 bits",
+         {.width = 11, .height = 7, .colorType = SPNG_COLOR_TYPE_GRAYSCALE, .bitDepth = 2}},
+        {"palette 4 bits interlaced",
+         {.width = 19,
+          .height = 13,
+          .colorType = SPNG_COLOR_TYPE_INDEXED,
+          .bitDepth = 4,
+          .interlaced = true,
+          .palette = palette}},
+        {"rgb interlaced", {.width = 17, .height = 9, .interlaced = true}},
+        {"grey+alpha", {.width = 8, .height = 8, .colorType = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA}},
+        {"rgba interlaced",
+         {.width = 9,
+          .height = 10,
+          .colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
+          .interlaced = true}},
+    };
+    Editor e;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int depth = c.spec.bitDepth;
+        const auto file =
+            EncodePng(c.spec, PngImage(c.spec, [&](std::uint32_t x, std::uint32_t y, int ch) {
+                          return (x * 37 + y * 11 + std::uint32_t(ch) * 101) & ((1u << depth) - 1);
+                      }));
+        const QString path = e.Path("qt.png");
+        WriteFile(path, file);
+        const RasterImage ours = ModelRead(path);
+        const QImage qt(path);
+        ASSERT_FALSE(qt.isNull());
+        ASSERT_EQ(QSize(ours.Width(), ours.Height()), qt.size());
+        for (int y = 0; y < qt.height(); ++y)
+            for (int x = 0; x < qt.width(); ++x) {
+                const QRgb q = qt.pixel(x, y);
+                ASSERT_EQ(ours.ReadPixel(x, y),
+                          MakeColor(std::uint8_t(qRed(q)), std::uint8_t(qGreen(q)),
+                                    std::uint8_t(qBlue(q))))
+                    << x << "," << y;
+            }
+    }
 }
 
 TEST(PngImport, ACutFileShowsTheReadersErrorAndKeepsThePicture) {

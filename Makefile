@@ -43,25 +43,32 @@ bench: deps
 
 # The fuzz targets under libFuzzer (clang, ASan, UBSan) for FUZZ_SECONDS each, from the seeds in
 # fuzz/, the files of real writers in tests/data/writers and, when present, the conformance suite
-# (read in place): `fuzz` the BMP reader, `fuzz-road` the whole road (import, waves, blue water,
-# export; its map files go to /dev/shm). Each keeps its own corpus in FUZZ_DIR; crashes land in
+# (read in place): `fuzz` the BMP reader and then the PNG reader (`fuzz-png` alone, from the PNG
+# seeds in fuzz/seeds-png), `fuzz-road` the whole road (import, waves, blue water, export; its
+# map files go to /dev/shm). Each keeps its own corpus in FUZZ_DIR; crashes land in
 # FUZZ_DIR/artifacts.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BMPSUITE ?= ../shared/bmpsuite
-.PHONY: fuzz-road
+.PHONY: fuzz-road fuzz-png
+fuzz_seeds = fuzz/seeds tests/data/writers \
+	$$(for d in g q b x; do [ -d $(BMPSUITE)/$$d ] && echo $(BMPSUITE)/$$d; done)
+fuzz-png: fuzz_seeds = fuzz/seeds-png
 fuzz: fuzz_target = bmp_reader_fuzz
 fuzz: fuzz_corpus = corpus
+fuzz: fuzz_then = fuzz-png
+fuzz-png: fuzz_target = png_reader_fuzz
+fuzz-png: fuzz_corpus = corpus-png
 fuzz-road: fuzz_target = map_road_fuzz
 fuzz-road: fuzz_corpus = corpus-road
-fuzz fuzz-road: deps
+fuzz fuzz-png fuzz-road: deps
 	$(call configure_in,$(FUZZ_DIR),-DTIDEMOOR_BUILD_FUZZ=ON -DTIDEMOOR_BUILD_GUI=OFF,CC=clang CXX=clang++)
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(fuzz_target)
 	@mkdir -p $(FUZZ_DIR)/$(fuzz_corpus) $(FUZZ_DIR)/artifacts
-	@$(FUZZ_DIR)/fuzz/$(fuzz_target) $(FUZZ_DIR)/$(fuzz_corpus) fuzz/seeds tests/data/writers \
-		$$(for d in g q b x; do [ -d $(BMPSUITE)/$$d ] && echo $(BMPSUITE)/$$d; done) \
+	@$(FUZZ_DIR)/fuzz/$(fuzz_target) $(FUZZ_DIR)/$(fuzz_corpus) $(fuzz_seeds) \
 		-max_total_time=$(FUZZ_SECONDS) -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_ARGS)
+	$(if $(fuzz_then),@$(MAKE) --no-print-directory $(fuzz_then))
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE_DIR ?= build-sanitize

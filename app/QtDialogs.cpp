@@ -80,12 +80,13 @@ QSize& LastDialogSize() {
     return size;
 }
 
-std::unique_ptr<QFileDialog> MakePictureDialog() {
+// extraEntry follows the designed entries, which stay first and unchanged.
+std::unique_ptr<QFileDialog> MakePictureDialog(const QString& extraEntry) {
     auto dialog = std::make_unique<QFileDialog>();
     // Qt's own dialog, so the preview pane can be added and behaves the same on every desktop.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    const QStringList filters = QtNameFilters(kPictureFilter);
+    const QStringList filters = QtNameFilters(kPictureFilter + QLatin1Char('|') + extraEntry);
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.front());
     dialog->setSizeGripEnabled(true);
@@ -136,6 +137,14 @@ void FitTitle(QMessageBox& box) {
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+MapFormat SaveFormatOf(const QString& selectedFilter) {
+    // The dialog reports the entry as shown (HideNameFilterDetails) or in Qt's full form.
+    const QString shown = kSavePngMapFilter.section(QLatin1Char('|'), 0, 0);
+    return selectedFilter == shown || QtNameFilters(kSavePngMapFilter).contains(selectedFilter)
+               ? MapFormat::Png
+               : MapFormat::Bmp;
+}
+
 QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
@@ -147,7 +156,7 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 std::unique_ptr<QFileDialog> MakeOpenPictureDialog() {
-    auto dialog = MakePictureDialog();
+    auto dialog = MakePictureDialog(kOpenPngFilter);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     AddPreviewPane(*dialog);
@@ -155,7 +164,7 @@ std::unique_ptr<QFileDialog> MakeOpenPictureDialog() {
 }
 
 std::unique_ptr<QFileDialog> MakeSavePictureDialog() {
-    auto dialog = MakePictureDialog();
+    auto dialog = MakePictureDialog(kSavePngMapFilter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // The name is used exactly as typed, and an existing file is replaced without asking.
@@ -187,6 +196,14 @@ std::optional<QString> QtFileDialogs::OpenPicturePath() {
 
 std::optional<QString> QtFileDialogs::SavePicturePath() {
     return RunDialog(*MakeSavePictureDialog());
+}
+
+std::optional<ui::SaveChoice> QtFileDialogs::SaveMapPath() {
+    const auto dialog = MakeSavePictureDialog();
+    const std::optional<QString> path = RunDialog(*dialog);
+    if (!path)
+        return std::nullopt;
+    return ui::SaveChoice{*path, SaveFormatOf(dialog->selectedNameFilter())};
 }
 
 } // namespace tidemoor::app

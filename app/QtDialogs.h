@@ -17,6 +17,14 @@ inline const QString kPictureFilter = QStringLiteral(
     "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons "
     "(*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
 
+// The entries that follow the designed ones: PNG pictures in the open dialog, the PNG map in the
+// save dialog.
+inline const QString kOpenPngFilter = QStringLiteral("PNG (*.png)|*.png");
+inline const QString kSavePngMapFilter = QStringLiteral("PNG map (*.png)|*.png");
+
+// The map format of the save dialog's selected filter entry (as selectedNameFilter gives it).
+MapFormat SaveFormatOf(const QString& selectedFilter);
+
 // The filter as Qt's name filters. Qt reads the patterns from the last parenthesised group and
 // separates them by spaces, so each description gets the patterns appended in that form; with
 // QFileDialog::HideNameFilterDetails the dialog then shows the description exactly.
@@ -45,6 +53,7 @@ class QtFileDialogs final : public ui::FileDialogs {
 public:
     std::optional<QString> OpenPicturePath() override;
     std::optional<QString> SavePicturePath() override;
+    std::optional<ui::SaveChoice> SaveMapPath() override;
 };
 
 } // namespace tidemoor::app

@@ -44,9 +44,14 @@ def load_compare(out):
     return rows
 
 
+JOBS = {"convert": "convert", "blue-water": "convert --blue-water",
+        "png-export": "convert --format png", "png-import": "PNG import (inspect)"}
+
+
 def order(key):
     job, size, bits, tool = key
-    return (job != "convert", pixels(size), -bits, tool != "tidemoor", tool)
+    return (list(JOBS).index(job) if job in JOBS else len(JOBS), pixels(size), -bits,
+            tool != "tidemoor", tool)
 
 
 def compare_table(out):
@@ -63,7 +68,7 @@ def compare_table(out):
         ratio = f"{median / ours:.1f}×" if median and ours and tool != "tidemoor" else ""
         peak = r.get("peak")
         lines.append("| {} | {} | {} | {} | {} | {} | {} | {} | {} |".format(
-            "convert" if job == "convert" else "convert --blue-water", size.replace("x", " × "),
+            JOBS.get(job, job), size.replace("x", " × "),
             bits, tool, seconds(median), r.get("runs", ""), ratio,
             f"{peak / MB:.0f} MB" if peak else "", f"{peak / raster_bytes(size, bits):.2f}" if peak else ""))
     write_plot_data(out, rows)
@@ -78,7 +83,7 @@ def seconds(s):
 
 def write_plot_data(out, rows):
     """One block per tool and depth, for gnuplot's `index`: a title line, then pixels, seconds."""
-    for job in ("convert", "blue-water"):
+    for job in JOBS:
         series = sorted({(k[3], k[2]) for k in rows if k[0] == job},
                         key=lambda s: (s[0] != "tidemoor", s[0], -s[1]))
         with open(os.path.join(out, f"times-{job}.dat"), "w") as f:
@@ -177,6 +182,14 @@ def targets(compare_rows, inprocess_rows):
             r = (big / pixels("16384x16384")) / (mid / pixels("8000x6000"))
             found.append((f"convert 16384x16384 {bits}-bit time per pixel ≤ 1.25× that of 8000x6000",
                           f"{r:.2f}×", r <= 1.25))
+    # PNG: the map export and the import no slower than Pillow doing the same.
+    for job, what in (("png-export", "convert --format png"), ("png-import", "PNG import")):
+        for s in ("2338x1614", "8000x6000"):
+            for bits in (24, 8):
+                ours, theirs = get(job, s, bits, "tidemoor"), get(job, s, bits, "pillow")
+                if ours and theirs:
+                    found.append((f"{what} {s} {bits}-bit ≤ Pillow's time",
+                                  f"{ours / theirs:.2f}×", ours <= theirs))
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
     by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}

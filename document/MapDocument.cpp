@@ -141,7 +141,7 @@ void MapDocument::ImportPicture(RasterImage picture) {
     emit imported();
 }
 
-bool MapDocument::Export(const std::string& path) {
+bool MapDocument::Export(const std::string& path, MapFormat format) {
     // The export ends or reduces the working picture either way; its memory goes first.
     history_.Clear();
     if (!workBitmap_)
@@ -149,7 +149,7 @@ bool MapDocument::Export(const std::string& path) {
     // The reduction goes into a picture of its own, which becomes the working picture whatever
     // the writing does: the view keeps showing the picture as it was, without a copy.
     workBitmap_ = std::make_shared<RasterImage>(MapPaletteCopy(*workBitmap_));
-    WriteMapFile(*workBitmap_, path);
+    WriteMapFile(*workBitmap_, path, format);
     // Only the working picture ends here.
     workBitmap_.reset();
     SetCanEraseLastWave(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/EditHistory.h"
+#include "model/MapExport.h"
 #include "model/Progress.h"
 #include "model/RasterImage.h"
 #include "model/WavePlacement.h"
@@ -69,7 +70,7 @@ public:
     void ImportPicture(RasterImage picture);
     // Writes the working picture as the map. False when there is no working picture. On success
     // the working picture ends; on failure (thrown) it stays, reduced to the map palette.
-    bool Export(const std::string& path);
+    bool Export(const std::string& path, MapFormat format = MapFormat::Bmp);
 
     // Add Wave: the next press on the map places a wave.
     void ArmAddWave();

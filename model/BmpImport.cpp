@@ -2,6 +2,7 @@
 
 #include "model/BmpCodec.h"
 #include "model/PictureFile.h"
+#include "model/PngCodec.h"
 
 namespace tidemoor {
 
@@ -17,7 +18,10 @@ void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
 
 void ImportWaterImage(const std::string& path, RasterImage& raster) {
     raster = RasterImage{};
-    ReadBmpFile(path, [&](ByteSource& source) { DecodeBmp(source, true, raster); });
+    ReadBmpFile(path, [&](ByteSource& source) {
+        StartsWithPngSignature(source) ? DecodePng(source, raster)
+                                       : DecodeBmp(source, true, raster);
+    });
 }
 
 void ReadBmpFile(const std::string& path, const std::function<void(ByteSource&)>& read) {

@@ -12,9 +12,10 @@ namespace tidemoor {
 class ByteSource;
 
 // Reads the BMP file at path into raster, keeping the file's own pixel format (RLE files are
-// decoded to 24 bits). A file of length 0 gives an empty raster. Fails with Exception of kind
-// CannotOpen ("Cannot open file <path>"), ReadError ("Stream read error") or NotValid ("Bitmap
-// image is not valid"), and then leaves raster empty (0 x 0).
+// decoded to 24 bits); a file that begins with the PNG signature is read as PNG (DecodePng). A file
+// of length 0 gives an empty raster. Fails with Exception of kind CannotOpen ("Cannot open file
+// <path>"), ReadError ("Stream read error") or NotValid ("Bitmap image is not valid"), and then
+// leaves raster empty (0 x 0).
 void ImportWaterImage(const std::string& path, RasterImage& raster);
 
 // Opens the file at path as the import does, failing the same way, and hands it to read.

@@ -3,6 +3,7 @@
 #include "model/BmpCodec.h"
 #include "model/BmpImport.h"
 #include "model/BmpRleRuns.h"
+#include "model/PngCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,7 +165,10 @@ BmpPreview PreviewBmp(ByteSource& source, std::int32_t side) {
 
 BmpPreview PreviewBmpFile(const std::string& path, std::int32_t side) {
     BmpPreview preview;
-    ReadBmpFile(path, [&](ByteSource& source) { preview = PreviewBmp(source, side); });
+    ReadBmpFile(path, [&](ByteSource& source) {
+        preview =
+            StartsWithPngSignature(source) ? PreviewPng(source, side) : PreviewBmp(source, side);
+    });
     return preview;
 }
 

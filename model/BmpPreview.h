@@ -35,9 +35,9 @@ std::int32_t PreviewLength(std::int32_t length, std::int32_t longest, std::int32
 std::int32_t PreviewSample(std::int32_t index, std::int32_t thumbLength,
                            std::int32_t pictureLength);
 
-// The preview of the BMP file in source, or of the file at path. A file the import would reject
-// fails with the import's own error (and no preview); pixels the file does not hold are shown as
-// the import shows them.
+// The preview of the BMP file in source, or of the file at path (a PNG there: PreviewPng). A file
+// the import would reject fails with the import's own error (and no preview); pixels the file does
+// not hold are shown as the import shows them.
 BmpPreview PreviewBmp(ByteSource& source, std::int32_t side);
 BmpPreview PreviewBmpFile(const std::string& path, std::int32_t side);
 

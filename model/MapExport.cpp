@@ -6,6 +6,7 @@
 #include "model/LittleEndian.h"
 #include "model/MapPalette.h"
 #include "model/PictureFile.h"
+#include "model/PngCodec.h"
 #include "model/ReplaceFile.h"
 
 #include <algorithm>
@@ -255,17 +256,21 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
     return file;
 }
 
-void ExportMap(RasterImage& raster, const std::string& path) {
+void ExportMap(RasterImage& raster, const std::string& path, MapFormat format) {
     ConvertToMapPalette(raster);
-    WriteMapFile(raster, path);
+    WriteMapFile(raster, path, format);
 }
 
-void WriteMapFile(RasterImage& raster, const std::string& path) {
+void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format) {
     if (raster.IsEmpty()) {
         ReplaceFile(path, std::span<const std::uint8_t>());
         return;
     }
     CheckMapped(raster);
+    if (format == MapFormat::Png) {
+        ReplaceFile(path, EncodeMapPng(raster));
+        return;
+    }
     // The rows go out straight from the raster, bottom row first, with no copy of the file.
     const std::vector<std::uint8_t> head = MapFileHead(raster);
     std::vector<ByteSpan> pieces{head};
@@ -273,14 +278,15 @@ void WriteMapFile(RasterImage& raster, const std::string& path) {
     ReplaceFile(path, pieces);
 }
 
-void ConvertFileToMap(const std::string& input, const std::string& output) {
+void ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format) {
     PictureFile file = OpenPictureFile(input);
-    const BmpLayout layout = ReadBmpLayout(file, true);
-    if (layout.rle) {
-        // Run-length rows cannot be read a band at a time: the usual way.
+    const bool png = StartsWithPngSignature(file);
+    const BmpLayout layout = png ? BmpLayout{} : ReadBmpLayout(file, true);
+    if (png || layout.rle) {
+        // Run-length rows cannot be read a band at a time, nor can compressed ones: the usual way.
         RasterImage raster;
-        DecodeBmp(file, true, raster);
-        ExportMap(raster, output);
+        png ? DecodePng(file, raster) : DecodeBmp(file, true, raster);
+        ExportMap(raster, output, format);
         return;
     }
     RasterImage map = MapCanvas(layout.width, layout.height);
@@ -303,7 +309,7 @@ void ConvertFileToMap(const std::string& input, const std::string& output) {
             MapRowsInto(band, map, first);
         }
     }
-    WriteMapFile(map, output);
+    WriteMapFile(map, output, format);
 }
 
 } // namespace tidemoor

@@ -8,6 +8,9 @@
 
 namespace tidemoor {
 
+// The map file's format: the 8-bit BMP, or an indexed PNG holding the same palette and indices.
+enum class MapFormat { Bmp, Png };
+
 // Converts raster in place to an 8-bit raster whose colour table is the map palette (an 8-bit
 // indexed raster skips the general 256-colour reduction), then writes the map file at path.
 // The file is written to a temporary file beside it and renamed over the target only when every
@@ -15,7 +18,7 @@ namespace tidemoor {
 // ReplaceFile does ("Cannot create file <path>" or "Stream write error"); the raster then stays
 // converted. The caller releases the raster after success. An empty raster writes a file of length
 // 0.
-void ExportMap(RasterImage& raster, const std::string& path);
+void ExportMap(RasterImage& raster, const std::string& path, MapFormat format = MapFormat::Bmp);
 
 // The conversion step alone.
 void ConvertToMapPalette(RasterImage& raster);
@@ -23,12 +26,13 @@ void ConvertToMapPalette(RasterImage& raster);
 RasterImage MapPaletteCopy(const RasterImage& raster);
 // The writing step alone, for a raster already converted to the map palette (its row padding is
 // cleared on the way); fails as ExportMap does.
-void WriteMapFile(RasterImage& mapped, const std::string& path);
+void WriteMapFile(RasterImage& mapped, const std::string& path, MapFormat format = MapFormat::Bmp);
 
-// The BMP file at input converted straight into the map file at output: the same map as
-// ImportWaterImage followed by ExportMap, with the same failures, but reading the picture's rows
-// a band at a time instead of holding the whole picture first (run-length pictures excepted).
-void ConvertFileToMap(const std::string& input, const std::string& output);
+// The picture file at input converted straight into the map file at output: the same map as
+// ImportWaterImage followed by ExportMap, with the same failures, but reading a BMP's rows a band
+// at a time instead of holding the whole picture first (run-length and PNG pictures excepted).
+void ConvertFileToMap(const std::string& input, const std::string& output,
+                      MapFormat format = MapFormat::Bmp);
 
 // The bytes of the map file for a raster already converted to the map palette.
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);

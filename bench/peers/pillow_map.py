@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The map conversion as a Pillow user writes it: every pixel to the nearest colour of a fixed
-palette, no dithering, saved as an 8-bit BMP.
+palette, no dithering, saved as an 8-bit BMP, or, when OUT ends in .png, as an indexed PNG at
+zlib level 6 (tidemoor-map's level for the PNG map).
 
 usage: pillow_map.py IN PALETTE.png OUT    (PALETTE.png: the palette's colours as pixels)
 """
@@ -19,7 +20,11 @@ def main():
     picture = Image.open(source)
     if picture.mode != "RGB":
         picture = picture.convert("RGB")
-    picture.quantize(palette=palette, dither=Image.Dither.NONE).save(out, "BMP")
+    mapped = picture.quantize(palette=palette, dither=Image.Dither.NONE)
+    if out.endswith(".png"):
+        mapped.save(out, "PNG", compress_level=6)
+    else:
+        mapped.save(out, "BMP")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "ui/Support.h"
 
 #include "BmpBuilder.h"
+#include "PngBuilder.h"
 #include "TempDir.h"
 
 #include "app/QtDialogs.h"
@@ -20,12 +21,29 @@ TEST(PictureDialogs, OfferTheDesignedFilterWithTheFirstEntrySelected) {
                                "Bitmaps (*.bmp) (*.bmp)", "Icons (*.ico) (*.ico)",
                                "Enhanced Metafiles (*.emf) (*.emf)", "Metafiles (*.wmf) (*.wmf)"};
     EXPECT_EQ(QtNameFilters(kPictureFilter), expected);
+    // The designed entries first and unchanged, then the PNG entry of each dialog.
     for (const auto& dialog : {MakeOpenPictureDialog(), MakeSavePictureDialog()}) {
-        EXPECT_EQ(dialog->nameFilters(), expected);
+        const bool open = dialog->acceptMode() == QFileDialog::AcceptOpen;
+        EXPECT_EQ(dialog->nameFilters(),
+                  expected + QStringList{open ? "PNG (*.png) (*.png)" : "PNG map (*.png) (*.png)"});
         // Only the descriptions show, exactly as designed.
         EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
         EXPECT_EQ(dialog->selectedNameFilter(), "All (*.bmp;*.ico;*.emf;*.wmf)");
     }
+}
+
+// Only the save dialog's PNG map entry stands for the PNG map; the designed entries, whatever
+// their patterns, for the BMP map.
+TEST(PictureDialogs, TheSaveDialogsEntryGivesTheMapFormat) {
+    const auto save = MakeSavePictureDialog();
+    const QStringList entries = save->nameFilters();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].toStdString());
+        save->selectNameFilter(entries[i]);
+        EXPECT_EQ(SaveFormatOf(save->selectedNameFilter()),
+                  i + 1 == entries.size() ? MapFormat::Png : MapFormat::Bmp);
+    }
+    EXPECT_EQ(SaveFormatOf(QStringLiteral("PNG (*.png)")), MapFormat::Bmp);
 }
 
 TEST(PictureDialogs, BothHaveAPreviewAndSaveTakesTheNameAsTypedWithoutAsking) {
@@ -69,6 +87,15 @@ TEST(PictureDialogs, PreviewShowsTheSizeAndAThumbnailOrNothingForARejectedFile) 
     notBmp[0] = 'X';
     WriteBytes(dir.File("rejected.bmp"), notBmp);
     WriteBytes(dir.File("empty.bmp"), {});
+    // 300 x 150 interlaced RGB, named as no picture is: read by its signature.
+    const PngSpec spec{.width = 300, .height = 150, .interlaced = true};
+    WriteBytes(dir.File("wide.dat"),
+               EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t, int) {
+                             return x & 0xFF;
+                         })));
+    Bytes cutPng = ReadBytes(dir.File("wide.dat"));
+    cutPng.resize(cutPng.size() / 2);
+    WriteBytes(dir.File("cut.png"), cutPng);
 
     // The save dialog has the same pane: choosing a map to replace shows what it holds.
     for (const auto& dialog : {MakeOpenPictureDialog(), MakeSavePictureDialog()}) {
@@ -79,6 +106,9 @@ TEST(PictureDialogs, PreviewShowsTheSizeAndAThumbnailOrNothingForARejectedFile) 
         EXPECT_EQ(PaneFor(*dialog, dir.File("empty.bmp")),
                   std::make_pair(QStringLiteral("(0 x 0)"), QSize()));
         EXPECT_EQ(PaneFor(*dialog, dir.File("missing.bmp")), std::make_pair(QString(), QSize()));
+        EXPECT_EQ(PaneFor(*dialog, dir.File("wide.dat")),
+                  std::make_pair(QStringLiteral("(300 x 150)"), QSize(160, 80)));
+        EXPECT_EQ(PaneFor(*dialog, dir.File("cut.png")), std::make_pair(QString(), QSize()));
     }
 }
 

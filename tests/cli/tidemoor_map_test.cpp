@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -126,6 +127,82 @@ TEST(TidemoorMap, DirectionsByIndexOrNameInAnyCase) {
     }
 }
 
+// --format png writes the map as an indexed PNG: read back by inspect and by the editor's reader,
+// it holds what the BMP map holds, from a BMP or a PNG picture, straight or with steps.
+TEST(TidemoorMap, FormatPngWritesTheSameMapAsAPngThatInspectReads) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(9, 7, 0xC08040));
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases{
+        {"straight", {}},
+        {"with steps", {"--blue-water", "--wave", "East,3,2,4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto convert = [&](const std::string& out, const std::vector<std::string>& format) {
+            std::vector<std::string> args{"convert", dir.File("in.bmp"), dir.File(out)};
+            args.insert(args.end(), format.begin(), format.end());
+            args.insert(args.end(), c.steps.begin(), c.steps.end());
+            return RunTool(dir, args);
+        };
+        const Outcome bmp = convert("map.bmp", {});
+        ASSERT_EQ(bmp.exitCode, 0) << bmp.err;
+        const Outcome bmpToo = convert("map2.bmp", {"--format", "bmp"});
+        ASSERT_EQ(bmpToo.exitCode, 0) << bmpToo.err;
+        EXPECT_EQ(ReadBytes(dir.File("map2.bmp")), ReadBytes(dir.File("map.bmp")));
+        const Outcome png = convert("map.png", {"--format", "png"});
+        ASSERT_EQ(png.exitCode, 0) << png.err;
+        EXPECT_EQ(png.err, "");
+
+        const Bytes file = ReadBytes(dir.File("map.png"));
+        ASSERT_GE(file.size(), 8u);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 8),
+                  (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+        const RasterImage fromBmp = Load(dir.File("map.bmp"));
+        EXPECT_EQ(Load(dir.File("map.png")), fromBmp);
+        const Outcome inspectBmp = RunTool(dir, {"inspect", dir.File("map.bmp"), "--json"});
+        const Outcome inspectPng = RunTool(dir, {"inspect", dir.File("map.png"), "--json"});
+        ASSERT_EQ(inspectPng.exitCode, 0) << inspectPng.err;
+        EXPECT_EQ(inspectPng.out, inspectBmp.out);
+        EXPECT_NE(inspectPng.out.find("\"bitsPerPixel\":8,\"mapPalette\":true"), std::string::npos);
+
+        // A PNG picture converts as the BMP picture does: the PNG map read as the picture.
+        const Outcome again = RunTool(dir, {"convert", dir.File("map.png"), dir.File("again.bmp")});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(ReadBytes(dir.File("again.bmp")), ReadBytes(dir.File("map.bmp")));
+    }
+}
+
+// Pillow, the usual reader of a map maker's scripts, sees the same palette and indices in the PNG
+// map as in the BMP map. Runs where Debian's python3-pil is installed.
+TEST(TidemoorMap, PillowReadsThePngMapAsTheBmpMap) {
+    if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-pil is not installed";
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(31, 17, 0xC08040));
+    for (const char* format : {"bmp", "png"}) {
+        const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"),
+                                        dir.File(std::string("map.") + format), "--format", format,
+                                        "--wave", "South-West,5,9,3", "--wave", "North,4,20,12"});
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+    }
+    const std::string script = dir.File("same.py");
+    const std::string code = "import sys\n"
+                             "from PIL import Image\n"
+                             "b, p = Image.open(sys.argv[1]), Image.open(sys.argv[2])\n"
+                             "assert p.format == 'PNG' and p.mode == 'P' and b.mode == 'P'\n"
+                             "assert list(p.getdata()) == list(b.getdata())\n"
+                             "assert p.getpalette()[:768] == b.getpalette()[:768]\n"
+                             "assert {5, 7, 16} <= set(p.getdata())\n";
+    WriteBytes(script, Bytes(code.begin(), code.end()));
+    const std::string command =
+        "/usr/bin/python3 " + script + " " + dir.File("map.bmp") + " " + dir.File("map.png");
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 TEST(TidemoorMap, CustomWaveThenEraseLastLeavesOnlyWater) {
     TempDir dir;
     WriteBytes(dir.File("in.bmp"), WaterPicture(10, 10));
@@ -238,6 +315,9 @@ TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
         {"convert", in, out, "--flip"},
         {"inspect"},
         {"inspect", in, "--xml"},
+        {"convert", in, out, "--format"},
+        {"convert", in, out, "--format", "gif"},
+        {"convert", in, out, "--format", "PNG"},
     };
     for (const auto& args : cases) {
         const Outcome o = RunTool(dir, args);

@@ -1,3 +1,4 @@
+#include "AddressSpace.h"
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
@@ -286,28 +287,10 @@ TEST(BmpPreview, ARejectedFileGivesNoPictureAndTheSameError) {
     EXPECT_THROW(PreviewBmpFile(dir.File("missing.bmp"), 16), Exception);
 }
 
-std::uint64_t AddressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stoull(line.substr(7)) * 1024; // in kB
-    return 0;
-}
-
 // Files that declare 1 GiB of pixels but hold a few bytes are previewed in a child whose address
 // space may grow by 64 MiB only: the full read cannot get its raster there, the preview needs
 // nothing in proportion to the declared size and shows what the file holds.
-// AddressSanitizer keeps its own large reservations and aborts where an address-space limit
-// refuses an allocation, instead of letting it fail: the limit test runs in the plain builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define TIDEMOOR_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TIDEMOOR_UNDER_ASAN 1
-#endif
-#endif
-
+// (An address-space limit applies only outside AddressSanitizer: see AddressSpace.h.)
 TEST(BmpPreview, AHugeDeclaredPictureCostsNothingInProportion) {
 #ifdef TIDEMOOR_UNDER_ASAN
     GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";

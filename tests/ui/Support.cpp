@@ -4,11 +4,15 @@
 #include "ui/main/MapView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <stdexcept>
@@ -69,6 +73,21 @@ void Editor::Import(const QString& path) {
 void Editor::Export(const std::optional<QString>& path) {
     files.saves.push_back(path);
     form1->Export1->trigger();
+}
+
+void Editor::ExportAs(const QString& path, MapFormat format) {
+    files.saveFormats.push_back(format);
+    Export(path);
+}
+
+bool DropFile(TForm1& form, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    return enter.isAccepted();
 }
 
 void Editor::Click(QPoint at, Qt::MouseButton button) {

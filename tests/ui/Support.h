@@ -38,8 +38,17 @@ class ScriptedFiles final : public FileDialogs {
 public:
     std::optional<QString> OpenPicturePath() override { return Next(opens); }
     std::optional<QString> SavePicturePath() override { return Next(saves); }
+    // The save dialog's chosen filter entry comes from saveFormats, the BMP map when it is empty.
+    std::optional<SaveChoice> SaveMapPath() override {
+        const MapFormat format = saveFormats.empty() ? MapFormat::Bmp : saveFormats.front();
+        if (!saveFormats.empty())
+            saveFormats.pop_front();
+        const std::optional<QString> path = Next(saves);
+        return path ? std::optional<SaveChoice>(SaveChoice{*path, format}) : std::nullopt;
+    }
     std::deque<std::optional<QString>> opens;
     std::deque<std::optional<QString>> saves;
+    std::deque<MapFormat> saveFormats;
     int unexpected = 0;
 
 private:
@@ -63,6 +72,8 @@ void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes);
 inline TColor WhiteLand(int, int) {
     return clWhite;
 }
+// Drags a file over the main window and drops it; true when the window took the drag.
+bool DropFile(TForm1& form, const QString& path);
 // Replaces the box's text by typing, as the user does.
 void TypeInto(QLineEdit* edit, const QString& text);
 std::vector<std::uint8_t> ReadFile(const QString& path);
@@ -78,6 +89,8 @@ public:
     void Import(const QString& path);
     // Water Image -> Export with the path (or a cancel) scripted into the save dialog.
     void Export(const std::optional<QString>& path);
+    // The same with the save dialog's filter entry standing for format.
+    void ExportAs(const QString& path, MapFormat format);
     void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     // Moves the pointer over the map view's pixel at.
     void MovePointer(QPoint at);

@@ -334,17 +334,6 @@ TEST(Import, AnEmptyFileGivesAnEmptyPictureThatTheCommandsAccept) {
     EXPECT_TRUE(e.boxes.errors.empty());
 }
 
-// Drags a file over the main window and drops it; true when the window took the drag.
-bool DropFile(TForm1& form, const QString& path) {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &drop);
-    return enter.isAccepted();
-}
-
 TEST(Drop, ADroppedFileIsImportedAsTheMenuCommandImportsIt) {
     Editor e;
     EXPECT_TRUE(DropFile(*e.form1, e.WriteBmp("dropped.bmp", 25, 15, WhiteLand)));

@@ -25,12 +25,13 @@ using namespace tidemoor;
 using namespace tidemoor::maptool;
 
 const char kUsage[] =
-    R"(usage: tidemoor-map convert INPUT OUTPUT [STEP ...]
+    R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [STEP ...]
        tidemoor-map inspect MAP [--json]
        tidemoor-map --help | --version
 
-convert reads the BMP picture INPUT, applies each STEP in the order given and writes OUTPUT as
-the 8-bit map. STEP is one of:
+convert reads the BMP or PNG picture INPUT, applies each STEP in the order given and writes OUTPUT
+as the 8-bit map: a BMP, or with --format png an indexed PNG of the same palette and indices.
+STEP is one of:
   --wave DIR,LENGTH,X,Y          a one-click wave (LENGTH 1 to 500) with its marker at (X,Y)
   --custom-wave DIR,X1,Y1,X2,Y2  a two-click wave from (X1,Y1) to (X2,Y2)
   --erase-last                   paint the last wave over in water blue
@@ -38,9 +39,9 @@ the 8-bit map. STEP is one of:
 DIR is 0 to 7 or a direction name in any letter case: North, North-East, South-East, East,
 South, South-West, West, North-West.
 
-inspect reports a map's size, bits per pixel, whether its colour table begins with the map
-palette, how many pixels are land, water, wave path, marker and other, and every marker pixel
-with its direction; --json prints the same as one JSON object.
+inspect reads a BMP or PNG map and reports its size, bits per pixel, whether its colour table
+begins with the map palette, how many pixels are land, water, wave path, marker and other, and
+every marker pixel with its direction; --json prints the same as one JSON object.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -114,8 +115,16 @@ int Convert(const std::vector<std::string>& args) {
     if (args[0].empty() || args[1].empty())
         return Usage("INPUT and OUTPUT must not be empty");
     std::vector<Step> steps;
+    MapFormat format = MapFormat::Bmp;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string* argument = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (args[i] == "--format") {
+            if (!argument || (*argument != "bmp" && *argument != "png"))
+                return Usage("--format takes bmp or png");
+            format = *argument == "png" ? MapFormat::Png : MapFormat::Bmp;
+            ++i;
+            continue;
+        }
         bool usedArgument = false;
         std::string error;
         const auto step = ParseStep(args[i], argument, usedArgument, error);
@@ -126,7 +135,7 @@ int Convert(const std::vector<std::string>& args) {
     }
     if (steps.empty()) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.
-        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]));
+        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format);
         return 0;
     }
     RasterImage raster;
@@ -134,7 +143,7 @@ int Convert(const std::vector<std::string>& args) {
     PlacementState state;
     for (const Step& step : steps)
         Apply(step, raster, state);
-    ExportMap(raster, FullPath(args[1]));
+    ExportMap(raster, FullPath(args[1]), format);
     return 0;
 }
 

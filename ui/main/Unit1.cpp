@@ -227,14 +227,14 @@ void TForm1::ImportFile(const QString& path) {
 }
 
 void TForm1::Export1Click() {
-    const std::optional<QString> path = shell_.files.SavePicturePath();
+    const std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
     if (!document_.WorkBitmap()) {
         shell_.boxes.ShowMessage(kFileIsNotValid);
         return;
     }
-    if (!path)
+    if (!choice)
         return;
-    document_.Export(LocalPath(*path));
+    document_.Export(LocalPath(choice->path), choice->format);
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MapExport.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,6 +22,13 @@ public:
     virtual void ShowErrorBox(const QString& text) = 0;
 };
 
+// What the save dialog returns for an export: the chosen full path and the map format that the
+// chosen filter entry stands for.
+struct SaveChoice {
+    QString path;
+    MapFormat format = MapFormat::Bmp;
+};
+
 // The picture open and save dialogs. Each returns the chosen full path, or nothing when the
 // user cancels.
 class FileDialogs {
@@ -27,6 +36,15 @@ public:
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> OpenPicturePath() = 0;
     virtual std::optional<QString> SavePicturePath() = 0;
+    // The save dialog of Export: the path with the format of the chosen filter entry, the PNG map
+    // only for the "PNG map (*.png)" entry and the BMP map for every other, whatever the name.
+    // Dialogs without that entry give the BMP map.
+    virtual std::optional<SaveChoice> SaveMapPath() {
+        const std::optional<QString> path = SavePicturePath();
+        if (!path)
+            return std::nullopt;
+        return SaveChoice{*path, MapFormat::Bmp};
+    }
 };
 
 // What the windows need from the application around them.

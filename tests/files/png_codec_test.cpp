@@ -1,0 +1,475 @@
+#include "AddressSpace.h"
+#include "BmpBuilder.h"
+#include "InChild.h"
+#include "PngBuilder.h"
+#include "TempDir.h"
+
+#include "model/BmpCodec.h"
+#include "model/BmpImport.h"
+#include "model/BmpPreview.h"
+#include "model/Exceptions.h"
+#include "model/MapExport.h"
+#include "model/MapPalette.h"
+#include "model/PngCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+using namespace tidemoor::testing;
+using Bytes = std::vector<std::uint8_t>;
+
+// The sample of channel c at (x, y) for a bit depth: 16-bit samples have a low byte that rounding
+// would carry into the high one, so only a reader that keeps the high byte gets them right.
+std::uint32_t Sample(std::uint32_t x, std::uint32_t y, int c, int depth) {
+    const std::uint32_t h = (x * 29 + y * 53 + std::uint32_t(c) * 71 + x * y) & 0xFF;
+    if (depth == 16)
+        return (h << 8) | (0xFF - h);
+    return h & ((1u << depth) - 1);
+}
+
+// The 8-bit value a sample of that depth stands for.
+std::uint8_t Eight(std::uint32_t sample, int depth) {
+    if (depth == 16)
+        return std::uint8_t(sample >> 8);
+    return std::uint8_t(sample * 255 / ((1u << depth) - 1));
+}
+
+std::vector<TColor> Palette(std::size_t entries) {
+    std::vector<TColor> table;
+    for (std::size_t i = 0; i < entries; ++i)
+        table.push_back(
+            MakeColor(std::uint8_t(i * 7 + 1), std::uint8_t(255 - i), std::uint8_t(i * 3)));
+    return table;
+}
+
+RasterImage Decode(const Bytes& file) {
+    SpanSource source(file);
+    RasterImage raster;
+    DecodePng(source, raster);
+    return raster;
+}
+
+std::optional<ErrorKind> ImportKind(const std::string& path, RasterImage& raster) {
+    try {
+        ImportWaterImage(path, raster);
+    } catch (const Exception& e) {
+        return e.Kind();
+    }
+    return std::nullopt;
+}
+
+TEST(PngRead, EveryColourTypeBitDepthAndInterlacing) {
+    struct Type {
+        const char* name;
+        std::uint8_t colorType;
+        std::vector<int> depths;
+        bool transparency; // whether a tRNS chunk fits the type
+    };
+    const std::vector<Type> types{
+        {"grey", SPNG_COLOR_TYPE_GRAYSCALE, {1, 2, 4, 8, 16}, true},
+        {"rgb", SPNG_COLOR_TYPE_TRUECOLOR, {8, 16}, true},
+        {"palette", SPNG_COLOR_TYPE_INDEXED, {1, 2, 4, 8}, true},
+        {"grey+alpha", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, {8, 16}, false},
+        {"rgba", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, {8, 16}, false},
+    };
+    // Odd sizes: partial bytes at the row ends, passes of every length, and pictures too small
+    // for most passes (which are then empty).
+    struct Size {
+        std::uint32_t width, height;
+    };
+    for (const Size size : {Size{13, 11}, Size{1, 1}, Size{2, 9}})
+        for (const Type& type : types)
+            for (const int depth : type.depths)
+                for (const bool interlaced : {false, true})
+                    for (const bool trns : {false, true}) {
+                        if (trns && !type.transparency)
+                            continue;
+                        SCOPED_TRACE(std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + " " + type.name + " " +
+                                     std::to_string(depth) + " bits" +
+                                     (interlaced ? " interlaced" : "") + (trns ? " tRNS" : ""));
+                        PngSpec spec{.width = size.width,
+                                     .height = size.height,
+                                     .colorType = type.colorType,
+                                     .bitDepth = std::uint8_t(depth),
+                                     .interlaced = interlaced,
+                                     .transparency = trns};
+                        const bool indexed = type.colorType == SPNG_COLOR_TYPE_INDEXED;
+                        if (indexed)
+                            spec.palette = Palette(std::size_t(1) << depth);
+                        const auto sample = [&](std::uint32_t x, std::uint32_t y, int c) {
+                            return Sample(x, y, c, depth);
+                        };
+                        const RasterImage raster = Decode(EncodePng(spec, PngImage(spec, sample)));
+                        ASSERT_EQ(raster.Width(), std::int32_t(size.width));
+                        ASSERT_EQ(raster.Height(), std::int32_t(size.height));
+                        const int channels = PngChannels(type.colorType);
+                        const bool alpha = channels == 2 || channels == 4;
+                        if (indexed) {
+                            EXPECT_EQ(raster.BitsPerPixel(), depth == 2 ? 4 : depth);
+                            EXPECT_EQ(raster.ColorTable(), spec.palette);
+                        } else {
+                            EXPECT_EQ(raster.BitsPerPixel(), alpha ? 32 : 24);
+                        }
+                        for (std::int32_t y = 0; y < raster.Height(); ++y)
+                            for (std::int32_t x = 0; x < raster.Width(); ++x) {
+                                const auto s = [&](int c) { return Sample(x, y, c, depth); };
+                                if (indexed) {
+                                    ASSERT_EQ(raster.ReadRaw(x, y), s(0)) << x << "," << y;
+                                    continue;
+                                }
+                                const bool grey = channels <= 2;
+                                const TColor expected =
+                                    grey ? MakeColor(Eight(s(0), depth), Eight(s(0), depth),
+                                                     Eight(s(0), depth))
+                                         : MakeColor(Eight(s(0), depth), Eight(s(1), depth),
+                                                     Eight(s(2), depth));
+                                ASSERT_EQ(raster.ReadPixel(x, y), expected) << x << "," << y;
+                                if (alpha) {
+                                    ASSERT_EQ(raster.ReadRaw(x, y) >> 24,
+                                              Eight(s(channels - 1), depth))
+                                        << "the alpha byte, " << x << "," << y;
+                                }
+                            }
+                    }
+}
+
+// A small picture of noisy pixels cut at every length: nothing before the signature is PNG (a
+// short file fails as the BMP reader fails it), a cut before the image data is not valid, a cut
+// inside it is the read error, and once the image data is whole the picture reads in full, with or
+// without its end chunk.
+TEST(PngRead, CutAtEveryLength) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+    };
+    const std::vector<Case> cases{
+        {"rgb with text", {.width = 16, .height = 14, .text = "a comment before the pixels"}},
+        {"palette interlaced",
+         {.width = 31,
+          .height = 29,
+          .colorType = SPNG_COLOR_TYPE_INDEXED,
+          .bitDepth = 4,
+          .interlaced = true,
+          .palette = Palette(16)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t state = 12345;
+        const Bytes file =
+            EncodePng(c.spec, PngImage(c.spec, [&](std::uint32_t, std::uint32_t, int) {
+                          state = state * 1664525u + 1013904223u;
+                          return (state >> 24) & ((1u << c.spec.bitDepth) - 1);
+                      }));
+        ASSERT_LE(file.size(), 1024u);
+        const RasterImage whole = Decode(file);
+        std::size_t imageStart = 0, imageEnd = 0;
+        for (const PngChunk& chunk : PngChunks(file))
+            if (chunk.type == "IDAT") {
+                imageStart = imageStart ? imageStart : chunk.dataStart;
+                imageEnd = chunk.dataEnd;
+            }
+        ASSERT_GT(imageStart, 33u) << "the image data follows the header chunks";
+        ASSERT_EQ(file.size(), imageEnd + 4 + 12) << "only the CRC and IEND follow it";
+
+        TempDir dir;
+        const std::string path = dir.File("cut.png");
+        for (std::size_t length = 0; length <= file.size(); ++length) {
+            SCOPED_TRACE(length);
+            WriteBytes(path, Bytes(file.begin(), file.begin() + long(length)));
+            RasterImage raster(1, 1, 24);
+            const std::optional<ErrorKind> kind = ImportKind(path, raster);
+            if (length == 0 || length >= imageEnd) {
+                ASSERT_EQ(kind, std::nullopt);
+                ASSERT_EQ(raster, length == 0 ? RasterImage{} : whole);
+                continue;
+            }
+            ASSERT_TRUE(raster.IsEmpty());
+            if (length < kPngSignature.size() || length >= imageStart)
+                ASSERT_EQ(kind, ErrorKind::ReadError);
+            else
+                ASSERT_EQ(kind, ErrorKind::NotValid);
+        }
+    }
+}
+
+TEST(PngRead, DamagedFilesAreNotValid) {
+    const PngSpec spec{.width = 9, .height = 7};
+    const Bytes good = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
+                                     return (x * 31 + y * 17 + std::uint32_t(c)) & 0xFF;
+                                 }));
+    const std::vector<PngChunk> chunks = PngChunks(good);
+    ASSERT_EQ(chunks.front().type, "IHDR");
+    const PngChunk& idat = chunks[1];
+    ASSERT_EQ(idat.type, "IDAT");
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+    };
+    const std::vector<Case> cases{
+        {"a signature byte", 3, 'p'},
+        {"the header's CRC", chunks.front().dataEnd,
+         std::uint8_t(good[chunks.front().dataEnd] ^ 1)},
+        {"a bit depth PNG has not", 8 + 8 + 8, 3},
+        {"an image data byte", idat.dataStart + 5, std::uint8_t(good[idat.dataStart + 5] ^ 0x40)},
+        {"the compressed data's header", idat.dataStart, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        bad[c.at] = c.value;
+        SpanSource source(bad);
+        RasterImage raster(2, 2, 24);
+        try {
+            if (StartsWithPngSignature(source))
+                DecodePng(source, raster);
+            else
+                DecodeBmp(source, true, raster);
+            FAIL() << "read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), ErrorKind::NotValid);
+            EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+        }
+        EXPECT_TRUE(raster.IsEmpty());
+    }
+}
+
+// Sizes beyond the editor's limits fail from the header alone, before anything is allocated: in a
+// child whose address space has room for none of these pictures, the failure is the reader's own.
+TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
+    struct Case {
+        const char* name;
+        PngSpec spec;
+    };
+    const std::vector<Case> cases{
+        {"wider than a side may be", {.width = 16777216, .height = 1}},
+        {"more than 1 GiB of pixels at 24 bits", {.width = 16777215, .height = 22}},
+        {"more than 1 GiB at 32 bits",
+         {.width = 16385, .height = 16384, .colorType = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("huge.png");
+        WriteBytes(path, EncodePngRows(
+                             c.spec, [](std::uint32_t, std::uint8_t*) {}, false));
+        EXPECT_EQ(InChild([&] {
+                      const rlimit as{rlim_t(1) << 30, rlim_t(1) << 30};
+                      ::setrlimit(RLIMIT_AS, &as);
+                      RasterImage raster;
+                      const std::optional<ErrorKind> kind = ImportKind(path, raster);
+                      return kind == ErrorKind::NotValid ? std::string() : "not the reader's fault";
+                  }),
+                  "");
+    }
+}
+
+TEST(PngPreview, EqualsTheFullReadSampled) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+    };
+    const std::vector<Case> cases{
+        {"rgb", {.width = 400, .height = 300}},
+        {"rgb interlaced", {.width = 301, .height = 403, .interlaced = true}},
+        {"palette 2 bits interlaced",
+         {.width = 350,
+          .height = 170,
+          .colorType = SPNG_COLOR_TYPE_INDEXED,
+          .bitDepth = 2,
+          .interlaced = true,
+          .palette = Palette(3)}},
+        {"grey 16 bits, smaller than the pane",
+         {.width = 97, .height = 41, .colorType = SPNG_COLOR_TYPE_GRAYSCALE, .bitDepth = 16}},
+        {"rgba", {.width = 170, .height = 161, .colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int depth = c.spec.bitDepth;
+        // Index 3 of the palette case lies past its table: black, as the import reads it.
+        const Bytes file =
+            EncodePng(c.spec, PngImage(c.spec, [&](std::uint32_t x, std::uint32_t y, int ch) {
+                          return Sample(x, y, ch, depth);
+                      }));
+        const RasterImage whole = Decode(file);
+        SpanSource source(file);
+        const BmpPreview preview = PreviewPng(source, 160);
+        EXPECT_EQ(preview.width, whole.Width());
+        EXPECT_EQ(preview.height, whole.Height());
+        const RasterImage& thumb = preview.thumbnail;
+        const std::int32_t longest = std::max(whole.Width(), whole.Height());
+        ASSERT_EQ(thumb.Width(), PreviewLength(whole.Width(), longest, 160));
+        ASSERT_EQ(thumb.Height(), PreviewLength(whole.Height(), longest, 160));
+        for (std::int32_t j = 0; j < thumb.Height(); ++j)
+            for (std::int32_t i = 0; i < thumb.Width(); ++i)
+                ASSERT_EQ(thumb.ReadPixel(i, j),
+                          whole.ReadPixel(PreviewSample(i, thumb.Width(), whole.Width()),
+                                          PreviewSample(j, thumb.Height(), whole.Height())))
+                    << i << "," << j;
+    }
+}
+
+TEST(PngPreview, AFileTheImportRejectsFailsTheSameWay) {
+    const PngSpec spec{.width = 200, .height = 200, .interlaced = true};
+    const Bytes file = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
+                                     return (x * 13 + y * 7 + std::uint32_t(c) * 101) & 0xFF;
+                                 }));
+    std::size_t imageStart = 0;
+    for (const PngChunk& chunk : PngChunks(file))
+        if (chunk.type == "IDAT" && imageStart == 0)
+            imageStart = chunk.dataStart;
+    TempDir dir;
+    for (const std::size_t length : {imageStart - 3, imageStart + 40, file.size() - 20}) {
+        SCOPED_TRACE(length);
+        const std::string path = dir.File("cut.png");
+        WriteBytes(path, Bytes(file.begin(), file.begin() + long(length)));
+        RasterImage raster;
+        const std::optional<ErrorKind> imported = ImportKind(path, raster);
+        ASSERT_TRUE(imported.has_value());
+        try {
+            PreviewBmpFile(path, 160);
+            FAIL() << "a preview";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), *imported);
+        }
+    }
+}
+
+// The preview of a picture whose import needs far more memory than the child has: rows one at a
+// time, so it works where the import cannot.
+TEST(PngPreview, ABigPictureCostsItsWidthNotItsArea) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
+    // 12000 x 12000 palette indices (137 MiB as a raster); row 37, the top row the thumbnail
+    // shows, holds index x % 4 at column x, every other row index 0.
+    const PngSpec spec{.width = 12000,
+                       .height = 12000,
+                       .colorType = SPNG_COLOR_TYPE_INDEXED,
+                       .palette = Palette(4)};
+    TempDir dir;
+    const std::string path = dir.File("big.png");
+    WriteBytes(path, EncodePngRows(spec, [](std::uint32_t y, std::uint8_t* row) {
+                   if (y == 37)
+                       for (std::uint32_t x = 0; x < 12000; ++x)
+                           row[x] = std::uint8_t(x % 4);
+               }));
+    EXPECT_EQ(InChild([&]() -> std::string {
+                  const rlim_t limit = AddressSpaceInUse() + (rlim_t(64) << 20);
+                  const rlimit as{limit, limit};
+                  if (::setrlimit(RLIMIT_AS, &as) != 0)
+                      return "no limit";
+                  try {
+                      RasterImage full;
+                      ImportWaterImage(path, full);
+                      return "the full read fit: the test shows nothing";
+                  } catch (...) {
+                  }
+                  try {
+                      const BmpPreview p = PreviewBmpFile(path, 160);
+                      if (p.width != 12000 || p.height != 12000 || p.thumbnail.Width() != 160 ||
+                          p.thumbnail.Height() != 160)
+                          return "size";
+                      // Thumbnail column i shows picture column (2i + 1) * 12000 / 320 = 75i + 37.
+                      for (std::int32_t i = 0; i < 160; ++i)
+                          if (p.thumbnail.ReadPixel(i, 0) !=
+                                  spec.palette[std::size_t((75 * i + 37) % 4)] ||
+                              p.thumbnail.ReadPixel(i, 1) != spec.palette[0])
+                              return "pixels";
+                  } catch (const std::exception& e) {
+                      return e.what();
+                  }
+                  return "";
+              }),
+              "");
+}
+
+// The PNG map holds the BMP map's palette and indices, read back by our own reader; the picture
+// has every colour the editor draws, shades near them and colours far from all.
+TEST(PngMap, SameIndicesAndPaletteAsTheBmpMap) {
+    const MapPaletteTable map = BuildMapPalette();
+    std::vector<TColor> colours(map.begin(), map.begin() + 32);
+    for (TColor extra : {TColor(0x123456), TColor(0xFEDCBA), TColor(0x00FF01), TColor(0x7F7F7F)})
+        colours.push_back(extra);
+    struct Case {
+        const char* name;
+        RasterImage picture;
+    };
+    std::vector<Case> cases;
+    for (const int bits : {24, 8}) {
+        RasterImage picture = bits == 8 ? RasterImage(37, 23, 8, colours) : RasterImage(37, 23, 24);
+        for (std::int32_t y = 0; y < 23; ++y)
+            for (std::int32_t x = 0; x < 37; ++x)
+                picture.WritePixel(x, y,
+                                   colours[std::size_t(x * 3 + y) % colours.size()] ^
+                                       (bits == 24 && (x + y) % 5 == 0 ? 0x030201 : 0));
+        cases.push_back({bits == 8 ? "8 bits" : "24 bits", std::move(picture)});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterImage mapped = MapPaletteCopy(c.picture);
+        const RasterImage fromBmp = [&] {
+            RasterImage back;
+            ReadBmp(EncodeMapFile(mapped), back);
+            return back;
+        }();
+        TempDir dir;
+        const std::string path = dir.File("map.png");
+        RasterImage exported = c.picture;
+        ExportMap(exported, path, MapFormat::Png);
+        RasterImage fromPng;
+        ImportWaterImage(path, fromPng);
+        ASSERT_EQ(fromPng.BitsPerPixel(), 8);
+        ASSERT_EQ(fromPng.ColorTable(), std::vector<TColor>(map.begin(), map.end()));
+        EXPECT_EQ(fromPng.ColorTable(), fromBmp.ColorTable());
+        ASSERT_EQ(fromPng.Width(), fromBmp.Width());
+        ASSERT_EQ(fromPng.Height(), fromBmp.Height());
+        for (std::int32_t y = 0; y < fromBmp.Height(); ++y)
+            for (std::int32_t x = 0; x < fromBmp.Width(); ++x)
+                ASSERT_EQ(fromPng.ReadRaw(x, y), fromBmp.ReadRaw(x, y)) << x << "," << y;
+        // The file is what the encoder gives for the mapped picture, and an 8-bit PNG.
+        EXPECT_EQ(ReadBytes(path), EncodeMapPng(mapped));
+    }
+}
+
+TEST(PngMap, AnEmptyPictureWritesAnEmptyFile) {
+    TempDir dir;
+    const std::string path = dir.File("empty.png");
+    WriteBytes(path, Bytes{1, 2, 3});
+    RasterImage empty;
+    ExportMap(empty, path, MapFormat::Png);
+    EXPECT_TRUE(ReadBytes(path).empty());
+    EXPECT_TRUE(EncodeMapPng(RasterImage{}).empty());
+}
+
+TEST(PngMap, ConvertFileToMapReadsPngAndWritesEitherFormat) {
+    const PngSpec spec{.width = 21, .height = 17, .interlaced = true};
+    const Bytes file = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
+                                     return c == 2 ? 255u : (x * 40 + y * 3) & 0xFF;
+                                 }));
+    TempDir dir;
+    WriteBytes(dir.File("in.png"), file);
+    RasterImage picture = Decode(file);
+    for (const MapFormat format : {MapFormat::Bmp, MapFormat::Png}) {
+        SCOPED_TRACE(format == MapFormat::Png ? "png" : "bmp");
+        const std::string out = dir.File(format == MapFormat::Png ? "out.png" : "out.bmp");
+        ConvertFileToMap(dir.File("in.png"), out, format);
+        RasterImage mapped = MapPaletteCopy(picture);
+        EXPECT_EQ(ReadBytes(out),
+                  format == MapFormat::Png ? EncodeMapPng(mapped) : EncodeMapFile(mapped));
+    }
+}
+
+} // namespace
+} // namespace tidemoor

@@ -46,6 +46,18 @@ MapCounts CountMap(const RasterImage& mapped) {
     return counts;
 }
 
+DirectionCounts StrayMarkersOf(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("stray markers are looked for in an 8-bit raster");
+    StrayMarkerScan scan(mapped.Width());
+    for (std::int32_t y = 0; y < mapped.Height(); ++y)
+        scan.AddRow(mapped.Row(y));
+    scan.Finish();
+    return scan.Stray();
+}
+
 MapCounts CountMapOf(const RasterImage& picture, std::int64_t bandPixels) {
     if (picture.IsEmpty())
         return {};

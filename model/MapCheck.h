@@ -19,6 +19,9 @@ struct MapCounts {
 // The counts of a raster already in the map palette (8 bits, as MapPaletteCopy gives).
 MapCounts CountMap(const RasterImage& mapped);
 
+// The stray markers alone of a raster in the map palette (a quicker pass than CountMap).
+DirectionCounts StrayMarkersOf(const RasterImage& mapped);
+
 // The counts of the map that exporting picture would write now, picture untouched: it is mapped a
 // band of at most bandPixels pixels at a time, never copied whole.
 MapCounts CountMapOf(const RasterImage& picture, std::int64_t bandPixels = std::int64_t(1) << 22);

@@ -273,7 +273,7 @@ void WriteMapFile(RasterImage& raster, const std::string& path) {
     ReplaceFile(path, pieces);
 }
 
-void ConvertFileToMap(const std::string& input, const std::string& output) {
+RasterImage ConvertFileToMap(const std::string& input, const std::string& output) {
     PictureFile file = OpenPictureFile(input);
     const BmpLayout layout = ReadBmpLayout(file, true);
     if (layout.rle) {
@@ -281,7 +281,7 @@ void ConvertFileToMap(const std::string& input, const std::string& output) {
         RasterImage raster;
         DecodeBmp(file, true, raster);
         ExportMap(raster, output);
-        return;
+        return raster;
     }
     RasterImage map = MapCanvas(layout.width, layout.height);
     if (!map.IsEmpty()) {
@@ -304,6 +304,7 @@ void ConvertFileToMap(const std::string& input, const std::string& output) {
         }
     }
     WriteMapFile(map, output);
+    return map;
 }
 
 } // namespace tidemoor

@@ -28,7 +28,8 @@ void WriteMapFile(RasterImage& mapped, const std::string& path);
 // The BMP file at input converted straight into the map file at output: the same map as
 // ImportWaterImage followed by ExportMap, with the same failures, but reading the picture's rows
 // a band at a time instead of holding the whole picture first (run-length pictures excepted).
-void ConvertFileToMap(const std::string& input, const std::string& output);
+// Returns the map it wrote (8 bits, map palette), for a look at what it holds.
+RasterImage ConvertFileToMap(const std::string& input, const std::string& output);
 
 // The bytes of the map file for a raster already converted to the map palette.
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);

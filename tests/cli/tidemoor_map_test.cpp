@@ -70,6 +70,25 @@ Bytes WaterPicture(std::int32_t width, std::int32_t height, TColor water = clBlu
                 .pixels = Rows(rows, stride)});
 }
 
+// A 24-bit picture with the colour of each pixel from colorAt(x, y).
+template <typename ColorAt>
+Bytes Picture(std::int32_t width, std::int32_t height, ColorAt colorAt) {
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    std::vector<Bytes> rows;
+    for (std::int32_t y = height - 1; y >= 0; --y) { // stored bottom-up
+        Bytes row;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const TColor c = colorAt(x, y);
+            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+        }
+        rows.push_back(row);
+    }
+    return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
+                .pixels = Rows(rows, stride)});
+}
+
+constexpr TColor kNorthMarker = 0xFF9AA4;
+
 RasterImage Load(const std::string& path) {
     RasterImage r;
     ImportWaterImage(path, r);
@@ -105,7 +124,9 @@ TEST(TidemoorMap, OneClickWaveIsExportedWithItsIndices) {
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out, "{\"width\":6,\"height\":8,\"bitsPerPixel\":8,\"mapPalette\":true,"
                         "\"counts\":{\"land\":1,\"water\":44,\"path\":2,\"marker\":1,\"other\":0},"
-                        "\"markers\":[{\"x\":2,\"y\":5,\"direction\":\"North\"}]}\n");
+                        "\"markers\":[{\"x\":2,\"y\":5,\"direction\":\"North\"}],"
+                        "\"stray\":{\"total\":0,\"North\":0,\"North-East\":0,\"South-East\":0,"
+                        "\"East\":0,\"South\":0,\"South-West\":0,\"West\":0,\"North-West\":0}}\n");
     const Outcome text = RunTool(dir, {"inspect", dir.File("out.bmp")});
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("size: 6 x 8\n"), std::string::npos);
@@ -157,6 +178,86 @@ TEST(TidemoorMap, BlueWaterTurnsBluishPixelsIntoWater) {
     EXPECT_NE(Load(dir.File("plain.bmp")).ReadRaw(1, 1), 1u);
     EXPECT_EQ(Load(dir.File("blue.bmp")).ReadRaw(1, 1), 1u);
     EXPECT_EQ(Load(dir.File("blue.bmp")).ReadRaw(0, 0), 0u);
+}
+
+// A 5 x 5 patch in North's marker colour stands for light water shades: exported as they are they
+// become a solid area of markers, which no waves make.
+TEST(TidemoorMap, ConvertWarnsOfStrayMarkersAndStillSucceeds) {
+    TempDir dir;
+    WriteBytes(dir.File("shades.bmp"), Picture(12, 10, [](std::int32_t x, std::int32_t y) {
+                   return x >= 2 && x < 7 && y >= 3 && y < 8 ? kNorthMarker : clBlue;
+               }));
+    WriteBytes(dir.File("water.bmp"), WaterPicture(12, 10));
+    const std::string warning =
+        "tidemoor-map: 25 stray direction markers; was --blue-water forgotten?\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string shades = dir.File("shades.bmp"), water = dir.File("water.bmp"),
+                      out = dir.File("out.bmp");
+    const std::vector<Case> cases{
+        {{"convert", shades, out}, warning},
+        {{"convert", shades, out, "--wave", "east,3,8,0"}, warning},
+        {{"convert", shades, out, "--blue-water"}, ""},
+        // Waves alone, side by side in two rows and crossing: no warning.
+        {{"convert", water, out, "--wave", "south,4,1,1", "--wave", "south,4,2,1", "--wave",
+          "south,4,3,1", "--wave", "south,1,1,2", "--wave", "south,1,2,2", "--wave", "south,1,3,2",
+          "--custom-wave", "west,9,0,0,9", "--wave", "north,1,5,5"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        const Outcome o = RunTool(dir, c.args);
+        EXPECT_EQ(o.exitCode, 0) << c.args.size();
+        EXPECT_EQ(o.err, c.err) << c.args.size();
+        EXPECT_EQ(Load(out).Width(), 12) << "the map is written all the same";
+    }
+    ASSERT_EQ(RunTool(dir, {"convert", shades, out}).exitCode, 0);
+    const Outcome text = RunTool(dir, {"inspect", out});
+    EXPECT_NE(text.out.find("marker: 25\nother: 0\nstray markers: 25 (North 25)\n"),
+              std::string::npos)
+        << text.out;
+    const Outcome json = RunTool(dir, {"inspect", out, "--json"});
+    EXPECT_NE(json.out.find("\"stray\":{\"total\":25,\"North\":25,\"North-East\":0,"),
+              std::string::npos)
+        << json.out;
+}
+
+// A row of 25 length-1 waves side by side: text lists 20 markers and says how many more, --all
+// lists them all, JSON always holds every one.
+TEST(TidemoorMap, InspectListsTwentyMarkersUnlessAll) {
+    TempDir dir;
+    WriteBytes(dir.File("row.bmp"), Picture(30, 5, [](std::int32_t x, std::int32_t y) {
+                   return y == 2 && x < 25 ? kNorthMarker : clBlue;
+               }));
+    ASSERT_EQ(RunTool(dir, {"convert", dir.File("row.bmp"), dir.File("map.bmp")}).err, "");
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const Outcome limited = RunTool(dir, {"inspect", dir.File("map.bmp")});
+    ASSERT_EQ(limited.exitCode, 0);
+    EXPECT_EQ(count(limited.out, "marker at "), 20u);
+    EXPECT_NE(limited.out.find("marker at 19, 2: North\n\u2026 and 5 more\n"), std::string::npos)
+        << limited.out;
+    EXPECT_NE(limited.out.find("stray markers: 0\n"), std::string::npos);
+    const Outcome all = RunTool(dir, {"inspect", dir.File("map.bmp"), "--all"});
+    ASSERT_EQ(all.exitCode, 0);
+    EXPECT_EQ(count(all.out, "marker at "), 25u);
+    EXPECT_NE(all.out.find("marker at 24, 2: North\n"), std::string::npos);
+    EXPECT_EQ(all.out.find("more"), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"inspect", dir.File("map.bmp"), "--json"},
+          std::vector<std::string>{"inspect", dir.File("map.bmp"), "--all", "--json"}}) {
+        const Outcome json = RunTool(dir, args);
+        ASSERT_EQ(json.exitCode, 0);
+        EXPECT_EQ(count(json.out, "\"direction\""), 25u);
+        EXPECT_NE(json.out.find("{\"x\":24,\"y\":2,\"direction\":\"North\"}]"), std::string::npos);
+    }
 }
 
 TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
@@ -238,6 +339,8 @@ TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
         {"convert", in, out, "--flip"},
         {"inspect"},
         {"inspect", in, "--xml"},
+        {"inspect", in, "--all", "--all"},
+        {"inspect", in, "--json", "--all", "--json"},
     };
     for (const auto& args : cases) {
         const Outcome o = RunTool(dir, args);

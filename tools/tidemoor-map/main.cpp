@@ -7,6 +7,7 @@
 #include "model/BlueWater.h"
 #include "model/BmpImport.h"
 #include "model/Exceptions.h"
+#include "model/MapCheck.h"
 #include "model/MapExport.h"
 #include "model/Progress.h"
 #include "model/WavePlacement.h"
@@ -26,7 +27,7 @@ using namespace tidemoor::maptool;
 
 const char kUsage[] =
     R"(usage: tidemoor-map convert INPUT OUTPUT [STEP ...]
-       tidemoor-map inspect MAP [--json]
+       tidemoor-map inspect MAP [--json] [--all]
        tidemoor-map --help | --version
 
 convert reads the BMP picture INPUT, applies each STEP in the order given and writes OUTPUT as
@@ -39,8 +40,10 @@ DIR is 0 to 7 or a direction name in any letter case: North, North-East, South-E
 South, South-West, West, North-West.
 
 inspect reports a map's size, bits per pixel, whether its colour table begins with the map
-palette, how many pixels are land, water, wave path, marker and other, and every marker pixel
-with its direction; --json prints the same as one JSON object.
+palette, how many pixels are land, water, wave path, marker and other, how many markers are
+stray (water shades turned into markers, not wave starts), and the marker pixels with their
+directions: the first 20, or all with --all; --json prints everything as one JSON object.
+convert warns on stderr when the map it wrote holds stray markers.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -91,6 +94,15 @@ std::string FullPath(const std::string& path) {
     return ec ? path : full.string();
 }
 
+// One line when the written map holds markers that no wave made: a picture exported without
+// --blue-water turns its light water shades into markers.
+void WarnOfStrayMarkers(const RasterImage& map) {
+    const std::uint64_t stray = Total(StrayMarkersOf(map));
+    if (stray)
+        std::cerr << "tidemoor-map: " << stray
+                  << " stray direction markers; was --blue-water forgotten?\n";
+}
+
 void Apply(const Step& step, RasterImage& raster, PlacementState& state) {
     if (const auto* w = std::get_if<QuickWave>(&step)) {
         PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
@@ -126,7 +138,7 @@ int Convert(const std::vector<std::string>& args) {
     }
     if (steps.empty()) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.
-        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]));
+        WarnOfStrayMarkers(ConvertFileToMap(FullPath(args[0]), FullPath(args[1])));
         return 0;
     }
     RasterImage raster;
@@ -135,19 +147,26 @@ int Convert(const std::vector<std::string>& args) {
     for (const Step& step : steps)
         Apply(step, raster, state);
     ExportMap(raster, FullPath(args[1]));
+    WarnOfStrayMarkers(raster);
     return 0;
 }
 
 int Inspect(const std::vector<std::string>& args) {
-    const bool json = args.size() == 2 && args[1] == "--json";
-    if (args.empty() || args.size() > 2 || (args.size() == 2 && !json))
-        return Usage("inspect takes MAP and optionally --json");
+    bool json = false, all = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        bool& option = args[i] == "--json" ? json : all;
+        if ((args[i] != "--json" && args[i] != "--all") || option)
+            return Usage("inspect takes MAP and optionally --json and --all");
+        option = true;
+    }
+    if (args.empty())
+        return Usage("inspect takes MAP and optionally --json and --all");
     if (args[0].empty())
         return Usage("MAP must not be empty");
     RasterImage raster;
     ImportWaterImage(FullPath(args[0]), raster);
     const MapSurvey survey = Survey(raster);
-    std::cout << (json ? AsJson(survey) : AsText(survey));
+    std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
     return std::cout ? 0 : Failure("Stream write error");
 }

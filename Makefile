@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench fuzz sanitize
+.PHONY: deps configure build run test bench fuzz sanitize package
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,17 @@ run: build
 
 test: build
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The Debian package tidemoor_VERSION_amd64.deb in the project folder: a Release build of the
+# programs alone (no tests), installed under /usr, stripped, with the dependencies dpkg-shlibdeps
+# finds in the binaries. scripts/check-package installs it in a clean Debian chroot.
+PACKAGE_DIR ?= build-package
+package: deps
+	$(call configure_in,$(PACKAGE_DIR),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTIDEMOOR_BUILD_TESTS=OFF)
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	@cd $(PACKAGE_DIR) && cpack -G DEB -B $(CURDIR)/$(PACKAGE_DIR)/cpack >/dev/null
+	@cp $(PACKAGE_DIR)/cpack/tidemoor_*_amd64.deb .
+	@ls tidemoor_*_amd64.deb
 
 # Every in-process benchmark (Google Benchmark, optimised build, the windows' ones offscreen),
 # then the whole-process comparison with ImageMagick, Pillow and numpy (bench/compare, which

@@ -168,4 +168,10 @@ void MapDocument::ZoomOut() {
     workBitmap_ = shownPicture_ ? shownPicture_ : std::make_shared<RasterImage>();
 }
 
+std::optional<MapCounts> MapDocument::CheckMap() const {
+    if (!workBitmap_)
+        return std::nullopt;
+    return CountMapOf(*workBitmap_);
+}
+
 } // namespace tidemoor::document

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MapCheck.h"
 #include "model/Progress.h"
 #include "model/RasterImage.h"
 #include "model/WavePlacement.h"
@@ -10,6 +11,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tidemoor::document {
@@ -108,6 +110,11 @@ private:
     ViewExtent imported_{};
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
+
+public:
+    // Water Image -> Check Map: the counts of the map an export would write now, or nothing when
+    // there is no working picture. Neither the working picture nor any file changes.
+    std::optional<MapCounts> CheckMap() const;
 };
 
 } // namespace tidemoor::document

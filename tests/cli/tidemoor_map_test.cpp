@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,18 @@ struct Outcome {
     std::string err;
 };
 
+// In a child process: becomes the tool with the arguments.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(TIDEMOOR_MAP_TOOL)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // An alarm survives the exec: a tool that hangs is ended and the test fails instead.
+    ::alarm(60);
+    ::execv(TIDEMOOR_MAP_TOOL, argv.data());
+    ::_exit(127);
+}
+
 // Runs the tool with the arguments, its output and errors caught in files of the folder.
 Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
@@ -31,14 +44,7 @@ Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(TIDEMOOR_MAP_TOOL)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // An alarm survives the exec: a tool that hangs is ended and the test fails instead.
-        ::alarm(60);
-        ::execv(TIDEMOOR_MAP_TOOL, argv.data());
-        ::_exit(127);
+        ExecTool(args);
     }
     Outcome o;
     int status = 0;
@@ -372,6 +378,83 @@ TEST(TidemoorMap, ConvertsAndInspectsSuiteImages) {
             << name;
         EXPECT_NE(map.out.find("{\"x\":10,\"y\":10,\"direction\":\"South\"}"), std::string::npos)
             << name;
+    }
+}
+
+// Runs the tool with stderr on a pseudo-terminal (stdout to /dev/null) and returns all that the
+// terminal received.
+std::pair<int, std::string> RunOnTerminal(const std::vector<std::string>& args) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {-1, "openpty failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(slave, 2);
+        ExecTool(args);
+    }
+    ::close(slave);
+    // Read while the tool runs, so that it never waits on a full terminal; the master reports an
+    // error (EIO) once the tool has closed the terminal's last descriptor.
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, std::size_t(n));
+    ::close(master);
+    int status = 0;
+    const bool ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    return {ended ? WEXITSTATUS(status) : -1, seen};
+}
+
+// A picture whose file reaches the size from which progress is shown (4 MiB) shows a line for
+// each long step when stderr is a terminal, each cleared when its step ends; a small picture on
+// a terminal, or the big one with stderr going to a file, shows none.
+TEST(TidemoorMap, ProgressLinesOnATerminalForBigPicturesOnly) {
+    TempDir dir;
+    const std::string big = dir.File("big.bmp"), small = dir.File("small.bmp");
+    WriteBytes(big, WaterPicture(1200, 1200));
+    ASSERT_GE(std::filesystem::file_size(big), std::uintmax_t(4) << 20);
+    WriteBytes(small, WaterPicture(1100, 1100));
+    ASSERT_LT(std::filesystem::file_size(small), std::uintmax_t(4) << 20);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // every one reaches 100%
+    };
+    const std::vector<Case> cases{
+        {{"convert", big, dir.File("a.bmp")}, {"reading and mapping", "writing"}},
+        {{"convert", big, dir.File("b.bmp"), "--wave", "east,5,10,10", "--blue-water"},
+         {"reading", "mapping", "writing"}},
+    };
+    for (const Case& c : cases) {
+        const auto [exitCode, terminal] = RunOnTerminal(c.args);
+        EXPECT_EQ(exitCode, 0) << terminal;
+        for (const std::string& step : c.lines) {
+            EXPECT_NE(terminal.find("\r\033[Ktidemoor-map: " + step + "   0%"), std::string::npos)
+                << step << ": " << terminal;
+            EXPECT_NE(terminal.find("\r\033[Ktidemoor-map: " + step + " 100%"), std::string::npos)
+                << step << ": " << terminal;
+        }
+        ASSERT_GE(terminal.size(), 4u);
+        EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K") << "the last line is cleared";
+        EXPECT_EQ(terminal.find('\n'), std::string::npos) << "nothing but the progress lines";
+    }
+    const auto [blueCode, blue] =
+        RunOnTerminal({"convert", big, dir.File("c.bmp"), "--blue-water"});
+    EXPECT_EQ(blueCode, 0);
+    EXPECT_NE(blue.find("tidemoor-map: blue water  50%"), std::string::npos) << blue;
+
+    const auto [smallCode, quiet] = RunOnTerminal(
+        {"convert", small, dir.File("d.bmp"), "--blue-water", "--wave", "east,5,10,10"});
+    EXPECT_EQ(smallCode, 0);
+    EXPECT_EQ(quiet, "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", big, dir.File("e.bmp")},
+          std::vector<std::string>{"convert", big, dir.File("f.bmp"), "--blue-water"}}) {
+        const Outcome piped = RunTool(dir, args);
+        EXPECT_EQ(piped.exitCode, 0);
+        EXPECT_EQ(piped.err, "");
     }
 }
 

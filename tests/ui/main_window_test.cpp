@@ -487,7 +487,7 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     for (QAction* a : e.form1->WaterImage1->actions())
         water << a->text();
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
-    EXPECT_EQ(water, (QStringList{"&Import", "&Export"}));
+    EXPECT_EQ(water, (QStringList{"&Import", "&Export", "&Check Map"}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
     for (QAction* a : e.form1->findChildren<QAction*>())
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();

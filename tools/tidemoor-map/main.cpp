@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -61,30 +62,65 @@ int Failure(const std::string& message) {
     return 1;
 }
 
-// The blue-water pass's progress as one terminal line, redrawn only when the percentage moves.
+// A long step's progress as one terminal line on stderr ("tidemoor-map: mapping  42%"), redrawn
+// only when the percentage moves and cleared when the step ends.
 class TerminalProgress final : public Progress {
 public:
+    explicit TerminalProgress(const char* step) : step_(step) {}
+    ~TerminalProgress() override { Clear(); }
     void SetMaximum(int maximum) override { maximum_ = maximum; }
     void SetPosition(int position) override {
         if (maximum_ <= 0)
             return;
-        const int percent = static_cast<int>(std::int64_t(position) * 100 / maximum_);
-        if (position == 0 && shown_ >= 0) {
-            std::fputs("\r\033[K", stderr); // the pass has ended: clear the line
-            shown_ = -1;
+        if (position == 0 && shown_ > 0) {
+            Clear(); // the blue-water pass sets its bar back to 0 when it ends
             return;
         }
+        const int percent = static_cast<int>(std::int64_t(position) * 100 / maximum_);
         if (percent != shown_) {
-            std::fprintf(stderr, "\rblue water %3d%%", percent);
+            std::fprintf(stderr, "\r\033[Ktidemoor-map: %s %3d%%", step_, percent);
             std::fflush(stderr);
             shown_ = percent;
         }
     }
 
 private:
+    void Clear() {
+        if (shown_ >= 0) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        shown_ = -1;
+    }
+    const char* step_;
     int maximum_ = 0;
     int shown_ = -1;
 };
+
+// Progress is shown for pictures whose file holds at least this many bytes, and only when stderr
+// is a terminal: smaller ones take well under a second.
+constexpr std::uintmax_t kProgressFileBytes = std::uintmax_t(4) << 20;
+
+// The progress of one step: a terminal line, or nothing.
+class StepProgress {
+public:
+    StepProgress(bool shown, const char* step) {
+        if (shown)
+            line_.emplace(step);
+    }
+    Progress& Get() { return line_ ? static_cast<Progress&>(*line_) : none_; }
+    Progress* Pointer() { return line_ ? &*line_ : nullptr; }
+
+private:
+    std::optional<TerminalProgress> line_;
+    NoProgress none_;
+};
+
+bool ShowsProgress(const std::string& input) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(input, ec);
+    return !ec && size >= kProgressFileBytes && ::isatty(STDERR_FILENO);
+}
 
 // The editor hands the model the full path its file dialogs return, and the error texts name that
 // path; made absolute here, a relative argument gives the same texts as the editor does.
@@ -103,7 +139,7 @@ void WarnOfStrayMarkers(const RasterImage& map) {
                   << " stray direction markers; was --blue-water forgotten?\n";
 }
 
-void Apply(const Step& step, RasterImage& raster, PlacementState& state) {
+void Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
     if (const auto* w = std::get_if<QuickWave>(&step)) {
         PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
     } else if (const auto* c = std::get_if<CustomWave>(&step)) {
@@ -111,12 +147,9 @@ void Apply(const Step& step, RasterImage& raster, PlacementState& state) {
         FinishCustomWave(raster, state, c->to, *c->direction);
     } else if (std::holds_alternative<EraseLast>(step)) {
         EraseLastWave(raster, state);
-    } else if (::isatty(STDERR_FILENO)) {
-        TerminalProgress progress;
-        ApplyBlueWater(raster, progress);
     } else {
-        NoProgress progress;
-        ApplyBlueWater(raster, progress);
+        StepProgress progress(showProgress, "blue water");
+        ApplyBlueWater(raster, progress.Get());
     }
 }
 
@@ -136,17 +169,31 @@ int Convert(const std::vector<std::string>& args) {
         steps.push_back(*step);
         i += usedArgument ? 1 : 0;
     }
+    const bool showProgress = ShowsProgress(args[0]);
     if (steps.empty()) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.
-        WarnOfStrayMarkers(ConvertFileToMap(FullPath(args[0]), FullPath(args[1])));
+        StepProgress reading(showProgress, "reading and mapping");
+        StepProgress writing(showProgress, "writing");
+        WarnOfStrayMarkers(ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), reading.Pointer(),
+                                            writing.Pointer()));
         return 0;
     }
     RasterImage raster;
-    ImportWaterImage(FullPath(args[0]), raster);
+    {
+        StepProgress reading(showProgress, "reading");
+        ImportWaterImage(FullPath(args[0]), raster, reading.Get());
+    }
     PlacementState state;
     for (const Step& step : steps)
-        Apply(step, raster, state);
-    ExportMap(raster, FullPath(args[1]));
+        Apply(step, raster, state, showProgress);
+    {
+        StepProgress mapping(showProgress, "mapping");
+        ConvertToMapPalette(raster, mapping.Get());
+    }
+    {
+        StepProgress writing(showProgress, "writing");
+        WriteMapFile(raster, FullPath(args[1]), writing.Pointer());
+    }
     WarnOfStrayMarkers(raster);
     return 0;
 }

@@ -27,10 +27,15 @@ test: build
 
 # The Debian package tidemoor_VERSION_amd64.deb in the project folder: a Release build of the
 # programs alone (no tests), installed under /usr, stripped, with the dependencies dpkg-shlibdeps
-# finds in the binaries. scripts/check-package installs it in a clean Debian chroot.
+# finds in the binaries, compiled and linked with Debian's hardening flags. scripts/check-package
+# installs it in a clean Debian chroot.
 PACKAGE_DIR ?= build-package
+package_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 package: deps
-	$(call configure_in,$(PACKAGE_DIR),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTIDEMOOR_BUILD_TESTS=OFF)
+	$(call configure_in,$(PACKAGE_DIR),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DTIDEMOOR_BUILD_TESTS=OFF \
+		"-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)")
 	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	@cd $(PACKAGE_DIR) && cpack -G DEB -B $(CURDIR)/$(PACKAGE_DIR)/cpack >/dev/null
 	@cp $(PACKAGE_DIR)/cpack/tidemoor_*_amd64.deb .

@@ -15,9 +15,19 @@ void CountRows(const RasterImage& mapped, std::int32_t rows, MapCounts& counts,
                StrayMarkerScan& scan) {
     for (std::int32_t y = 0; y < rows; ++y) {
         const std::uint8_t* row = mapped.Row(y);
+        // Four tallies side by side: a long run of one index then does not wait on its own
+        // previous increment at every pixel.
+        std::array<std::array<std::uint32_t, 256>, 4> tally{};
+        const std::int32_t w = mapped.Width();
+        std::int32_t x = 0;
+        for (; x + 4 <= w; x += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                ++tally[k][row[x + std::int32_t(k)]];
+        for (; x < w; ++x)
+            ++tally[0][row[x]];
         std::array<std::uint64_t, 256> byIndex{};
-        for (std::int32_t x = 0; x < mapped.Width(); ++x)
-            ++byIndex[row[x]];
+        for (std::size_t i = 0; i < byIndex.size(); ++i)
+            byIndex[i] = std::uint64_t(tally[0][i]) + tally[1][i] + tally[2][i] + tally[3][i];
         counts.land += byIndex[0];
         counts.water += byIndex[1];
         counts.path += byIndex[16];

@@ -1,7 +1,6 @@
 #include "model/StrayMarkers.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace tidemoor {
@@ -15,14 +14,15 @@ bool IsMarkerIndex(std::uint8_t index) {
     return index >= kFirstMarkerIndex && index <= kLastMarkerIndex;
 }
 
-// Whether any of eight bytes lies in 2..9 (every byte tested at once, exactly: no byte's
-// arithmetic carries into its neighbour). Most of a map is land and water, skipped this way.
-bool AnyMarkerIndex(std::uint64_t v) {
-    constexpr std::uint64_t ones = ~std::uint64_t(0) / 255;
-    constexpr std::uint64_t low7 = ones * 127;
-    constexpr std::uint64_t below = ones * (127 + kLastMarkerIndex + 1);
-    constexpr std::uint64_t above = ones * (127 - (kFirstMarkerIndex - 1));
-    return (((below - (v & low7)) & ~v & ((v & low7) + above)) & (ones * 128)) != 0;
+// Whether any of the block's bytes is a marker index: a loop without an early exit, which the
+// compiler turns into vector instructions. Most of a map is land and water, skipped this way.
+constexpr std::int32_t kBlock = 32;
+bool AnyMarkerIndex(const std::uint8_t* block) {
+    unsigned any = 0;
+    for (std::int32_t i = 0; i < kBlock; ++i)
+        any |= static_cast<std::uint8_t>(block[i] - kFirstMarkerIndex) <=
+               kLastMarkerIndex - kFirstMarkerIndex;
+    return any != 0;
 }
 
 std::array<std::int8_t, 256> DirectionByMapIndex() {
@@ -94,35 +94,32 @@ std::int32_t StrayMarkerScan::LabelPixel(std::int32_t x, std::int32_t direction)
 }
 
 void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
-    std::int32_t x = 0;
-    while (x < width_) {
-        std::uint64_t word;
-        if (x + 8 <= width_) {
-            std::memcpy(&word, indices + x, sizeof word);
-            if (!AnyMarkerIndex(word)) {
-                x += 8;
-                continue;
-            }
-        }
-        if (!IsMarkerIndex(indices[x])) {
-            ++x;
+    for (std::int32_t x = 0; x < width_;) {
+        const std::int32_t end = std::min(width_, x + kBlock);
+        if (end - x == kBlock && !AnyMarkerIndex(indices + x)) {
+            x = end;
             continue;
         }
-        const std::size_t at = std::size_t(x);
-        const std::int32_t label = LabelPixel(x, kDirectionByMapIndex[indices[x]]);
-        here_[at] = label;
-        hereXs_.push_back(x);
-        // The column's run of markers ending here; three columns of runs of three rows make a
-        // solid square whose middle is the pixel above the left neighbour.
-        run_[at] = lastRow_[at] == row_ - 1 ? static_cast<std::uint8_t>(std::min(run_[at] + 1, 3))
-                                            : std::uint8_t(1);
-        lastRow_[at] = row_;
-        if (x >= 2 && run_[at] == 3 && lastRow_[at - 1] == row_ && run_[at - 1] == 3 &&
-            lastRow_[at - 2] == row_ && run_[at - 2] == 3)
-            clusters_[std::size_t(label)].solid = true;
-        ++x;
+        for (; x < end; ++x)
+            if (IsMarkerIndex(indices[x]))
+                AddMarker(x, kDirectionByMapIndex[indices[x]]);
     }
     EndRow();
+}
+
+void StrayMarkerScan::AddMarker(std::int32_t x, std::int32_t direction) {
+    const std::size_t at = std::size_t(x);
+    const std::int32_t label = LabelPixel(x, direction);
+    here_[at] = label;
+    hereXs_.push_back(x);
+    // The column's run of markers ending here; three columns of runs of three rows make a solid
+    // square whose middle is the pixel above the left neighbour.
+    run_[at] = lastRow_[at] == row_ - 1 ? static_cast<std::uint8_t>(std::min(run_[at] + 1, 3))
+                                        : std::uint8_t(1);
+    lastRow_[at] = row_;
+    if (x >= 2 && run_[at] == 3 && lastRow_[at - 1] == row_ && run_[at - 1] == 3 &&
+        lastRow_[at - 2] == row_ && run_[at - 2] == 3)
+        clusters_[std::size_t(label)].solid = true;
 }
 
 void StrayMarkerScan::Settle(const Cluster& cluster) {

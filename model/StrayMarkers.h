@@ -50,6 +50,7 @@ private:
     std::int32_t Find(std::int32_t label);
     std::int32_t Join(std::int32_t a, std::int32_t b);
     std::int32_t LabelPixel(std::int32_t x, std::int32_t direction);
+    void AddMarker(std::int32_t x, std::int32_t direction);
     void Settle(const Cluster& cluster);
     void EndRow();
 

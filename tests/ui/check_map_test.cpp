@@ -1,8 +1,7 @@
 #include "Support.h"
 
-#include "ui/settings/UpDown.h"
-
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>

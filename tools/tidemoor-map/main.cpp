@@ -98,7 +98,8 @@ private:
 };
 
 // Progress is shown for pictures whose file holds at least this many bytes, and only when stderr
-// is a terminal: smaller ones take well under a second.
+// is a terminal: a smaller one is converted in a few tens of milliseconds, where a line would only
+// flicker. The file's size is known before anything is read, the picture's only after.
 constexpr std::uintmax_t kProgressFileBytes = std::uintmax_t(4) << 20;
 
 // The progress of one step: a terminal line, or nothing.

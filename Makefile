@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench fuzz sanitize
+.PHONY: deps configure build run test bench fuzz sanitize package
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,22 @@ run: build
 
 test: build
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The Debian package tidemoor_VERSION_amd64.deb in the project folder: a Release build of the
+# programs alone (no tests), installed under /usr, stripped, with the dependencies dpkg-shlibdeps
+# finds in the binaries, compiled and linked with Debian's hardening flags. scripts/check-package
+# installs it in a clean Debian chroot.
+PACKAGE_DIR ?= build-package
+package_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+package: deps
+	$(call configure_in,$(PACKAGE_DIR),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DTIDEMOOR_BUILD_TESTS=OFF \
+		"-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)")
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	@cd $(PACKAGE_DIR) && cpack -G DEB -B $(CURDIR)/$(PACKAGE_DIR)/cpack >/dev/null
+	@cp $(PACKAGE_DIR)/cpack/tidemoor_*_amd64.deb .
+	@ls tidemoor_*_amd64.deb
 
 # Every in-process benchmark (Google Benchmark, optimised build, the windows' ones offscreen),
 # then the whole-process comparison with ImageMagick, Pillow and numpy (bench/compare, which

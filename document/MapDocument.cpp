@@ -258,4 +258,10 @@ void MapDocument::ZoomOut() {
     workBitmap_ = std::move(taken);
 }
 
+std::optional<MapCounts> MapDocument::CheckMap() const {
+    if (!workBitmap_)
+        return std::nullopt;
+    return CountMapOf(*workBitmap_);
+}
+
 } // namespace tidemoor::document

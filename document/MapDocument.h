@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/EditHistory.h"
+#include "model/MapCheck.h"
 #include "model/MapExport.h"
 #include "model/Progress.h"
 #include "model/RasterImage.h"
@@ -12,6 +13,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tidemoor::document {
@@ -132,6 +134,11 @@ private:
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
     EditHistory history_;
+
+public:
+    // Water Image -> Check Map: the counts of the map an export would write now, or nothing when
+    // there is no working picture. Neither the working picture nor any file changes.
+    std::optional<MapCounts> CheckMap() const;
 };
 
 } // namespace tidemoor::document

@@ -4,6 +4,8 @@
 #include "model/PictureFile.h"
 #include "model/PngCodec.h"
 
+#include <algorithm>
+
 namespace tidemoor {
 
 void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster) {
@@ -21,6 +23,42 @@ void ImportWaterImage(const std::string& path, RasterImage& raster) {
     ReadBmpFile(path, [&](ByteSource& source) {
         StartsWithPngSignature(source) ? DecodePng(source, raster)
                                        : DecodeBmp(source, true, raster);
+    });
+}
+
+namespace {
+
+// Passes reads through and reports the furthest byte reached, in hundredths of the file.
+class ReportingSource final : public ByteSource {
+public:
+    ReportingSource(ByteSource& source, Progress& progress) : source_(source), progress_(progress) {
+        progress_.SetMaximum(100);
+    }
+    std::uint64_t Size() const override { return source_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        const std::size_t got = source_.ReadAt(offset, dst, n);
+        const std::uint64_t size = source_.Size();
+        const int percent = size ? static_cast<int>(std::min(offset + got, size) * 100 / size) : 0;
+        if (percent > shown_) {
+            shown_ = percent;
+            progress_.SetPosition(percent);
+        }
+        return got;
+    }
+
+private:
+    ByteSource& source_;
+    Progress& progress_;
+    int shown_ = -1;
+};
+
+} // namespace
+
+void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress) {
+    raster = RasterImage{};
+    ReadBmpFile(path, [&](ByteSource& source) {
+        ReportingSource reporting(source, progress);
+        DecodeBmp(reporting, true, raster);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Progress.h"
 #include "model/RasterImage.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class ByteSource;
 // <path>"), ReadError ("Stream read error") or NotValid ("Bitmap image is not valid"), and then
 // leaves raster empty (0 x 0).
 void ImportWaterImage(const std::string& path, RasterImage& raster);
+// The same, reporting how much of the file has been read (maximum 100).
+void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress);
 
 // Opens the file at path as the import does, failing the same way, and hands it to read.
 void ReadBmpFile(const std::string& path, const std::function<void(ByteSource&)>& read);

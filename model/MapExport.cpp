@@ -79,6 +79,19 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
                    const ColorMapper& mapper, std::int32_t first, std::int32_t last);
 
+// Where the first band of the mapping under way reports its rows (the bands are of one size and
+// run side by side, so the first band's share done is the whole's); nullptr: nowhere. Only the
+// calling thread maps the first band and reads this.
+thread_local Progress* mappingProgress = nullptr;
+
+void ReportRow(std::int32_t first, std::int32_t last, std::int32_t y) {
+    if (mappingProgress && first == 0) {
+        if (y == 0)
+            mappingProgress->SetMaximum(last);
+        mappingProgress->SetPosition(y + 1);
+    }
+}
+
 // Runs mapRows(first, last) over bands of rows, on several threads when the picture is big
 // enough to pay for them. Each band is mapped on its own, so the result does not depend on how
 // the rows are split.
@@ -126,6 +139,7 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     for (std::int32_t y = first; y < last; ++y) {
+        ReportRow(first, last, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         if (bits == 8) {
@@ -153,6 +167,7 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
         // Every 16-bit value once at most (per band).
         std::array<std::uint8_t, 65536> lut{};
         for (std::int32_t y = first; y < last; ++y) {
+            ReportRow(first, last, y);
             const std::uint8_t* s = src.Row(y);
             std::uint8_t* d = out.Row(y + shift);
             for (std::int32_t x = 0; x < w; ++x) {
@@ -177,6 +192,7 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
     for (std::int32_t y = first; y < last; ++y) {
+        ReportRow(first, last, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         for (std::int32_t x = 0; x < w; ++x, s += size) {
@@ -228,6 +244,14 @@ void ConvertToMapPalette(RasterImage& raster) {
     raster = MapPaletteCopy(raster);
 }
 
+void ConvertToMapPalette(RasterImage& raster, Progress& progress) {
+    struct Reporting {
+        explicit Reporting(Progress& p) { mappingProgress = &p; }
+        ~Reporting() { mappingProgress = nullptr; }
+    } reporting(progress);
+    ConvertToMapPalette(raster);
+}
+
 namespace {
 
 // The 1078 bytes before the pixel rows: file header, info header and the whole map palette.
@@ -261,24 +285,27 @@ void ExportMap(RasterImage& raster, const std::string& path, MapFormat format) {
     WriteMapFile(raster, path, format);
 }
 
-void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format) {
+void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format,
+                  Progress* progress) {
     if (raster.IsEmpty()) {
         ReplaceFile(path, std::span<const std::uint8_t>());
         return;
     }
     CheckMapped(raster);
     if (format == MapFormat::Png) {
-        ReplaceFile(path, EncodeMapPng(raster));
+        const std::vector<std::uint8_t> png = EncodeMapPng(raster);
+        ReplaceFile(path, std::vector<ByteSpan>{png}, progress);
         return;
     }
     // The rows go out straight from the raster, bottom row first, with no copy of the file.
     const std::vector<std::uint8_t> head = MapFileHead(raster);
     std::vector<ByteSpan> pieces{head};
     AppendBmpRowPieces(pieces, raster);
-    ReplaceFile(path, pieces);
+    ReplaceFile(path, pieces, progress);
 }
 
-void ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format) {
+RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
+                             Progress* reading, Progress* writing) {
     PictureFile file = OpenPictureFile(input);
     const bool png = StartsWithPngSignature(file);
     const BmpLayout layout = png ? BmpLayout{} : ReadBmpLayout(file, true);
@@ -286,8 +313,9 @@ void ConvertFileToMap(const std::string& input, const std::string& output, MapFo
         // Run-length rows cannot be read a band at a time, nor can compressed ones: the usual way.
         RasterImage raster;
         png ? DecodePng(file, raster) : DecodeBmp(file, true, raster);
-        ExportMap(raster, output, format);
-        return;
+        ConvertToMapPalette(raster);
+        WriteMapFile(raster, output, format, writing);
+        return raster;
     }
     RasterImage map = MapCanvas(layout.width, layout.height);
     if (!map.IsEmpty()) {
@@ -297,7 +325,11 @@ void ConvertFileToMap(const std::string& input, const std::string& output, MapFo
             std::clamp<std::int64_t>((std::int64_t(1) << 23) / layout.width, 1, layout.height));
         RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
                          layout.masks);
+        if (reading)
+            reading->SetMaximum(layout.height);
         for (std::int32_t first = 0; first < layout.height; first += bandRows) {
+            if (reading)
+                reading->SetPosition(first);
             const std::int32_t rows = std::min(bandRows, layout.height - first);
             if (rows != band.Height())
                 band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
@@ -308,8 +340,11 @@ void ConvertFileToMap(const std::string& input, const std::string& output, MapFo
                               band.Row(y), band.Stride());
             MapRowsInto(band, map, first);
         }
+        if (reading)
+            reading->SetPosition(layout.height);
     }
-    WriteMapFile(map, output, format);
+    WriteMapFile(map, output, format, writing);
+    return map;
 }
 
 } // namespace tidemoor

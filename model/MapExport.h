@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Progress.h"
 #include "model/RasterImage.h"
 
 #include <cstdint>
@@ -22,17 +23,23 @@ void ExportMap(RasterImage& raster, const std::string& path, MapFormat format = 
 
 // The conversion step alone.
 void ConvertToMapPalette(RasterImage& raster);
+// The same, reporting the rows mapped.
+void ConvertToMapPalette(RasterImage& raster, Progress& progress);
 // The same conversion into a new raster, the source untouched.
 RasterImage MapPaletteCopy(const RasterImage& raster);
 // The writing step alone, for a raster already converted to the map palette (its row padding is
-// cleared on the way); fails as ExportMap does.
-void WriteMapFile(RasterImage& mapped, const std::string& path, MapFormat format = MapFormat::Bmp);
+// cleared on the way); fails as ExportMap does. progress, when given, follows the bytes written.
+void WriteMapFile(RasterImage& mapped, const std::string& path, MapFormat format = MapFormat::Bmp,
+                  Progress* progress = nullptr);
 
 // The picture file at input converted straight into the map file at output: the same map as
 // ImportWaterImage followed by ExportMap, with the same failures, but reading a BMP's rows a band
 // at a time instead of holding the whole picture first (run-length and PNG pictures excepted).
-void ConvertFileToMap(const std::string& input, const std::string& output,
-                      MapFormat format = MapFormat::Bmp);
+// Returns the map it wrote (8 bits, map palette), for a look at what it holds. reading, when
+// given, follows the rows read and mapped; writing the bytes written.
+RasterImage ConvertFileToMap(const std::string& input, const std::string& output,
+                             MapFormat format = MapFormat::Bmp, Progress* reading = nullptr,
+                             Progress* writing = nullptr);
 
 // The bytes of the map file for a raster already converted to the map palette.
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);

@@ -59,14 +59,24 @@ private:
     int fd_;
 };
 
+// Where the writing of the current file reports how far it has come; nullptr: nowhere.
+thread_local Progress* writeProgress = nullptr;
+
 // Writes the pieces at the descriptor's position; written counts the bytes that went out.
 bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) {
     written = 0;
     std::vector<iovec> iov;
     iov.reserve(pieces.size());
+    std::uint64_t total = 0;
     for (const ByteSpan& p : pieces)
-        if (!p.empty())
+        if (!p.empty()) {
             iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
+            total += p.size();
+        }
+    if (writeProgress) {
+        writeProgress->SetMaximum(100);
+        writeProgress->SetPosition(0);
+    }
     std::size_t first = 0;
     while (first < iov.size()) {
         const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
@@ -79,6 +89,8 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) 
         if (n == 0)
             return false;
         written += std::uint64_t(n);
+        if (writeProgress)
+            writeProgress->SetPosition(static_cast<int>(written * 100 / total));
         // Step over what went out; a short write leaves the rest of a piece for the next round.
         auto left = std::size_t(n);
         while (first < iov.size() && left >= iov[first].iov_len)
@@ -281,7 +293,12 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     ReplaceFile(path, whole);
 }
 
-void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes) {
+void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progress* progress) {
+    // Every way of writing below ends in WriteAll, which reports to it.
+    struct Reporting {
+        explicit Reporting(Progress* p) { writeProgress = p; }
+        ~Reporting() { writeProgress = nullptr; }
+    } reporting(progress);
     if (path.empty())
         CannotCreate(path);
     const std::string target = ResolveLink(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Progress.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,8 +25,10 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same for a file made of pieces written one after the other (a header, then rows straight
 // from a raster), so that no copy of the whole file is needed.
+// progress, when given, follows the bytes written (maximum 100).
 using ByteSpan = std::span<const std::uint8_t>;
-void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces);
+void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces,
+                 Progress* progress = nullptr);
 
 // The system calls of ReplaceFile whose order or failure matters. A test puts its own in place to
 // record the order or to make one fail; path names the file or folder behind fd.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,18 @@ struct Outcome {
     std::string err;
 };
 
+// In a child process: becomes the tool with the arguments.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(TIDEMOOR_MAP_TOOL)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // An alarm survives the exec: a tool that hangs is ended and the test fails instead.
+    ::alarm(60);
+    ::execv(TIDEMOOR_MAP_TOOL, argv.data());
+    ::_exit(127);
+}
+
 // Runs the tool with the arguments, its output and errors caught in files of the folder.
 Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
@@ -32,14 +45,7 @@ Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(TIDEMOOR_MAP_TOOL)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // An alarm survives the exec: a tool that hangs is ended and the test fails instead.
-        ::alarm(60);
-        ::execv(TIDEMOOR_MAP_TOOL, argv.data());
-        ::_exit(127);
+        ExecTool(args);
     }
     Outcome o;
     int status = 0;
@@ -70,6 +76,25 @@ Bytes WaterPicture(std::int32_t width, std::int32_t height, TColor water = clBlu
     return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
                 .pixels = Rows(rows, stride)});
 }
+
+// A 24-bit picture with the colour of each pixel from colorAt(x, y).
+template <typename ColorAt>
+Bytes Picture(std::int32_t width, std::int32_t height, ColorAt colorAt) {
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    std::vector<Bytes> rows;
+    for (std::int32_t y = height - 1; y >= 0; --y) { // stored bottom-up
+        Bytes row;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const TColor c = colorAt(x, y);
+            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+        }
+        rows.push_back(row);
+    }
+    return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
+                .pixels = Rows(rows, stride)});
+}
+
+constexpr TColor kNorthMarker = 0xFF9AA4;
 
 RasterImage Load(const std::string& path) {
     RasterImage r;
@@ -106,7 +131,9 @@ TEST(TidemoorMap, OneClickWaveIsExportedWithItsIndices) {
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out, "{\"width\":6,\"height\":8,\"bitsPerPixel\":8,\"mapPalette\":true,"
                         "\"counts\":{\"land\":1,\"water\":44,\"path\":2,\"marker\":1,\"other\":0},"
-                        "\"markers\":[{\"x\":2,\"y\":5,\"direction\":\"North\"}]}\n");
+                        "\"markers\":[{\"x\":2,\"y\":5,\"direction\":\"North\"}],"
+                        "\"stray\":{\"total\":0,\"North\":0,\"North-East\":0,\"South-East\":0,"
+                        "\"East\":0,\"South\":0,\"South-West\":0,\"West\":0,\"North-West\":0}}\n");
     const Outcome text = RunTool(dir, {"inspect", dir.File("out.bmp")});
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("size: 6 x 8\n"), std::string::npos);
@@ -155,7 +182,8 @@ TEST(TidemoorMap, FormatPngWritesTheSameMapAsAPngThatInspectReads) {
         EXPECT_EQ(ReadBytes(dir.File("map2.bmp")), ReadBytes(dir.File("map.bmp")));
         const Outcome png = convert("map.png", {"--format", "png"});
         ASSERT_EQ(png.exitCode, 0) << png.err;
-        EXPECT_EQ(png.err, "");
+        // Nothing but what the BMP map gets too (the stray-marker warning when it holds some).
+        EXPECT_EQ(png.err, bmp.err);
 
         const Bytes file = ReadBytes(dir.File("map.png"));
         ASSERT_GE(file.size(), 8u);
@@ -234,6 +262,86 @@ TEST(TidemoorMap, BlueWaterTurnsBluishPixelsIntoWater) {
     EXPECT_NE(Load(dir.File("plain.bmp")).ReadRaw(1, 1), 1u);
     EXPECT_EQ(Load(dir.File("blue.bmp")).ReadRaw(1, 1), 1u);
     EXPECT_EQ(Load(dir.File("blue.bmp")).ReadRaw(0, 0), 0u);
+}
+
+// A 5 x 5 patch in North's marker colour stands for light water shades: exported as they are they
+// become a solid area of markers, which no waves make.
+TEST(TidemoorMap, ConvertWarnsOfStrayMarkersAndStillSucceeds) {
+    TempDir dir;
+    WriteBytes(dir.File("shades.bmp"), Picture(12, 10, [](std::int32_t x, std::int32_t y) {
+                   return x >= 2 && x < 7 && y >= 3 && y < 8 ? kNorthMarker : clBlue;
+               }));
+    WriteBytes(dir.File("water.bmp"), WaterPicture(12, 10));
+    const std::string warning =
+        "tidemoor-map: 25 stray direction markers; was --blue-water forgotten?\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string shades = dir.File("shades.bmp"), water = dir.File("water.bmp"),
+                      out = dir.File("out.bmp");
+    const std::vector<Case> cases{
+        {{"convert", shades, out}, warning},
+        {{"convert", shades, out, "--wave", "east,3,8,0"}, warning},
+        {{"convert", shades, out, "--blue-water"}, ""},
+        // Waves alone, side by side in two rows and crossing: no warning.
+        {{"convert", water, out, "--wave", "south,4,1,1", "--wave", "south,4,2,1", "--wave",
+          "south,4,3,1", "--wave", "south,1,1,2", "--wave", "south,1,2,2", "--wave", "south,1,3,2",
+          "--custom-wave", "west,9,0,0,9", "--wave", "north,1,5,5"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        const Outcome o = RunTool(dir, c.args);
+        EXPECT_EQ(o.exitCode, 0) << c.args.size();
+        EXPECT_EQ(o.err, c.err) << c.args.size();
+        EXPECT_EQ(Load(out).Width(), 12) << "the map is written all the same";
+    }
+    ASSERT_EQ(RunTool(dir, {"convert", shades, out}).exitCode, 0);
+    const Outcome text = RunTool(dir, {"inspect", out});
+    EXPECT_NE(text.out.find("marker: 25\nother: 0\nstray markers: 25 (North 25)\n"),
+              std::string::npos)
+        << text.out;
+    const Outcome json = RunTool(dir, {"inspect", out, "--json"});
+    EXPECT_NE(json.out.find("\"stray\":{\"total\":25,\"North\":25,\"North-East\":0,"),
+              std::string::npos)
+        << json.out;
+}
+
+// A row of 25 length-1 waves side by side: text lists 20 markers and says how many more, --all
+// lists them all, JSON always holds every one.
+TEST(TidemoorMap, InspectListsTwentyMarkersUnlessAll) {
+    TempDir dir;
+    WriteBytes(dir.File("row.bmp"), Picture(30, 5, [](std::int32_t x, std::int32_t y) {
+                   return y == 2 && x < 25 ? kNorthMarker : clBlue;
+               }));
+    ASSERT_EQ(RunTool(dir, {"convert", dir.File("row.bmp"), dir.File("map.bmp")}).err, "");
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const Outcome limited = RunTool(dir, {"inspect", dir.File("map.bmp")});
+    ASSERT_EQ(limited.exitCode, 0);
+    EXPECT_EQ(count(limited.out, "marker at "), 20u);
+    EXPECT_NE(limited.out.find("marker at 19, 2: North\n\u2026 and 5 more\n"), std::string::npos)
+        << limited.out;
+    EXPECT_NE(limited.out.find("stray markers: 0\n"), std::string::npos);
+    const Outcome all = RunTool(dir, {"inspect", dir.File("map.bmp"), "--all"});
+    ASSERT_EQ(all.exitCode, 0);
+    EXPECT_EQ(count(all.out, "marker at "), 25u);
+    EXPECT_NE(all.out.find("marker at 24, 2: North\n"), std::string::npos);
+    EXPECT_EQ(all.out.find("more"), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"inspect", dir.File("map.bmp"), "--json"},
+          std::vector<std::string>{"inspect", dir.File("map.bmp"), "--all", "--json"}}) {
+        const Outcome json = RunTool(dir, args);
+        ASSERT_EQ(json.exitCode, 0);
+        EXPECT_EQ(count(json.out, "\"direction\""), 25u);
+        EXPECT_NE(json.out.find("{\"x\":24,\"y\":2,\"direction\":\"North\"}]"), std::string::npos);
+    }
 }
 
 TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
@@ -318,6 +426,8 @@ TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
         {"convert", in, out, "--format"},
         {"convert", in, out, "--format", "gif"},
         {"convert", in, out, "--format", "PNG"},
+        {"inspect", in, "--all", "--all"},
+        {"inspect", in, "--json", "--all", "--json"},
     };
     for (const auto& args : cases) {
         const Outcome o = RunTool(dir, args);
@@ -349,6 +459,83 @@ TEST(TidemoorMap, ConvertsAndInspectsSuiteImages) {
             << name;
         EXPECT_NE(map.out.find("{\"x\":10,\"y\":10,\"direction\":\"South\"}"), std::string::npos)
             << name;
+    }
+}
+
+// Runs the tool with stderr on a pseudo-terminal (stdout to /dev/null) and returns all that the
+// terminal received.
+std::pair<int, std::string> RunOnTerminal(const std::vector<std::string>& args) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {-1, "openpty failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(slave, 2);
+        ExecTool(args);
+    }
+    ::close(slave);
+    // Read while the tool runs, so that it never waits on a full terminal; the master reports an
+    // error (EIO) once the tool has closed the terminal's last descriptor.
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, std::size_t(n));
+    ::close(master);
+    int status = 0;
+    const bool ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    return {ended ? WEXITSTATUS(status) : -1, seen};
+}
+
+// A picture whose file reaches the size from which progress is shown (4 MiB) shows a line for
+// each long step when stderr is a terminal, each cleared when its step ends; a small picture on
+// a terminal, or the big one with stderr going to a file, shows none.
+TEST(TidemoorMap, ProgressLinesOnATerminalForBigPicturesOnly) {
+    TempDir dir;
+    const std::string big = dir.File("big.bmp"), small = dir.File("small.bmp");
+    WriteBytes(big, WaterPicture(1200, 1200));
+    ASSERT_GE(std::filesystem::file_size(big), std::uintmax_t(4) << 20);
+    WriteBytes(small, WaterPicture(1100, 1100));
+    ASSERT_LT(std::filesystem::file_size(small), std::uintmax_t(4) << 20);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // every one reaches 100%
+    };
+    const std::vector<Case> cases{
+        {{"convert", big, dir.File("a.bmp")}, {"reading and mapping", "writing"}},
+        {{"convert", big, dir.File("b.bmp"), "--wave", "east,5,10,10", "--blue-water"},
+         {"reading", "mapping", "writing"}},
+    };
+    for (const Case& c : cases) {
+        const auto [exitCode, terminal] = RunOnTerminal(c.args);
+        EXPECT_EQ(exitCode, 0) << terminal;
+        for (const std::string& step : c.lines) {
+            EXPECT_NE(terminal.find("\r\033[Ktidemoor-map: " + step + "   0%"), std::string::npos)
+                << step << ": " << terminal;
+            EXPECT_NE(terminal.find("\r\033[Ktidemoor-map: " + step + " 100%"), std::string::npos)
+                << step << ": " << terminal;
+        }
+        ASSERT_GE(terminal.size(), 4u);
+        EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K") << "the last line is cleared";
+        EXPECT_EQ(terminal.find('\n'), std::string::npos) << "nothing but the progress lines";
+    }
+    const auto [blueCode, blue] =
+        RunOnTerminal({"convert", big, dir.File("c.bmp"), "--blue-water"});
+    EXPECT_EQ(blueCode, 0);
+    EXPECT_NE(blue.find("tidemoor-map: blue water  50%"), std::string::npos) << blue;
+
+    const auto [smallCode, quiet] = RunOnTerminal(
+        {"convert", small, dir.File("d.bmp"), "--blue-water", "--wave", "east,5,10,10"});
+    EXPECT_EQ(smallCode, 0);
+    EXPECT_EQ(quiet, "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", big, dir.File("e.bmp")},
+          std::vector<std::string>{"convert", big, dir.File("f.bmp"), "--blue-water"}}) {
+        const Outcome piped = RunTool(dir, args);
+        EXPECT_EQ(piped.exitCode, 0);
+        EXPECT_EQ(piped.err, "");
     }
 }
 

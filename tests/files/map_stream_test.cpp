@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -123,6 +124,54 @@ TEST(BandedConversion, WritesTheSameMapOrFailsTheSameWayForEveryFileOfTheSuites)
     inputs.push_back(dir.File("missing.bmp"));
     for (const auto& input : inputs)
         ExpectSameMap(input.string(), dir);
+}
+
+// Keeps every report of a step.
+struct RecordedProgress final : Progress {
+    void SetMaximum(int m) override { maximum = m; }
+    void SetPosition(int p) override { positions.push_back(p); }
+    // From 0 (or near it) up to the maximum, never back.
+    void ExpectWholeRun(const char* step) const {
+        SCOPED_TRACE(step);
+        ASSERT_GT(maximum, 0);
+        ASSERT_GE(positions.size(), 2u);
+        EXPECT_LE(positions.front(), maximum / 50);
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        EXPECT_EQ(positions.back(), maximum);
+    }
+    int maximum = -1;
+    std::vector<int> positions;
+};
+
+// The steps that report their progress to the batch tool's terminal line give the same picture,
+// map and file as without, and each report runs from the start to the end.
+TEST(Progress, ReportingStepsChangeNothingAndRunFromStartToEnd) {
+    const testing::TempDir dir;
+    const std::string input = dir.File("in.bmp");
+    WriteBytes(input, BigPicture(24, false, SIZE_MAX));
+
+    RecordedProgress reading, writing;
+    ConvertFileToMap(input, dir.File("banded.bmp"), MapFormat::Bmp, &reading, &writing);
+    ConvertFileToMap(input, dir.File("plain.bmp"));
+    EXPECT_TRUE(ReadAll(dir.File("banded.bmp")) == ReadAll(dir.File("plain.bmp")));
+    reading.ExpectWholeRun("reading and mapping");
+    writing.ExpectWholeRun("writing");
+
+    RasterImage plain, reported;
+    ImportWaterImage(input, plain);
+    RecordedProgress imported;
+    ImportWaterImage(input, reported, imported);
+    EXPECT_EQ(reported, plain);
+    imported.ExpectWholeRun("reading");
+
+    RecordedProgress mapping, written;
+    ConvertToMapPalette(reported, mapping);
+    ConvertToMapPalette(plain);
+    EXPECT_EQ(reported, plain);
+    mapping.ExpectWholeRun("mapping");
+    WriteMapFile(reported, dir.File("written.bmp"), MapFormat::Bmp, &written);
+    EXPECT_TRUE(ReadAll(dir.File("written.bmp")) == ReadAll(dir.File("plain.bmp")));
+    written.ExpectWholeRun("writing");
 }
 
 } // namespace

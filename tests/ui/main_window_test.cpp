@@ -477,7 +477,7 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     for (QAction* a : e.form1->WaterImage1->actions())
         water << a->text();
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
-    EXPECT_EQ(water, (QStringList{"&Import", "&Export"}));
+    EXPECT_EQ(water, (QStringList{"&Import", "&Export", "&Check Map"}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
     // No designed item has a shortcut; only Undo and Redo, which are not designed ones, do.
     for (QAction* a : e.form1->findChildren<QAction*>()) {

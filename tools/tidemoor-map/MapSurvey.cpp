@@ -13,6 +13,30 @@ namespace {
 // colour the editor draws its own index.
 constexpr std::size_t kOwnEntries = 32;
 
+// The map index a colour has when the editor draws it (10, black, for any other colour): what
+// the stray-marker rule reads.
+std::uint8_t OwnIndexOf(TColor c) {
+    if (c == clWhite)
+        return 0;
+    if (c == clBlue)
+        return 1;
+    if (c == clRed)
+        return 16;
+    if (const WaveDirection* d = DirectionOfMarker(c))
+        return static_cast<std::uint8_t>(d->paletteEntry);
+    return 10;
+}
+
+// "North 3, East 1" for the directions that have any.
+std::string ByDirection(const DirectionCounts& counts) {
+    std::string out;
+    for (const WaveDirection& d : kWaveDirections)
+        if (counts[std::size_t(d.index)])
+            out += (out.empty() ? "" : ", ") + std::string(d.name) + " " +
+                   std::to_string(counts[std::size_t(d.index)]);
+    return out;
+}
+
 } // namespace
 
 MapSurvey Survey(const RasterImage& raster) {
@@ -24,9 +48,12 @@ MapSurvey Survey(const RasterImage& raster) {
     const std::vector<TColor>& table = raster.ColorTable();
     s.mapPalette = table.size() >= kOwnEntries &&
                    std::equal(map.begin(), map.begin() + kOwnEntries, table.begin());
-    for (std::int32_t y = 0; y < raster.Height(); ++y)
+    StrayMarkerScan scan(raster.Width());
+    std::vector<std::uint8_t> own(std::size_t(raster.Width()));
+    for (std::int32_t y = 0; y < raster.Height(); ++y) {
         for (std::int32_t x = 0; x < raster.Width(); ++x) {
             const TColor c = raster.ReadPixel(x, y);
+            own[std::size_t(x)] = OwnIndexOf(c);
             if (c == clWhite) {
                 ++s.land;
             } else if (c == clBlue) {
@@ -40,10 +67,14 @@ MapSurvey Survey(const RasterImage& raster) {
                 ++s.other;
             }
         }
+        scan.AddRow(own.data());
+    }
+    scan.Finish();
+    s.stray = scan.Stray();
     return s;
 }
 
-std::string AsText(const MapSurvey& s) {
+std::string AsText(const MapSurvey& s, bool allMarkers) {
     std::ostringstream out;
     out << "size: " << s.width << " x " << s.height << "\n"
         << "bits per pixel: " << s.bitsPerPixel << "\n"
@@ -52,9 +83,18 @@ std::string AsText(const MapSurvey& s) {
         << "water: " << s.water << "\n"
         << "wave path: " << s.path << "\n"
         << "marker: " << s.marker << "\n"
-        << "other: " << s.other << "\n";
-    for (const MarkerPixel& m : s.markers)
-        out << "marker at " << m.x << ", " << m.y << ": " << m.direction->name << "\n";
+        << "other: " << s.other << "\n"
+        << "stray markers: " << Total(s.stray);
+    if (Total(s.stray))
+        out << " (" << ByDirection(s.stray) << ")";
+    out << "\n";
+    const std::size_t listed =
+        allMarkers ? s.markers.size() : std::min(s.markers.size(), kListedMarkers);
+    for (std::size_t i = 0; i < listed; ++i)
+        out << "marker at " << s.markers[i].x << ", " << s.markers[i].y << ": "
+            << s.markers[i].direction->name << "\n";
+    if (listed < s.markers.size())
+        out << "\u2026 and " << s.markers.size() - listed << " more\n";
     return out.str();
 }
 
@@ -69,7 +109,10 @@ std::string AsJson(const MapSurvey& s) {
     for (std::size_t i = 0; i < s.markers.size(); ++i)
         out << (i ? "," : "") << "{\"x\":" << s.markers[i].x << ",\"y\":" << s.markers[i].y
             << ",\"direction\":\"" << s.markers[i].direction->name << "\"}";
-    out << "]}\n";
+    out << "],\"stray\":{\"total\":" << Total(s.stray);
+    for (const WaveDirection& d : kWaveDirections)
+        out << ",\"" << d.name << "\":" << s.stray[std::size_t(d.index)];
+    out << "}}\n";
     return out.str();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RasterImage.h"
+#include "model/StrayMarkers.h"
 #include "model/WaveDirection.h"
 
 #include <cstdint>
@@ -23,10 +24,14 @@ struct MapSurvey {
     bool mapPalette = false; // the colour table begins with the map palette's 32 own entries
     std::uint64_t land = 0, water = 0, path = 0, marker = 0, other = 0;
     std::vector<MarkerPixel> markers; // top row first, left to right
+    DirectionCounts stray{};          // by direction index (see model/StrayMarkers.h)
 };
 
+// How many marker pixels the text form lists unless asked for all.
+inline constexpr std::size_t kListedMarkers = 20;
+
 MapSurvey Survey(const RasterImage& raster);
-std::string AsText(const MapSurvey& s);
+std::string AsText(const MapSurvey& s, bool allMarkers = false);
 std::string AsJson(const MapSurvey& s);
 
 } // namespace tidemoor::maptool

@@ -7,6 +7,7 @@
 #include "model/BlueWater.h"
 #include "model/BmpImport.h"
 #include "model/Exceptions.h"
+#include "model/MapCheck.h"
 #include "model/MapExport.h"
 #include "model/Progress.h"
 #include "model/WavePlacement.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,7 +28,7 @@ using namespace tidemoor::maptool;
 
 const char kUsage[] =
     R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [STEP ...]
-       tidemoor-map inspect MAP [--json]
+       tidemoor-map inspect MAP [--json] [--all]
        tidemoor-map --help | --version
 
 convert reads the BMP or PNG picture INPUT, applies each STEP in the order given and writes OUTPUT
@@ -40,8 +42,10 @@ DIR is 0 to 7 or a direction name in any letter case: North, North-East, South-E
 South, South-West, West, North-West.
 
 inspect reads a BMP or PNG map and reports its size, bits per pixel, whether its colour table
-begins with the map palette, how many pixels are land, water, wave path, marker and other, and
-every marker pixel with its direction; --json prints the same as one JSON object.
+begins with the map palette, how many pixels are land, water, wave path, marker and other, how
+many markers are stray (water shades turned into markers, not wave starts), and the marker
+pixels with their directions: the first 20, or all with --all; --json prints everything as one
+JSON object. convert warns on stderr when the map it wrote holds stray markers.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -59,30 +63,66 @@ int Failure(const std::string& message) {
     return 1;
 }
 
-// The blue-water pass's progress as one terminal line, redrawn only when the percentage moves.
+// A long step's progress as one terminal line on stderr ("tidemoor-map: mapping  42%"), redrawn
+// only when the percentage moves and cleared when the step ends.
 class TerminalProgress final : public Progress {
 public:
+    explicit TerminalProgress(const char* step) : step_(step) {}
+    ~TerminalProgress() override { Clear(); }
     void SetMaximum(int maximum) override { maximum_ = maximum; }
     void SetPosition(int position) override {
         if (maximum_ <= 0)
             return;
-        const int percent = static_cast<int>(std::int64_t(position) * 100 / maximum_);
-        if (position == 0 && shown_ >= 0) {
-            std::fputs("\r\033[K", stderr); // the pass has ended: clear the line
-            shown_ = -1;
+        if (position == 0 && shown_ > 0) {
+            Clear(); // the blue-water pass sets its bar back to 0 when it ends
             return;
         }
+        const int percent = static_cast<int>(std::int64_t(position) * 100 / maximum_);
         if (percent != shown_) {
-            std::fprintf(stderr, "\rblue water %3d%%", percent);
+            std::fprintf(stderr, "\r\033[Ktidemoor-map: %s %3d%%", step_, percent);
             std::fflush(stderr);
             shown_ = percent;
         }
     }
 
 private:
+    void Clear() {
+        if (shown_ >= 0) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        shown_ = -1;
+    }
+    const char* step_;
     int maximum_ = 0;
     int shown_ = -1;
 };
+
+// Progress is shown for pictures whose file holds at least this many bytes, and only when stderr
+// is a terminal: a smaller one is converted in a few tens of milliseconds, where a line would only
+// flicker. The file's size is known before anything is read, the picture's only after.
+constexpr std::uintmax_t kProgressFileBytes = std::uintmax_t(4) << 20;
+
+// The progress of one step: a terminal line, or nothing.
+class StepProgress {
+public:
+    StepProgress(bool shown, const char* step) {
+        if (shown)
+            line_.emplace(step);
+    }
+    Progress& Get() { return line_ ? static_cast<Progress&>(*line_) : none_; }
+    Progress* Pointer() { return line_ ? &*line_ : nullptr; }
+
+private:
+    std::optional<TerminalProgress> line_;
+    NoProgress none_;
+};
+
+bool ShowsProgress(const std::string& input) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(input, ec);
+    return !ec && size >= kProgressFileBytes && ::isatty(STDERR_FILENO);
+}
 
 // The editor hands the model the full path its file dialogs return, and the error texts name that
 // path; made absolute here, a relative argument gives the same texts as the editor does.
@@ -92,7 +132,16 @@ std::string FullPath(const std::string& path) {
     return ec ? path : full.string();
 }
 
-void Apply(const Step& step, RasterImage& raster, PlacementState& state) {
+// One line when the written map holds markers that no wave made: a picture exported without
+// --blue-water turns its light water shades into markers.
+void WarnOfStrayMarkers(const RasterImage& map) {
+    const std::uint64_t stray = Total(StrayMarkersOf(map));
+    if (stray)
+        std::cerr << "tidemoor-map: " << stray
+                  << " stray direction markers; was --blue-water forgotten?\n";
+}
+
+void Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
     if (const auto* w = std::get_if<QuickWave>(&step)) {
         PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
     } else if (const auto* c = std::get_if<CustomWave>(&step)) {
@@ -100,12 +149,9 @@ void Apply(const Step& step, RasterImage& raster, PlacementState& state) {
         FinishCustomWave(raster, state, c->to, *c->direction);
     } else if (std::holds_alternative<EraseLast>(step)) {
         EraseLastWave(raster, state);
-    } else if (::isatty(STDERR_FILENO)) {
-        TerminalProgress progress;
-        ApplyBlueWater(raster, progress);
     } else {
-        NoProgress progress;
-        ApplyBlueWater(raster, progress);
+        StepProgress progress(showProgress, "blue water");
+        ApplyBlueWater(raster, progress.Get());
     }
 }
 
@@ -133,30 +179,51 @@ int Convert(const std::vector<std::string>& args) {
         steps.push_back(*step);
         i += usedArgument ? 1 : 0;
     }
+    const bool showProgress = ShowsProgress(args[0]);
     if (steps.empty()) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.
-        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format);
+        StepProgress reading(showProgress, "reading and mapping");
+        StepProgress writing(showProgress, "writing");
+        WarnOfStrayMarkers(ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format,
+                                            reading.Pointer(), writing.Pointer()));
         return 0;
     }
     RasterImage raster;
-    ImportWaterImage(FullPath(args[0]), raster);
+    {
+        StepProgress reading(showProgress, "reading");
+        ImportWaterImage(FullPath(args[0]), raster, reading.Get());
+    }
     PlacementState state;
     for (const Step& step : steps)
-        Apply(step, raster, state);
-    ExportMap(raster, FullPath(args[1]), format);
+        Apply(step, raster, state, showProgress);
+    {
+        StepProgress mapping(showProgress, "mapping");
+        ConvertToMapPalette(raster, mapping.Get());
+    }
+    {
+        StepProgress writing(showProgress, "writing");
+        WriteMapFile(raster, FullPath(args[1]), format, writing.Pointer());
+    }
+    WarnOfStrayMarkers(raster);
     return 0;
 }
 
 int Inspect(const std::vector<std::string>& args) {
-    const bool json = args.size() == 2 && args[1] == "--json";
-    if (args.empty() || args.size() > 2 || (args.size() == 2 && !json))
-        return Usage("inspect takes MAP and optionally --json");
+    bool json = false, all = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        bool& option = args[i] == "--json" ? json : all;
+        if ((args[i] != "--json" && args[i] != "--all") || option)
+            return Usage("inspect takes MAP and optionally --json and --all");
+        option = true;
+    }
+    if (args.empty())
+        return Usage("inspect takes MAP and optionally --json and --all");
     if (args[0].empty())
         return Usage("MAP must not be empty");
     RasterImage raster;
     ImportWaterImage(FullPath(args[0]), raster);
     const MapSurvey survey = Survey(raster);
-    std::cout << (json ? AsJson(survey) : AsText(survey));
+    std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
     return std::cout ? 0 : Failure("Stream write error");
 }

@@ -27,6 +27,24 @@ constexpr int kArrowStep = 8;
 
 const QString kFileIsNotValid = QStringLiteral("File is not valid!");
 
+// Check Map's message: the map's pixels by kind, the markers by direction.
+QString MapCountsText(const MapCounts& c) {
+    QString text = QStringLiteral("Land: %1\nWater: %2\nWave path: %3\nMarkers: %4\n")
+                       .arg(c.land)
+                       .arg(c.water)
+                       .arg(c.path)
+                       .arg(Total(c.markers));
+    for (const WaveDirection& d : kWaveDirections)
+        text += QStringLiteral("    %1: %2\n")
+                    .arg(QString::fromUtf8(d.name.data(), qsizetype(d.name.size())))
+                    .arg(c.markers[std::size_t(d.index)]);
+    text += QStringLiteral("Stray markers: %1\nOther: %2").arg(Total(c.stray)).arg(c.other);
+    if (Total(c.stray))
+        text += QStringLiteral("\n\nStray markers are water shades that became direction "
+                               "markers: was BWater forgotten?");
+    return text;
+}
+
 // The client area hands wheel turns to the window instead of scrolling by its own rule.
 class ClientScrollArea : public QScrollArea {
 public:
@@ -83,6 +101,8 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     Import1->setObjectName(QStringLiteral("Import1"));
     Export1 = WaterImage1->addAction(QStringLiteral("&Export"));
     Export1->setObjectName(QStringLiteral("Export1"));
+    CheckMap1 = WaterImage1->addAction(QStringLiteral("&Check Map"));
+    CheckMap1->setObjectName(QStringLiteral("CheckMap1"));
 
     RemoveAllWaves1 = MainMenu1->addAction(QStringLiteral("&Delete Last Wave"));
     RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
@@ -133,6 +153,8 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
 
     connect(Import1, &QAction::triggered, this, [this] { Guarded([this] { Import1Click(); }); });
     connect(Export1, &QAction::triggered, this, [this] { Guarded([this] { Export1Click(); }); });
+    connect(CheckMap1, &QAction::triggered, this,
+            [this] { Guarded([this] { CheckMap1Click(); }); });
     connect(Close1, &QAction::triggered, this, [this] { Guarded([this] { Close1Click(); }); });
     connect(ShowSettingsPanel1, &QAction::triggered, this,
             [this] { Guarded([this] { ShowSettingsPanel1Click(); }); });
@@ -235,6 +257,15 @@ void TForm1::Export1Click() {
     if (!choice)
         return;
     document_.Export(LocalPath(choice->path), choice->format);
+}
+
+void TForm1::CheckMap1Click() {
+    const std::optional<MapCounts> counts = document_.CheckMap();
+    if (!counts) {
+        shell_.boxes.ShowMessage(kFileIsNotValid);
+        return;
+    }
+    shell_.boxes.ShowMessage(MapCountsText(*counts));
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {

@@ -44,6 +44,7 @@ public:
     void ShowSettingsPanel1Click();
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
+    void CheckMap1Click();
 
     // The picture pixel under a press on the view: the identity while the view has the
     // picture's size, scaled (rounded down) while it is zoomed.
@@ -62,6 +63,7 @@ public:
     QMenu* WaterImage1 = nullptr;
     QAction* Import1 = nullptr;
     QAction* Export1 = nullptr;
+    QAction* CheckMap1 = nullptr;
     MapView* Image1 = nullptr;
     QAction* Close1 = nullptr;
     QAction* ShowSettingsPanel1 = nullptr;

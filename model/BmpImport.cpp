@@ -19,11 +19,8 @@ void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
 }
 
 void ImportWaterImage(const std::string& path, RasterImage& raster) {
-    raster = RasterImage{};
-    ReadBmpFile(path, [&](ByteSource& source) {
-        StartsWithPngSignature(source) ? DecodePng(source, raster)
-                                       : DecodeBmp(source, true, raster);
-    });
+    NoProgress quiet;
+    ImportWaterImage(path, raster, quiet);
 }
 
 namespace {
@@ -58,7 +55,8 @@ void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& pr
     raster = RasterImage{};
     ReadBmpFile(path, [&](ByteSource& source) {
         ReportingSource reporting(source, progress);
-        DecodeBmp(reporting, true, raster);
+        StartsWithPngSignature(reporting) ? DecodePng(reporting, raster)
+                                          : DecodeBmp(reporting, true, raster);
     });
 }
 

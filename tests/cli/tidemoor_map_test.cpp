@@ -201,6 +201,11 @@ TEST(TidemoorMap, FormatPngWritesTheSameMapAsAPngThatInspectReads) {
         const Outcome again = RunTool(dir, {"convert", dir.File("map.png"), dir.File("again.bmp")});
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(ReadBytes(dir.File("again.bmp")), ReadBytes(dir.File("map.bmp")));
+        // With steps the picture is imported whole first: a PNG picture too.
+        const Outcome stepped = RunTool(
+            dir, {"convert", dir.File("map.png"), dir.File("stepped.bmp"), "--erase-last"});
+        ASSERT_EQ(stepped.exitCode, 0) << stepped.err;
+        EXPECT_EQ(ReadBytes(dir.File("stepped.bmp")), ReadBytes(dir.File("map.bmp")));
     }
 }
 

@@ -38,8 +38,8 @@ struct EditRecord {
 // big for the budget lives in an unlinked temporary file (its store moves there as it grows).
 class EditHistory {
 public:
-    // Enough for thousands of waves and a blue-water pass over a third of a 16384 x 16384 map;
-    // bigger passes go to a temporary file.
+    // Enough for thousands of waves and a blue-water pass that changes a sixth of a 16384 x 16384
+    // 24-bit map; bigger passes go to a temporary file.
     static constexpr std::size_t kDefaultBudget = std::size_t(128) << 20;
 
     using Apply = std::function<void(const EditRecord&, ChangeDirection)>;
@@ -52,7 +52,7 @@ public:
 
     std::size_t Budget() const { return budget_; }
     void SetBudget(std::size_t bytes) { budget_ = bytes; }
-    // Where a step too big for the budget goes; empty: TMPDIR, else /tmp.
+    // Where a step too big for the budget goes; empty: TMPDIR, else /var/tmp, else /tmp.
     void SetSpillFolder(std::string folder) { spillFolder_ = std::move(folder); }
 
     // A store for the next step's records, its memory bounded by the budget.

@@ -26,7 +26,8 @@ public:
             return;
         try {
             std::forward<Writing>(write)(*store_);
-        } catch (const Exception&) {
+        } catch (const std::exception&) {
+            // Exception from the temporary file, bad_alloc from memory: the edit goes on.
             store_.reset();
         }
     }
@@ -69,24 +70,29 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, Change&& change)
 }
 
 void MapDocument::ShowChange(const PixelBox& box) {
-    // A null rect would mean another picture: an edit that touched nothing says an empty one.
-    emit pictureChanged(box.IsEmpty()
-                            ? QRect(0, 0, 0, 0)
-                            : QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
+    // Nothing touched, nothing to show: an empty rect would read as another picture, taken whole.
+    if (box.IsEmpty())
+        return;
+    emit pictureChanged(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
 }
 
 void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
-    if (!workBitmap_)
+    if (!workBitmap_ || historyBroken_)
         return;
     try {
         ReplayChanges(*workBitmap_, *step.changes, direction);
-    } catch (const Exception& e) {
-        // The stack is inside this step's undo or redo: it is cleared once that has returned.
-        const QString message = QString::fromStdString(e.Message());
+    } catch (const std::exception& e) {
+        // The picture may be partly put back: no further step may build on it, and the last wave
+        // may be damaged. The stack is inside this step's undo or redo, so it is cleared once
+        // that has returned; until then undo and redo do nothing.
+        historyBroken_ = true;
+        SetCanEraseLastWave(false);
+        const QString message = QString::fromStdString(e.what());
         QMetaObject::invokeMethod(
             this,
             [this, message] {
                 history_.Clear();
+                historyBroken_ = false;
                 emit historyFailed(message);
             },
             Qt::QueuedConnection);

@@ -133,6 +133,8 @@ private:
     ViewExtent imported_{};
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
+    // An undo or redo failed part way; the history goes as soon as the stack lets it.
+    bool historyBroken_ = false;
     EditHistory history_;
 
 public:

@@ -245,7 +245,8 @@ void RunRecorder::AppendRun(std::int32_t y, std::int32_t x, std::int32_t count,
     }
     try {
         out_.Append(bytes_.data(), bytes_.size());
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
+        // No room in memory or on disk: the pass goes on unrecorded.
         failed_ = true;
     }
     box_.Add(x, y, count);

@@ -41,7 +41,8 @@ private:
 
 // Watches the blue-water pass and appends runs of the pixels it changed. They all became the
 // stored value of water blue, so only their bits before are kept. A store that fails (its
-// temporary file cannot be made or written) ends the recording, never the pass.
+// temporary file cannot be made or written, or memory runs out) ends the recording, never the
+// pass.
 class RunRecorder final : public BlueWaterWatcher {
 public:
     RunRecorder(const RasterImage& raster, StepStore& out);

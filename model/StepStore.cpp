@@ -17,11 +17,15 @@ constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 // What a file store keeps before writing, and reads at a time.
 constexpr std::size_t kFileBufferBytes = std::size_t(256) << 10;
 
-std::string TemporaryFolder(const std::string& folder) {
+// Where the file may go, in order: the store's own folder, or TMPDIR, then /var/tmp (on disk
+// where /tmp is memory, which would defeat the point), then /tmp.
+std::vector<std::string> TemporaryFolders(const std::string& folder) {
     if (!folder.empty())
-        return folder;
+        return {folder};
     const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    if (tmpdir != nullptr && *tmpdir != '\0')
+        return {tmpdir};
+    return {"/var/tmp", "/tmp"};
 }
 
 } // namespace
@@ -43,9 +47,9 @@ std::size_t StepStore::MemoryBytes() const {
 
 void StepStore::Append(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    size_ += size;
     if (fd_ < 0 && MemoryBytes() + size > memoryLimit_)
         MoveToFile();
+    size_ += size;
     if (fd_ >= 0) {
         if (pending_.size() + size > kFileBufferBytes)
             FlushBuffer();
@@ -83,8 +87,14 @@ void StepStore::Finish() {
 }
 
 void StepStore::MoveToFile() {
-    std::string path = TemporaryFolder(folder_) + "/tidemoor-undo-XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    int fd = -1;
+    for (const std::string& folder : TemporaryFolders(folder_)) {
+        path = folder + "/tidemoor-undo-XXXXXX";
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0)
+            break;
+    }
     if (fd < 0)
         throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
     // Nameless from here on: nothing is left behind, whatever happens to the process.

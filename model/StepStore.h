@@ -13,7 +13,7 @@ namespace tidemoor {
 // The file has no name from the moment it is made and goes with the store.
 class StepStore {
 public:
-    // folder: where the temporary file goes; empty means TMPDIR, else /tmp.
+    // folder: where the temporary file goes; empty means TMPDIR, else /var/tmp, else /tmp.
     StepStore(std::size_t memoryLimit, std::string folder = {});
     ~StepStore();
     StepStore(const StepStore&) = delete;

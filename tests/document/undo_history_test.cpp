@@ -267,13 +267,22 @@ TEST(UndoHistory, UndoAndRedoSignalTheChangedRectangleOnly) {
     d.UndoStack().undo();
     d.UndoStack().redo();
     EXPECT_EQ(seen, (std::vector<std::string>{"10,20 6x1", "10,20 6x1"}));
-    // Blue water: the rows and columns of the pixels it changed.
+
+    // Blue water: the rows and columns of the pixels it changed, here the band alone.
+    RasterImage band(48, 32, 24);
+    for (std::int32_t y = 0; y < 32; ++y)
+        for (std::int32_t x = 0; x < 48; ++x)
+            band.WritePixel(x, y, x >= 20 && x < 30 ? TColor(0xC08040) : clWhite);
+    d.ImportPicture(band);
     NoProgress quiet;
     d.BlueWater(quiet);
+    d.BlueWater(quiet); // changes nothing
     seen.clear();
     d.UndoStack().undo();
-    EXPECT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen.front(), "all");
+    EXPECT_TRUE(seen.empty()) << "a step that changed nothing shows nothing";
+    d.UndoStack().undo();
+    d.UndoStack().redo();
+    EXPECT_EQ(seen, (std::vector<std::string>{"20,0 10x32", "20,0 10x32"}));
 }
 
 // A wave of length 40 going east from a row of its own.

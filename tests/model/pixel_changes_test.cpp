@@ -50,9 +50,10 @@ RasterImage Noise(const Format& f, std::int32_t width, std::int32_t height, unsi
 }
 
 TEST(PixelChanges, BlueWaterRunsUndoAndRedoExactly) {
-    // 1400 columns: more than one column block of the pass at every depth.
+    // Two column blocks of the pass and a few columns more at every depth, the last byte of a
+    // 1- or 4-bit row partly padding.
     for (const Format& f : Formats()) {
-        const RasterImage original = Noise(f, 1400, 7, 11);
+        const RasterImage original = Noise(f, 65539, 7, 11);
         RasterImage plain = original;
         NoProgress quiet;
         ApplyBlueWater(plain, quiet);
@@ -112,7 +113,7 @@ TEST(PixelChanges, PathsUndoAndRedoExactly) {
     };
     for (const Format& f : Formats()) {
         for (const Case& c : cases) {
-            const RasterImage original = Noise(f, 64, 8, 5);
+            const RasterImage original = Noise(f, 61, 8, 5);
             RasterImage picture = original;
             const PathChange change(picture, c.path);
             // A wave as the editor draws it: the path in red, then the marker on its start.

@@ -109,6 +109,8 @@ TEST(EditMenu, ShortcutsWorkFromBothWindows) {
 TEST(EditMenu, ATextFieldKeepsTheKeysForItsOwnText) {
     Editor e;
     const Steps s = WaveThenBlueWater(e);
+    // Both undo (the wave) and redo (blue water) are possible: every key would change the picture.
+    e.form1->Undo1->trigger();
     QLineEdit* fields[] = {e.form2->ComboBox1->lineEdit(), e.form2->Edit1};
     for (QLineEdit* field : fields) {
         e.form2->activateWindow();
@@ -118,7 +120,7 @@ TEST(EditMenu, ATextFieldKeepsTheKeysForItsOwnText) {
                                         Qt::CTRL | Qt::Key_Y};
         for (const QKeyCombination key : keys) {
             QTest::keyClick(field, key.key(), key.keyboardModifiers());
-            EXPECT_EQ(*e.document->WorkBitmap(), s.blueWater) << field->objectName().toStdString();
+            EXPECT_EQ(*e.document->WorkBitmap(), s.wave) << field->objectName().toStdString();
         }
     }
     // Its own undo still works on its text.
@@ -130,7 +132,7 @@ TEST(EditMenu, ATextFieldKeepsTheKeysForItsOwnText) {
     ASSERT_EQ(length->text(), before + "5");
     QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(length->text(), before);
-    EXPECT_EQ(*e.document->WorkBitmap(), s.blueWater);
+    EXPECT_EQ(*e.document->WorkBitmap(), s.wave);
 }
 
 } // namespace

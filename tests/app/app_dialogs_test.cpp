@@ -88,9 +88,9 @@ TEST(PictureDialogs, PreviewShowsTheSizeAndAThumbnailOrNothingForARejectedFile) 
     WriteBytes(dir.File("rejected.bmp"), notBmp);
     WriteBytes(dir.File("empty.bmp"), {});
     // 300 x 150 interlaced RGB, named as no picture is: read by its signature.
-    const PngSpec spec{.width = 300, .height = 150, .interlaced = true};
+    const PngLayout layout{.width = 300, .height = 150, .interlaced = true};
     WriteBytes(dir.File("wide.dat"),
-               EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t, int) {
+               EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t, int) {
                              return x & 0xFF;
                          })));
     Bytes cutPng = ReadBytes(dir.File("wide.dat"));

@@ -259,17 +259,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpImport, PixelDataStartsAtTheFileHeaderOffset) {
-    Parts parts{.header = InfoHeader({.width = 5, .height = 3, .bits = 8, .clrUsed = 4}),
-                .table = Table(kFour),
-                .gap = Bytes(100, 0xAB),
-                .pixels = Rows({kRows8[2], kRows8[1], kRows8[0]}, 8)};
+    FilePieces parts{.header = InfoHeader({.width = 5, .height = 3, .bits = 8, .clrUsed = 4}),
+                     .table = Table(kFour),
+                     .gap = Bytes(100, 0xAB),
+                     .pixels = Rows({kRows8[2], kRows8[1], kRows8[0]}, 8)};
     ExpectIndices8(Read(Bmp(parts)));
 }
 
 TEST(BmpImport, AnOffsetInsideAnImpliedTableCutsTheTable) {
     // 256 entries implied, but the pixels start after two of them.
     const Bytes header = InfoHeader({.width = 2, .height = 1, .bits = 8});
-    Parts parts{.header = header, .table = Table({clBlue, clRed}), .pixels = Rows({{1, 0}}, 4)};
+    FilePieces parts{
+        .header = header, .table = Table({clBlue, clRed}), .pixels = Rows({{1, 0}}, 4)};
     const RasterImage r = Read(Bmp(parts));
     EXPECT_EQ(r.ColorTable(), (std::vector<TColor>{clBlue, clRed}));
     EXPECT_EQ(r.ReadPixel(0, 0), clRed);
@@ -295,12 +296,12 @@ TEST_P(OffsetRule, LocatesThePixelsAndSizesTheTable) {
     const OffsetCase& c = GetParam();
     std::vector<TColor> table = kFour;
     table.resize(c.entriesWritten, 0x777777);
-    const Parts parts{.header =
-                          InfoHeader({.width = 2, .height = 1, .bits = 8, .clrUsed = c.clrUsed}),
-                      .table = Table(table),
-                      .gap = Bytes(c.gap, 3),
-                      .pixels = Rows({{1, 2}}, 4),
-                      .offBits = c.offBits};
+    const FilePieces parts{
+        .header = InfoHeader({.width = 2, .height = 1, .bits = 8, .clrUsed = c.clrUsed}),
+        .table = Table(table),
+        .gap = Bytes(c.gap, 3),
+        .pixels = Rows({{1, 2}}, 4),
+        .offBits = c.offBits};
     const RasterImage r = Read(Bmp(parts));
     table.resize(c.tableKept);
     EXPECT_EQ(r.ColorTable(), table);
@@ -328,10 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BmpImport, OffsetsInsideTheHeadersOrPastTheFileAreNotUsed) {
     for (std::uint32_t offBits : {0u, 20u, 53u, 94u, 1000000u}) {
-        Parts parts{.header = InfoHeader({.width = 5, .height = 3, .bits = 8, .clrUsed = 4}),
-                    .table = Table(kFour),
-                    .pixels = Rows({kRows8[2], kRows8[1], kRows8[0]}, 8),
-                    .offBits = offBits};
+        FilePieces parts{.header = InfoHeader({.width = 5, .height = 3, .bits = 8, .clrUsed = 4}),
+                         .table = Table(kFour),
+                         .pixels = Rows({kRows8[2], kRows8[1], kRows8[0]}, 8),
+                         .offBits = offBits};
         SCOPED_TRACE(offBits);
         const RasterImage r = Read(Bmp(parts));
         EXPECT_EQ(r.ColorTable(), kFour);
@@ -340,9 +341,9 @@ TEST(BmpImport, OffsetsInsideTheHeadersOrPastTheFileAreNotUsed) {
 }
 
 TEST(BmpImport, DibHasNoFileHeaderAndItsPixelsFollowTheTable) {
-    const Parts parts{.header = InfoHeader({.width = 5, .height = 3, .bits = 8, .clrUsed = 4}),
-                      .table = Table(kFour),
-                      .pixels = Rows({kRows8[2], kRows8[1], kRows8[0]}, 8)};
+    const FilePieces parts{.header = InfoHeader({.width = 5, .height = 3, .bits = 8, .clrUsed = 4}),
+                           .table = Table(kFour),
+                           .pixels = Rows({kRows8[2], kRows8[1], kRows8[0]}, 8)};
     RasterImage r;
     ReadDib(Dib(parts), r);
     EXPECT_EQ(r, Read(Bmp(parts)));

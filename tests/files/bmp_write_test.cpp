@@ -85,7 +85,7 @@ void DirtyPadding(RasterImage& r) {
             r.Row(y)[i] = 0xEE;
 }
 
-Parts ExpectedParts(const WriteCase& c, std::size_t stride) {
+FilePieces ExpectedPieces(const WriteCase& c, std::size_t stride) {
     const auto height = static_cast<std::int32_t>(c.values.size());
     return {.header = InfoHeader({.width = c.width,
                                   .height = height,
@@ -107,7 +107,7 @@ TEST_P(BmpWrite, WritesWhatTheBuilderBuildsAndReadsBack) {
                            .bitsPerPixel = c.bits,
                            .pixelsPerMetre = 2835, // as the builder writes
                            .colorsUsed = c.colorsUsed};
-    const Parts expected = ExpectedParts(c, raster.Stride());
+    const FilePieces expected = ExpectedPieces(c, raster.Stride());
 
     std::vector<std::uint8_t> file = BmpHead(format, raster.ColorTable(), true);
     AppendBmpRows(file, raster);

@@ -95,26 +95,27 @@ TEST(PngRead, EveryColourTypeBitDepthAndInterlacing) {
                                      std::to_string(size.height) + " " + type.name + " " +
                                      std::to_string(depth) + " bits" +
                                      (interlaced ? " interlaced" : "") + (trns ? " tRNS" : ""));
-                        PngSpec spec{.width = size.width,
-                                     .height = size.height,
-                                     .colorType = type.colorType,
-                                     .bitDepth = std::uint8_t(depth),
-                                     .interlaced = interlaced,
-                                     .transparency = trns};
+                        PngLayout layout{.width = size.width,
+                                         .height = size.height,
+                                         .colorType = type.colorType,
+                                         .bitDepth = std::uint8_t(depth),
+                                         .interlaced = interlaced,
+                                         .transparency = trns};
                         const bool indexed = type.colorType == SPNG_COLOR_TYPE_INDEXED;
                         if (indexed)
-                            spec.palette = Palette(std::size_t(1) << depth);
+                            layout.palette = Palette(std::size_t(1) << depth);
                         const auto sample = [&](std::uint32_t x, std::uint32_t y, int c) {
                             return Sample(x, y, c, depth);
                         };
-                        const RasterImage raster = Decode(EncodePng(spec, PngImage(spec, sample)));
+                        const RasterImage raster =
+                            Decode(EncodePng(layout, PngImage(layout, sample)));
                         ASSERT_EQ(raster.Width(), std::int32_t(size.width));
                         ASSERT_EQ(raster.Height(), std::int32_t(size.height));
                         const int channels = PngChannels(type.colorType);
                         const bool alpha = channels == 2 || channels == 4;
                         if (indexed) {
                             EXPECT_EQ(raster.BitsPerPixel(), depth == 2 ? 4 : depth);
-                            EXPECT_EQ(raster.ColorTable(), spec.palette);
+                            EXPECT_EQ(raster.ColorTable(), layout.palette);
                         } else {
                             EXPECT_EQ(raster.BitsPerPixel(), alpha ? 32 : 24);
                         }
@@ -148,7 +149,7 @@ TEST(PngRead, EveryColourTypeBitDepthAndInterlacing) {
 TEST(PngRead, CutAtEveryLength) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
     };
     const std::vector<Case> cases{
         {"rgb with text", {.width = 16, .height = 14, .text = "a comment before the pixels"}},
@@ -164,9 +165,9 @@ TEST(PngRead, CutAtEveryLength) {
         SCOPED_TRACE(c.name);
         std::uint32_t state = 12345;
         const Bytes file =
-            EncodePng(c.spec, PngImage(c.spec, [&](std::uint32_t, std::uint32_t, int) {
+            EncodePng(c.layout, PngImage(c.layout, [&](std::uint32_t, std::uint32_t, int) {
                           state = state * 1664525u + 1013904223u;
-                          return (state >> 24) & ((1u << c.spec.bitDepth) - 1);
+                          return (state >> 24) & ((1u << c.layout.bitDepth) - 1);
                       }));
         ASSERT_LE(file.size(), 1024u);
         const RasterImage whole = Decode(file);
@@ -201,10 +202,11 @@ TEST(PngRead, CutAtEveryLength) {
 }
 
 TEST(PngRead, DamagedFilesAreNotValid) {
-    const PngSpec spec{.width = 9, .height = 7};
-    const Bytes good = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
-                                     return (x * 31 + y * 17 + std::uint32_t(c)) & 0xFF;
-                                 }));
+    const PngLayout layout{.width = 9, .height = 7};
+    const Bytes good =
+        EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
+                      return (x * 31 + y * 17 + std::uint32_t(c)) & 0xFF;
+                  }));
     const std::vector<PngChunk> chunks = PngChunks(good);
     ASSERT_EQ(chunks.front().type, "IHDR");
     const PngChunk& idat = chunks[1];
@@ -250,7 +252,7 @@ TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
 #endif
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
     };
     const std::vector<Case> cases{
         {"wider than a side may be", {.width = 16777216, .height = 1}},
@@ -263,7 +265,7 @@ TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
         TempDir dir;
         const std::string path = dir.File("huge.png");
         WriteBytes(path, EncodePngRows(
-                             c.spec, [](std::uint32_t, std::uint8_t*) {}, false));
+                             c.layout, [](std::uint32_t, std::uint8_t*) {}, false));
         EXPECT_EQ(InChild([&] {
                       const rlimit as{rlim_t(1) << 30, rlim_t(1) << 30};
                       ::setrlimit(RLIMIT_AS, &as);
@@ -278,7 +280,7 @@ TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
 TEST(PngPreview, EqualsTheFullReadSampled) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
     };
     const std::vector<Case> cases{
         {"rgb", {.width = 400, .height = 300}},
@@ -296,10 +298,10 @@ TEST(PngPreview, EqualsTheFullReadSampled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int depth = c.spec.bitDepth;
+        const int depth = c.layout.bitDepth;
         // Index 3 of the palette case lies past its table: black, as the import reads it.
         const Bytes file =
-            EncodePng(c.spec, PngImage(c.spec, [&](std::uint32_t x, std::uint32_t y, int ch) {
+            EncodePng(c.layout, PngImage(c.layout, [&](std::uint32_t x, std::uint32_t y, int ch) {
                           return Sample(x, y, ch, depth);
                       }));
         const RasterImage whole = Decode(file);
@@ -321,10 +323,11 @@ TEST(PngPreview, EqualsTheFullReadSampled) {
 }
 
 TEST(PngPreview, AFileTheImportRejectsFailsTheSameWay) {
-    const PngSpec spec{.width = 200, .height = 200, .interlaced = true};
-    const Bytes file = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
-                                     return (x * 13 + y * 7 + std::uint32_t(c) * 101) & 0xFF;
-                                 }));
+    const PngLayout layout{.width = 200, .height = 200, .interlaced = true};
+    const Bytes file =
+        EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
+                      return (x * 13 + y * 7 + std::uint32_t(c) * 101) & 0xFF;
+                  }));
     std::size_t imageStart = 0;
     for (const PngChunk& chunk : PngChunks(file))
         if (chunk.type == "IDAT" && imageStart == 0)
@@ -354,13 +357,13 @@ TEST(PngPreview, ABigPictureCostsItsWidthNotItsArea) {
 #endif
     // 12000 x 12000 palette indices (137 MiB as a raster); row 37, the top row the thumbnail
     // shows, holds index x % 4 at column x, every other row index 0.
-    const PngSpec spec{.width = 12000,
-                       .height = 12000,
-                       .colorType = SPNG_COLOR_TYPE_INDEXED,
-                       .palette = Palette(4)};
+    const PngLayout layout{.width = 12000,
+                           .height = 12000,
+                           .colorType = SPNG_COLOR_TYPE_INDEXED,
+                           .palette = Palette(4)};
     TempDir dir;
     const std::string path = dir.File("big.png");
-    WriteBytes(path, EncodePngRows(spec, [](std::uint32_t y, std::uint8_t* row) {
+    WriteBytes(path, EncodePngRows(layout, [](std::uint32_t y, std::uint8_t* row) {
                    if (y == 37)
                        for (std::uint32_t x = 0; x < 12000; ++x)
                            row[x] = std::uint8_t(x % 4);
@@ -384,8 +387,8 @@ TEST(PngPreview, ABigPictureCostsItsWidthNotItsArea) {
                       // Thumbnail column i shows picture column (2i + 1) * 12000 / 320 = 75i + 37.
                       for (std::int32_t i = 0; i < 160; ++i)
                           if (p.thumbnail.ReadPixel(i, 0) !=
-                                  spec.palette[std::size_t((75 * i + 37) % 4)] ||
-                              p.thumbnail.ReadPixel(i, 1) != spec.palette[0])
+                                  layout.palette[std::size_t((75 * i + 37) % 4)] ||
+                              p.thumbnail.ReadPixel(i, 1) != layout.palette[0])
                               return "pixels";
                   } catch (const std::exception& e) {
                       return e.what();
@@ -454,10 +457,11 @@ TEST(PngMap, AnEmptyPictureWritesAnEmptyFile) {
 }
 
 TEST(PngMap, ConvertFileToMapReadsPngAndWritesEitherFormat) {
-    const PngSpec spec{.width = 21, .height = 17, .interlaced = true};
-    const Bytes file = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
-                                     return c == 2 ? 255u : (x * 40 + y * 3) & 0xFF;
-                                 }));
+    const PngLayout layout{.width = 21, .height = 17, .interlaced = true};
+    const Bytes file =
+        EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
+                      return c == 2 ? 255u : (x * 40 + y * 3) & 0xFF;
+                  }));
     TempDir dir;
     WriteBytes(dir.File("in.png"), file);
     RasterImage picture = Decode(file);

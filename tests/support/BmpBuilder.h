@@ -97,7 +97,7 @@ inline Bytes Rows(const std::vector<Bytes>& rows, std::size_t stride) {
     return b;
 }
 
-struct Parts {
+struct FilePieces {
     Bytes header;
     Bytes masks;
     Bytes table;
@@ -106,14 +106,14 @@ struct Parts {
     std::optional<std::uint32_t> offBits; // default: where the pixels are put
 };
 
-inline Bytes Dib(const Parts& p) {
+inline Bytes Dib(const FilePieces& p) {
     Bytes b = p.header;
     for (const Bytes* part : {&p.masks, &p.table, &p.gap, &p.pixels})
         b.insert(b.end(), part->begin(), part->end());
     return b;
 }
 
-inline Bytes Bmp(const Parts& p) {
+inline Bytes Bmp(const FilePieces& p) {
     const Bytes dib = Dib(p);
     const auto pixelsAt =
         std::uint32_t(14 + p.header.size() + p.masks.size() + p.table.size() + p.gap.size());

@@ -18,7 +18,7 @@
 
 namespace tidemoor::testing {
 
-struct PngSpec {
+struct PngLayout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint8_t colorType = SPNG_COLOR_TYPE_TRUECOLOR;
@@ -45,24 +45,25 @@ inline int PngChannels(std::uint8_t colorType) {
 
 // The image as libspng takes it: rows packed one after the other, samples of fewer than 8 bits
 // high bits first, 16-bit samples in host order. sample(x, y, channel) is within the bit depth.
-template <typename Sample> std::vector<std::uint8_t> PngImage(const PngSpec& spec, Sample sample) {
-    const int channels = PngChannels(spec.colorType);
-    const std::size_t bitsPerPixel = std::size_t(channels) * spec.bitDepth;
-    const std::size_t rowBytes = (spec.width * bitsPerPixel + 7) / 8;
-    std::vector<std::uint8_t> image(rowBytes * spec.height, 0);
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
+template <typename Sample>
+std::vector<std::uint8_t> PngImage(const PngLayout& layout, Sample sample) {
+    const int channels = PngChannels(layout.colorType);
+    const std::size_t bitsPerPixel = std::size_t(channels) * layout.bitDepth;
+    const std::size_t rowBytes = (layout.width * bitsPerPixel + 7) / 8;
+    std::vector<std::uint8_t> image(rowBytes * layout.height, 0);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
         std::uint8_t* row = image.data() + y * rowBytes;
-        for (std::uint32_t x = 0; x < spec.width; ++x)
+        for (std::uint32_t x = 0; x < layout.width; ++x)
             for (int c = 0; c < channels; ++c) {
                 const std::uint32_t v = sample(x, y, c);
-                const std::size_t bit = x * bitsPerPixel + std::size_t(c) * spec.bitDepth;
-                if (spec.bitDepth == 16) {
+                const std::size_t bit = x * bitsPerPixel + std::size_t(c) * layout.bitDepth;
+                if (layout.bitDepth == 16) {
                     const auto word = static_cast<std::uint16_t>(v);
                     std::memcpy(row + bit / 8, &word, 2);
-                } else if (spec.bitDepth == 8) {
+                } else if (layout.bitDepth == 8) {
                     row[bit / 8] = static_cast<std::uint8_t>(v);
                 } else {
-                    row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - spec.bitDepth - bit % 8));
+                    row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - layout.bitDepth - bit % 8));
                 }
             }
     }
@@ -79,8 +80,8 @@ inline void CheckPng(int result) {
         throw std::runtime_error(std::string("test PNG encoder: ") + spng_strerror(result));
 }
 
-// An encoder with the spec's header and chunks set, writing to file.
-inline PngEncoder StartPng(const PngSpec& spec, std::vector<std::uint8_t>& file) {
+// An encoder with the layout's header and chunks set, writing to file.
+inline PngEncoder StartPng(const PngLayout& layout, std::vector<std::uint8_t>& file) {
     PngEncoder owner(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ctx* ctx = owner.get();
     auto append = [](spng_ctx*, void* user, void* src, std::size_t length) {
@@ -91,25 +92,25 @@ inline PngEncoder StartPng(const PngSpec& spec, std::vector<std::uint8_t>& file)
     };
     CheckPng(spng_set_png_stream(ctx, append, &file));
     spng_ihdr ihdr{};
-    ihdr.width = spec.width;
-    ihdr.height = spec.height;
-    ihdr.bit_depth = spec.bitDepth;
-    ihdr.color_type = spec.colorType;
-    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+    ihdr.width = layout.width;
+    ihdr.height = layout.height;
+    ihdr.bit_depth = layout.bitDepth;
+    ihdr.color_type = layout.colorType;
+    ihdr.interlace_method = layout.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
     CheckPng(spng_set_ihdr(ctx, &ihdr));
-    if (!spec.palette.empty()) {
+    if (!layout.palette.empty()) {
         spng_plte plte{};
-        plte.n_entries = std::uint32_t(spec.palette.size());
-        for (std::size_t i = 0; i < spec.palette.size(); ++i)
-            plte.entries[i] = {RedOf(spec.palette[i]), GreenOf(spec.palette[i]),
-                               BlueOf(spec.palette[i]), 0};
+        plte.n_entries = std::uint32_t(layout.palette.size());
+        for (std::size_t i = 0; i < layout.palette.size(); ++i)
+            plte.entries[i] = {RedOf(layout.palette[i]), GreenOf(layout.palette[i]),
+                               BlueOf(layout.palette[i]), 0};
         CheckPng(spng_set_plte(ctx, &plte));
     }
-    if (spec.transparency) {
+    if (layout.transparency) {
         spng_trns trns{};
-        if (spec.colorType == SPNG_COLOR_TYPE_INDEXED) {
-            trns.n_type3_entries = std::uint32_t(spec.palette.size());
-            for (std::size_t i = 0; i < spec.palette.size(); ++i)
+        if (layout.colorType == SPNG_COLOR_TYPE_INDEXED) {
+            trns.n_type3_entries = std::uint32_t(layout.palette.size());
+            for (std::size_t i = 0; i < layout.palette.size(); ++i)
                 trns.type3_alpha[i] = std::uint8_t(i * 37);
         }
         // Grey and RGB: the colour 1 (1, 1, 1) transparent.
@@ -117,21 +118,21 @@ inline PngEncoder StartPng(const PngSpec& spec, std::vector<std::uint8_t>& file)
         trns.red = trns.green = trns.blue = 1;
         CheckPng(spng_set_trns(ctx, &trns));
     }
-    if (!spec.text.empty()) {
+    if (!layout.text.empty()) {
         spng_text text{};
         std::strncpy(text.keyword, "Comment", sizeof text.keyword - 1);
         text.type = SPNG_TEXT;
-        text.length = spec.text.size();
-        text.text = const_cast<char*>(spec.text.c_str());
+        text.length = layout.text.size();
+        text.text = const_cast<char*>(layout.text.c_str());
         CheckPng(spng_set_text(ctx, &text, 1)); // copied by the library
     }
     return owner;
 }
 
-inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec,
+inline std::vector<std::uint8_t> EncodePng(const PngLayout& layout,
                                            const std::vector<std::uint8_t>& image) {
     std::vector<std::uint8_t> file;
-    const PngEncoder ctx = StartPng(spec, file);
+    const PngEncoder ctx = StartPng(layout, file);
     CheckPng(spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
                                SPNG_ENCODE_FINALIZE));
     return file;
@@ -141,20 +142,20 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec,
 // row(y, bytes) fills the packed row y. Only the signature and the chunks before the image data
 // when rows is false.
 template <typename Row>
-std::vector<std::uint8_t> EncodePngRows(const PngSpec& spec, Row row, bool rows = true) {
+std::vector<std::uint8_t> EncodePngRows(const PngLayout& layout, Row row, bool rows = true) {
     std::vector<std::uint8_t> file;
-    const PngEncoder owner = StartPng(spec, file);
+    const PngEncoder owner = StartPng(layout, file);
     spng_ctx* ctx = owner.get();
     if (!rows) {
         CheckPng(spng_encode_chunks(ctx));
         return file;
     }
     const std::size_t rowBytes =
-        (std::size_t(spec.width) * PngChannels(spec.colorType) * spec.bitDepth + 7) / 8;
+        (std::size_t(layout.width) * PngChannels(layout.colorType) * layout.bitDepth + 7) / 8;
     std::vector<std::uint8_t> bytes(rowBytes);
     CheckPng(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
         std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
         row(y, bytes.data());
         CheckPng(spng_encode_row(ctx, bytes.data(), bytes.size()));

@@ -19,14 +19,15 @@ namespace {
 
 using tidemoor::testing::EncodePng;
 using tidemoor::testing::PngImage;
-using tidemoor::testing::PngSpec;
+using tidemoor::testing::PngLayout;
 
 // An interlaced RGB picture of bluish water and white land, as a PNG file in the editor's folder.
-QString WritePng(Editor& e, const QString& name, const PngSpec& spec) {
-    const auto file = EncodePng(spec, PngImage(spec, [](std::uint32_t x, std::uint32_t y, int c) {
-                                    const bool water = (x + y) % 3 == 0;
-                                    return water ? std::uint32_t(c == 2 ? 200 : 40 + x) : 255u;
-                                }));
+QString WritePng(Editor& e, const QString& name, const PngLayout& layout) {
+    const auto file =
+        EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
+                      const bool water = (x + y) % 3 == 0;
+                      return water ? std::uint32_t(c == 2 ? 200 : 40 + x) : 255u;
+                  }));
     const QString path = e.Path(name);
     WriteFile(path, file);
     return path;
@@ -40,8 +41,8 @@ RasterImage ModelRead(const QString& path) {
 
 TEST(PngImport, TheMenuAndADropReadThePictureAsTheModelDoes) {
     Editor e;
-    const PngSpec spec{.width = 37, .height = 21, .interlaced = true};
-    const QString path = WritePng(e, "river.png", spec);
+    const PngLayout layout{.width = 37, .height = 21, .interlaced = true};
+    const QString path = WritePng(e, "river.png", layout);
     const RasterImage expected = ModelRead(path);
     ASSERT_EQ(expected.Width(), 37);
 
@@ -67,7 +68,7 @@ TEST(PngImport, TheMenuAndADropReadThePictureAsTheModelDoes) {
 TEST(PngImport, ColoursAgreeWithQtsReader) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
     };
     std::vector<TColor> palette;
     for (int i = 0; i < 16; ++i)
@@ -93,9 +94,9 @@ TEST(PngImport, ColoursAgreeWithQtsReader) {
     Editor e;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int depth = c.spec.bitDepth;
+        const int depth = c.layout.bitDepth;
         const auto file =
-            EncodePng(c.spec, PngImage(c.spec, [&](std::uint32_t x, std::uint32_t y, int ch) {
+            EncodePng(c.layout, PngImage(c.layout, [&](std::uint32_t x, std::uint32_t y, int ch) {
                           return (x * 37 + y * 11 + std::uint32_t(ch) * 101) & ((1u << depth) - 1);
                       }));
         const QString path = e.Path("qt.png");

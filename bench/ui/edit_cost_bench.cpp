@@ -107,51 +107,68 @@ void WaveClick(benchmark::State& state, Editor& e) {
     }
 }
 
-void CustomWave(benchmark::State& state, Editor& e) {
-    e.document.SetCustomMode(true);
+// Each iteration: setup, untimed; then the action and the repaint it causes, timed.
+template <typename Setup, typename Action>
+void TimeAfter(benchmark::State& state, Editor& e, Setup setup, Action action) {
     for (auto _ : state) {
         state.PauseTiming();
-        e.document.ArmAddWave();
-        e.Press();
+        setup();
         state.ResumeTiming();
-        e.Press();
+        action();
         e.Repaint();
     }
+}
+
+// Each iteration: the action and its repaint, timed; then restore and its repaint, untimed.
+template <typename Action, typename Restore>
+void TimeThenRestore(benchmark::State& state, Editor& e, Action action, Restore restore) {
+    for (auto _ : state) {
+        action();
+        e.Repaint();
+        state.PauseTiming();
+        restore();
+        e.Repaint();
+        state.ResumeTiming();
+    }
+}
+
+// A quick wave placed and painted.
+void PlaceWave(Editor& e) {
+    e.document.ArmAddWave();
+    e.Press();
+    e.Repaint();
+}
+
+void CustomWave(benchmark::State& state, Editor& e) {
+    e.document.SetCustomMode(true);
+    TimeAfter(
+        state, e,
+        [&] {
+            e.document.ArmAddWave();
+            e.Press();
+        },
+        [&] { e.Press(); });
     e.document.SetCustomMode(false);
 }
 
 void DeleteLastWave(benchmark::State& state, Editor& e) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        e.document.ArmAddWave();
-        e.Press();
-        e.Repaint();
-        state.ResumeTiming();
-        e.form.RemoveAllWaves1Click();
-        e.Repaint();
-    }
+    TimeAfter(
+        state, e, [&] { PlaceWave(e); }, [&] { e.form.RemoveAllWaves1Click(); });
 }
 
 void ZoomIn(benchmark::State& state, Editor& e) {
-    for (auto _ : state) {
-        e.document.ZoomIn();
-        e.Repaint();
-        state.PauseTiming();
-        e.document.ZoomOut();
-        e.Repaint();
-        state.ResumeTiming();
-    }
+    TimeThenRestore(
+        state, e, [&] { e.document.ZoomIn(); }, [&] { e.document.ZoomOut(); });
 }
 
 void ZoomOut(benchmark::State& state, Editor& e) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        e.document.ZoomIn();
-        e.Repaint();
-        state.ResumeTiming();
-        e.document.ZoomOut();
-        e.Repaint();
-    }
+    TimeAfter(
+        state, e,
+        [&] {
+            e.document.ZoomIn();
+            e.Repaint();
+        },
+        [&] { e.document.ZoomOut(); });
 }
 
 void BlueWater(benchmark::State& state, Editor& e) {
@@ -164,29 +181,21 @@ void BlueWater(benchmark::State& state, Editor& e) {
 
 // Edit -> Undo of a wave, with the repaint.
 void Undo(benchmark::State& state, Editor& e) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        e.document.ArmAddWave();
-        e.Press();
-        e.Repaint();
-        state.ResumeTiming();
-        e.form.Undo1->trigger();
-        e.Repaint();
-    }
+    TimeAfter(
+        state, e, [&] { PlaceWave(e); }, [&] { e.form.Undo1->trigger(); });
 }
 
 // Edit -> Redo of a wave just undone, with the repaint.
 void Redo(benchmark::State& state, Editor& e) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        e.document.ArmAddWave();
-        e.Press();
-        e.form.Undo1->trigger();
-        e.Repaint();
-        state.ResumeTiming();
-        e.form.Redo1->trigger();
-        e.Repaint();
-    }
+    TimeAfter(
+        state, e,
+        [&] {
+            e.document.ArmAddWave();
+            e.Press();
+            e.form.Undo1->trigger();
+            e.Repaint();
+        },
+        [&] { e.form.Redo1->trigger(); });
 }
 
 // Edit -> Undo of a blue-water pass that changed the whole band (a fifth of the picture).
@@ -198,14 +207,8 @@ void UndoBlueWater(benchmark::State& state, Editor& e) {
     NoProgress quiet;
     e.document.BlueWater(quiet);
     e.Repaint();
-    for (auto _ : state) {
-        e.form.Undo1->trigger();
-        e.Repaint();
-        state.PauseTiming();
-        e.form.Redo1->trigger();
-        e.Repaint();
-        state.ResumeTiming();
-    }
+    TimeThenRestore(
+        state, e, [&] { e.form.Undo1->trigger(); }, [&] { e.form.Redo1->trigger(); });
     // Small when the pass's step went to the temporary file.
     state.counters["history_mib"] = double(e.document.History().MemoryBytes()) / (1024.0 * 1024.0);
 }

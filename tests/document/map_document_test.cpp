@@ -1,6 +1,7 @@
 // The map document without windows: what each operation changes and what it says it changed.
+#include "FakeSettings.h"
+
 #include "document/MapDocument.h"
-#include "document/WaveSettings.h"
 #include "model/Exceptions.h"
 #include "model/WaveDirection.h"
 
@@ -13,14 +14,6 @@
 
 namespace tidemoor::document {
 namespace {
-
-// The panel's side of a click, set by the test between clicks.
-struct FakeSettings final : WaveSettings {
-    int direction = 0;
-    int length = 1;
-    int DirectionIndex() const override { return direction; }
-    int WaveLength() override { return length; }
-};
 
 std::string Describe(const QRect& r) {
     if (r.isNull())

@@ -1,10 +1,10 @@
 // The undo history of the map document: short sequences of edits, undo, redo, imports, exports
 // and zooms, each checked against a replay of the applied edits by the model alone; and the
 // memory budget.
+#include "FakeSettings.h"
 #include "HistoryOracle.h"
 
 #include "document/MapDocument.h"
-#include "document/WaveSettings.h"
 #include "model/Exceptions.h"
 #include "model/MapExport.h"
 #include "model/WaveDirection.h"
@@ -23,13 +23,6 @@ namespace {
 
 using testing::HistoryOracle;
 using Edit = HistoryOracle::Edit;
-
-struct FakeSettings final : WaveSettings {
-    int direction = 0;
-    int length = 1;
-    int DirectionIndex() const override { return direction; }
-    int WaveLength() override { return length; }
-};
 
 // White land, a bluish band and a few shades, in the given format.
 RasterImage Coast(int bits, std::int32_t width = 48, std::int32_t height = 32) {

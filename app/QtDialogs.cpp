@@ -194,10 +194,6 @@ std::optional<QString> QtFileDialogs::OpenPicturePath() {
     return RunDialog(*MakeOpenPictureDialog());
 }
 
-std::optional<QString> QtFileDialogs::SavePicturePath() {
-    return RunDialog(*MakeSavePictureDialog());
-}
-
 std::optional<ui::SaveChoice> QtFileDialogs::SaveMapPath() {
     const auto dialog = MakeSavePictureDialog();
     const std::optional<QString> path = RunDialog(*dialog);

@@ -52,7 +52,6 @@ public:
 class QtFileDialogs final : public ui::FileDialogs {
 public:
     std::optional<QString> OpenPicturePath() override;
-    std::optional<QString> SavePicturePath() override;
     std::optional<ui::SaveChoice> SaveMapPath() override;
 };
 

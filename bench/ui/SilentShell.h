@@ -16,7 +16,7 @@ public:
 class NoFiles final : public ui::FileDialogs {
 public:
     std::optional<QString> OpenPicturePath() override { return std::nullopt; }
-    std::optional<QString> SavePicturePath() override { return std::nullopt; }
+    std::optional<ui::SaveChoice> SaveMapPath() override { return std::nullopt; }
 };
 
 } // namespace tidemoor::bench

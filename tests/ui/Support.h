@@ -37,7 +37,6 @@ public:
 class ScriptedFiles final : public FileDialogs {
 public:
     std::optional<QString> OpenPicturePath() override { return Next(opens); }
-    std::optional<QString> SavePicturePath() override { return Next(saves); }
     // The save dialog's chosen filter entry comes from saveFormats, the BMP map when it is empty.
     std::optional<SaveChoice> SaveMapPath() override {
         const MapFormat format = saveFormats.empty() ? MapFormat::Bmp : saveFormats.front();

@@ -35,16 +35,9 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> OpenPicturePath() = 0;
-    virtual std::optional<QString> SavePicturePath() = 0;
     // The save dialog of Export: the path with the format of the chosen filter entry, the PNG map
     // only for the "PNG map (*.png)" entry and the BMP map for every other, whatever the name.
-    // Dialogs without that entry give the BMP map.
-    virtual std::optional<SaveChoice> SaveMapPath() {
-        const std::optional<QString> path = SavePicturePath();
-        if (!path)
-            return std::nullopt;
-        return SaveChoice{*path, MapFormat::Bmp};
-    }
+    virtual std::optional<SaveChoice> SaveMapPath() = 0;
 };
 
 // What the windows need from the application around them.

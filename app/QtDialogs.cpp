@@ -1,6 +1,6 @@
 #include "app/QtDialogs.h"
 
-#include "model/BmpPreview.h"
+#include "model/codecs/BmpPreview.h"
 #include "ui/view/DisplayImage.h"
 
 #include <QFile>

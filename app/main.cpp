@@ -1,5 +1,5 @@
 #include "app/QtDialogs.h"
-#include "model/Exceptions.h"
+#include "model/core/Exceptions.h"
 #include "resources/Resources.h"
 #include "ui/EditorWindows.h"
 #include "ui/shell/Guard.h"

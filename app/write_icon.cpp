@@ -1,5 +1,5 @@
 // Build step: writes the embedded application icon as a PNG for the desktop's icon theme.
-#include "model/Exceptions.h"
+#include "model/core/Exceptions.h"
 #include "resources/Resources.h"
 #include "ui/view/DisplayImage.h"
 

@@ -3,8 +3,8 @@
 // same shapes; the noise comes from another generator). Seeded: every run sees the same picture.
 #pragma once
 
-#include "model/BmpCodec.h"
-#include "model/RasterImage.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/core/RasterImage.h"
 
 #include <cmath>
 #include <cstdint>

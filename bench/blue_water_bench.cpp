@@ -1,4 +1,4 @@
-#include "model/BlueWater.h"
+#include "model/editing/BlueWater.h"
 
 #include <benchmark/benchmark.h>
 

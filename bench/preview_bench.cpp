@@ -2,8 +2,8 @@
 // largest the editor takes whole, from a file on disk (warm in the page cache after it is
 // written). The preview's cost must follow the pane, not the file: its time, and extra_mib, the
 // peak resident memory the case adds over what the process held when it started.
-#include "model/BmpCodec.h"
-#include "model/BmpPreview.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/BmpPreview.h"
 
 #include <benchmark/benchmark.h>
 

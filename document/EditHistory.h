@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Geometry.h"
-#include "model/PixelChanges.h"
-#include "model/StepStore.h"
+#include "model/core/Geometry.h"
+#include "model/history/PixelChanges.h"
+#include "model/history/StepStore.h"
 
 #include <QString>
 #include <QUndoStack>

@@ -1,11 +1,11 @@
 #include "document/MapDocument.h"
 
 #include "document/WaveSettings.h"
-#include "model/BlueWater.h"
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/PixelChanges.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/BlueWater.h"
+#include "model/history/PixelChanges.h"
+#include "model/map/MapExport.h"
 
 #include <algorithm>
 #include <utility>

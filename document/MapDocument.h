@@ -1,12 +1,12 @@
 #pragma once
 
 #include "document/EditHistory.h"
-#include "model/MapCheck.h"
-#include "model/MapExport.h"
-#include "model/Progress.h"
-#include "model/RasterImage.h"
-#include "model/WavePlacement.h"
-#include "model/ZoomStep.h"
+#include "model/core/Progress.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/WavePlacement.h"
+#include "model/editing/ZoomStep.h"
+#include "model/map/MapCheck.h"
+#include "model/map/MapExport.h"
 
 #include <QObject>
 #include <QRect>

@@ -1,8 +1,8 @@
 // libFuzzer entry for the BMP reader: any bytes must load or fail with one of the reader's
 // messages, and whatever loads must survive the conversion to a map file and read back the same.
-#include "model/BmpCodec.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/core/Exceptions.h"
+#include "model/map/MapExport.h"
 
 #include <cstdint>
 #include <cstdlib>

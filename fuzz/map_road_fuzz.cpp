@@ -3,12 +3,12 @@
 // file. Every step is checked: the pass against the pixel-by-pixel rule, waves leave everything
 // outside their segment alone, and the file written is exactly the map of the picture, reads back
 // with the same indices and leaves nothing else in its folder.
-#include "model/BlueWater.h"
-#include "model/BmpCodec.h"
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/WavePlacement.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapExport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,9 +1,9 @@
 #include "resources/Artwork.h"
 
-#include "model/BmpCodec.h"
-#include "model/DrawSegment.h"
-#include "model/LittleEndian.h"
-#include "model/MapPalette.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/core/LittleEndian.h"
+#include "model/editing/DrawSegment.h"
+#include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <cmath>

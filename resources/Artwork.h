@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Geometry.h"
-#include "model/RasterImage.h"
+#include "model/core/Geometry.h"
+#include "model/core/RasterImage.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "resources/Resources.h"
 
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
 
 #include <QByteArray>
 #include <QResource>

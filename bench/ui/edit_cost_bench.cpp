@@ -11,7 +11,7 @@
 #include "bench/ui/SilentShell.h"
 #include "document/MapDocument.h"
 #include "document/WaveSettings.h"
-#include "model/Progress.h"
+#include "model/core/Progress.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 

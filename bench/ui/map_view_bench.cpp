@@ -3,7 +3,7 @@
 #include "bench/ui/ProcessMemory.h"
 #include "bench/ui/SilentShell.h"
 #include "document/MapDocument.h"
-#include "model/Color.h"
+#include "model/core/Color.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 

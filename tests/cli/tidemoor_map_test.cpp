@@ -1,7 +1,7 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/BmpImport.h"
+#include "model/codecs/BmpImport.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +202,8 @@ TEST(TidemoorMap, FormatPngWritesTheSameMapAsAPngThatInspectReads) {
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(ReadBytes(dir.File("again.bmp")), ReadBytes(dir.File("map.bmp")));
         // With steps the picture is imported whole first: a PNG picture too.
-        const Outcome stepped = RunTool(
-            dir, {"convert", dir.File("map.png"), dir.File("stepped.bmp"), "--erase-last"});
+        const Outcome stepped =
+            RunTool(dir, {"convert", dir.File("map.png"), dir.File("stepped.bmp"), "--erase-last"});
         ASSERT_EQ(stepped.exitCode, 0) << stepped.err;
         EXPECT_EQ(ReadBytes(dir.File("stepped.bmp")), ReadBytes(dir.File("map.bmp")));
     }

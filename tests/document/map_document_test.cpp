@@ -2,8 +2,8 @@
 #include "FakeSettings.h"
 
 #include "document/MapDocument.h"
-#include "model/Exceptions.h"
-#include "model/WaveDirection.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/WaveDirection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "HistoryOracle.h"
 
 #include "document/MapDocument.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/WaveDirection.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/WaveDirection.h"
+#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 

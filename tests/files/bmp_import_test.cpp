@@ -1,8 +1,8 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 

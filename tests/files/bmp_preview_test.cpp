@@ -2,10 +2,10 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/BmpCodec.h"
-#include "model/BmpImport.h"
-#include "model/BmpPreview.h"
-#include "model/Exceptions.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpPreview.h"
+#include "model/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 

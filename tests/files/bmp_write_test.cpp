@@ -3,8 +3,8 @@
 // raster's padding holds.
 #include "BmpBuilder.h"
 
-#include "model/BmpCodec.h"
-#include "model/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/BmpImport.h"
 
 #include <gtest/gtest.h>
 

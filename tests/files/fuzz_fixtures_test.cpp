@@ -1,7 +1,7 @@
 // Inputs the fuzzer once found troublesome, replayed the way the fuzz target runs them.
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
+#include "model/map/MapExport.h"
 
 #include "TempDir.h"
 

@@ -1,13 +1,13 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/BmpImport.h"
-#include "model/ColorMatch.h"
-#include "model/Exceptions.h"
-#include "model/HalftonePalette.h"
-#include "model/MapExport.h"
-#include "model/MapPalette.h"
-#include "model/WaveDirection.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/ColorMatch.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/WaveDirection.h"
+#include "model/map/HalftonePalette.h"
+#include "model/map/MapExport.h"
+#include "model/map/MapPalette.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
+#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "InChild.h"
 #include "TempDir.h"
 
-#include "model/BmpImport.h"
-#include "model/BmpPreview.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/PictureFile.h"
-#include "model/RasterImage.h"
+#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpPreview.h"
+#include "model/core/Exceptions.h"
+#include "model/core/RasterImage.h"
+#include "model/files/PictureFile.h"
+#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "PngBuilder.h"
 #include "TempDir.h"
 
-#include "model/BmpCodec.h"
-#include "model/BmpImport.h"
-#include "model/BmpPreview.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/MapPalette.h"
-#include "model/PngCodec.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpPreview.h"
+#include "model/codecs/PngCodec.h"
+#include "model/core/Exceptions.h"
+#include "model/map/MapExport.h"
+#include "model/map/MapPalette.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "ReadOnly.h"
 #include "TempDir.h"
 
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/RasterImage.h"
-#include "model/ReplaceFile.h"
+#include "model/core/Exceptions.h"
+#include "model/core/RasterImage.h"
+#include "model/files/ReplaceFile.h"
+#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "model/BlueWater.h"
-#include "model/BlueWaterRow.h"
-#include "model/MapPalette.h"
-#include "model/WaveDirection.h"
-#include "model/WavePlacement.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/BlueWaterRow.h"
+#include "model/editing/WaveDirection.h"
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapPalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/DrawSegment.h"
+#include "model/editing/DrawSegment.h"
 
 #include <gtest/gtest.h>
 

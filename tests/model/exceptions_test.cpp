@@ -1,4 +1,4 @@
-#include "model/Exceptions.h"
+#include "model/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 

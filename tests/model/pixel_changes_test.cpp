@@ -1,10 +1,10 @@
 // What an edit changed, recorded as stored bits, puts the picture back exactly and does the edit
 // again exactly, in every pixel format; the recording watcher leaves the blue-water pass as it is.
-#include "model/BlueWater.h"
-#include "model/DrawSegment.h"
-#include "model/Exceptions.h"
-#include "model/PixelChanges.h"
-#include "model/WavePlacement.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/DrawSegment.h"
+#include "model/editing/WavePlacement.h"
+#include "model/history/PixelChanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/RasterImage.h"
-#include "model/WaveDirection.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/WaveDirection.h"
 
 #include <gtest/gtest.h>
 

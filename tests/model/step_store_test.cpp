@@ -1,8 +1,8 @@
 // A step's bytes come back exactly, whether they stayed in memory or went to a temporary file.
 #include "TempDir.h"
 
-#include "model/Exceptions.h"
-#include "model/StepStore.h"
+#include "model/core/Exceptions.h"
+#include "model/history/StepStore.h"
 
 #include <gtest/gtest.h>
 

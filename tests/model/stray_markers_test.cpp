@@ -1,7 +1,7 @@
-#include "model/MapCheck.h"
-#include "model/MapExport.h"
-#include "model/StrayMarkers.h"
-#include "model/WavePlacement.h"
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapCheck.h"
+#include "model/map/MapExport.h"
+#include "model/map/StrayMarkers.h"
 
 #include <gtest/gtest.h>
 

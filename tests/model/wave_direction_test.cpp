@@ -1,4 +1,4 @@
-#include "model/WaveDirection.h"
+#include "model/editing/WaveDirection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/WavePlacement.h"
+#include "model/editing/WavePlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/ZoomStep.h"
+#include "model/editing/ZoomStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/BlueWater.h"
-#include "model/BmpImport.h"
+#include "model/codecs/BmpImport.h"
+#include "model/editing/BlueWater.h"
 #include "resources/Artwork.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "model/Exceptions.h"
-#include "model/MapPalette.h"
-#include "model/WaveDirection.h"
+#include "model/core/Exceptions.h"
+#include "model/editing/WaveDirection.h"
+#include "model/map/MapPalette.h"
 #include "resources/Artwork.h"
 #include "resources/Resources.h"
 

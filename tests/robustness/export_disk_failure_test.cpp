@@ -5,10 +5,10 @@
 #include "ReadOnly.h"
 #include "TempDir.h"
 
-#include "model/Color.h"
-#include "model/Exceptions.h"
-#include "model/MapExport.h"
-#include "model/RasterImage.h"
+#include "model/core/Color.h"
+#include "model/core/Exceptions.h"
+#include "model/core/RasterImage.h"
+#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // Small BMP files built byte by byte in the tests, independent of the reader and writer.
 
-#include "model/Color.h"
-#include "model/RasterImage.h"
+#include "model/core/Color.h"
+#include "model/core/RasterImage.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/BlueWater.h"
-#include "model/DrawSegment.h"
-#include "model/RasterImage.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/DrawSegment.h"
 
 #include <optional>
 #include <string>

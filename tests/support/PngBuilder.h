@@ -3,7 +3,7 @@
 // PNG files for the tests, made with libspng's encoder (independent of the editor's reader):
 // every colour type, bit depth and interlacing, with or without a palette, tRNS and text.
 
-#include "model/Color.h"
+#include "model/core/Color.h"
 
 #include <spng.h>
 

@@ -1,6 +1,6 @@
 #include "Support.h"
 
-#include "model/BmpCodec.h"
+#include "model/codecs/BmpCodec.h"
 #include "ui/main/MapView.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "Support.h"
 
-#include "model/BlueWater.h"
-#include "model/BmpImport.h"
-#include "model/MapExport.h"
-#include "model/WavePlacement.h"
+#include "model/codecs/BmpImport.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"

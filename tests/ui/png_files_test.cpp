@@ -3,10 +3,10 @@
 
 #include "PngBuilder.h"
 
-#include "model/BmpCodec.h"
-#include "model/BmpImport.h"
-#include "model/MapExport.h"
-#include "model/PngCodec.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/BmpImport.h"
+#include "model/codecs/PngCodec.h"
+#include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 
 #include <QFile>

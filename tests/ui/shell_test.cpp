@@ -1,6 +1,6 @@
 #include "Support.h"
 
-#include "model/Exceptions.h"
+#include "model/core/Exceptions.h"
 #include "ui/shell/Guard.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // and in those it converts.
 #include "Support.h"
 
-#include "model/BlueWater.h"
-#include "model/MapExport.h"
-#include "model/WavePlacement.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 #include "ui/view/DisplayImage.h"
 

@@ -3,7 +3,7 @@
 // conversion takes. Blocks of 2 MiB and more are therefore aligned to 2 MiB and marked for
 // transparent huge pages before their first use. Everything still comes from malloc, so free
 // releases it whichever way it was allocated.
-// The rasters' pixel buffers get this from the model's own allocator (model/LargeBlocks.h), in
+// The rasters' pixel buffers get this from the model's own allocator (model/core/LargeBlocks.h), in
 // the editor too. The global operator new is replaced, in this program only, for the model's
 // other big buffers, which are ordinary std::vectors (run-length data is read whole, for one).
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "MapSurvey.h"
 
-#include "model/MapPalette.h"
+#include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <sstream>

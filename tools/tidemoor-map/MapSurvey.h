@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/RasterImage.h"
-#include "model/StrayMarkers.h"
-#include "model/WaveDirection.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/WaveDirection.h"
+#include "model/map/StrayMarkers.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ struct MapSurvey {
     bool mapPalette = false; // the colour table begins with the map palette's 32 own entries
     std::uint64_t land = 0, water = 0, path = 0, marker = 0, other = 0;
     std::vector<MarkerPixel> markers; // top row first, left to right
-    DirectionCounts stray{};          // by direction index (see model/StrayMarkers.h)
+    DirectionCounts stray{};          // by direction index (see model/map/StrayMarkers.h)
 };
 
 // How many marker pixels the text form lists unless asked for all.

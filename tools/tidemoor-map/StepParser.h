@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Geometry.h"
-#include "model/WaveDirection.h"
+#include "model/core/Geometry.h"
+#include "model/editing/WaveDirection.h"
 
 #include <optional>
 #include <string>

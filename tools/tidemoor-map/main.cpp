@@ -4,13 +4,13 @@
 #include "MapSurvey.h"
 #include "StepParser.h"
 
-#include "model/BlueWater.h"
-#include "model/BmpImport.h"
-#include "model/Exceptions.h"
-#include "model/MapCheck.h"
-#include "model/MapExport.h"
-#include "model/Progress.h"
-#include "model/WavePlacement.h"
+#include "model/codecs/BmpImport.h"
+#include "model/core/Exceptions.h"
+#include "model/core/Progress.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapCheck.h"
+#include "model/map/MapExport.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Geometry.h"
+#include "model/core/Geometry.h"
 #include "ui/shell/Dialogs.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RasterImage.h"
+#include "model/core/RasterImage.h"
 
 #include <QImage>
 #include <QWidget>

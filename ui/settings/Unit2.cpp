@@ -1,8 +1,8 @@
 #include "ui/settings/Unit2.h"
 
 #include "document/MapDocument.h"
-#include "model/Progress.h"
-#include "model/WaveDirection.h"
+#include "model/core/Progress.h"
+#include "model/editing/WaveDirection.h"
 #include "resources/Resources.h"
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MapExport.h"
+#include "model/map/MapExport.h"
 
 #include <QString>
 

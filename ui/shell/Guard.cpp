@@ -1,6 +1,6 @@
 #include "ui/shell/Guard.h"
 
-#include "model/Exceptions.h"
+#include "model/core/Exceptions.h"
 
 namespace tidemoor::ui {
 

@@ -1,0 +1,122 @@
+#pragma once
+
+// The BMP codec: the reader (BmpRead.cpp, BmpReadRle.cpp) and the writer (BmpWrite.cpp) side by
+// side. Files are read through ImportWaterImage and its kin (BmpImport.h) and written by the map
+// export (MapExport.h); these are the parts they share with the embedded pictures and the tests.
+
+#include "model/core/Color.h"
+#include "model/core/RasterImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace tidemoor {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Where the BMP reader takes its bytes from: a file on disk or a buffer in memory. Reading at an
+// offset lets the reader put pixel rows straight into the raster, never holding the file twice.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Copies up to n bytes from offset into dst and returns how many there were (fewer only at
+    // the end of the data). Throws the reader's read error when the medium fails.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) = 0;
+};
+
+class SpanSource final : public ByteSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The reader's two failures: Exception of kind ReadError ("Stream read error": the data ends
+// too soon or the medium fails) and of kind NotValid ("Bitmap image is not valid").
+[[noreturn]] void ThrowReadError();
+[[noreturn]] void ThrowNotValid();
+
+// Decodes a BMP (withFileHeader) or a DIB into raster. maxPixelBytes caps the raster's pixel
+// buffer below the editor's own limit (the fuzzer keeps its inputs small this way). On failure
+// raster is left empty and the reader's failure is thrown.
+void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
+               std::uint64_t maxPixelBytes = RasterImage::kMaxPixelBytes);
+
+// What a BMP's headers say about its pixels, read and checked exactly as DecodeBmp reads them,
+// without the pixels themselves: for readers that take only some of them (the preview).
+struct BmpLayout {
+    // The raster's size as DecodeBmp gives it: 0 x 0 for a file of length 0 or without rows.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int bitsPerPixel = 24; // as stored; run-length data (rle) decodes to 24 bits
+    bool rle = false;
+    bool topDown = false;
+    std::vector<TColor> colorTable; // indexed and run-length pictures
+    ChannelMasks masks;             // as the raster takes them: all zero means the default
+    std::uint64_t dataStart = 0;    // where the pixel data starts in the source
+    std::uint64_t dataBytes = 0;    // how much of it the reader uses; rows past it read as zero
+};
+
+// Throws what DecodeBmp throws for the same headers.
+BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader);
+
+// Bytes [from, from + n) of the pixel data into dst; what the reader does not use reads as zero,
+// as the import leaves it.
+void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
+                   std::uint8_t* dst, std::size_t n);
+
+// The stored row that holds picture row y (0 the top), and the other way round: stored rows run
+// bottom-up unless the header says otherwise.
+std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y);
+
+// Run-length decoding (RLE8 when bitsPerPixel is 8, RLE4 when 4) into a 24-bit raster that is
+// already sized and zeroed. Pixels the data never reaches stay black; runs that leave the picture
+// are clipped. topDown says whether the first decoded row is the top one.
+void DecodeRle(std::span<const std::uint8_t> data, int bitsPerPixel,
+               const std::vector<TColor>& colorTable, bool topDown, RasterImage& out);
+
+// ---------------------------------------------------------------------------------------------
+// Writing: uncompressed, bottom-up, with the 40-byte info header
+
+inline constexpr std::size_t kBmpFileHeaderSize = 14;
+inline constexpr std::size_t kBmpInfoHeaderSize = 40;
+
+// The info header's fields that a writer chooses; the rest follow from them.
+struct BmpFormat {
+    std::int32_t width = 0;
+    std::int32_t height = 0; // written positive: rows bottom-up
+    int bitsPerPixel = 24;
+    std::int32_t pixelsPerMetre = 0; // both directions
+    std::uint32_t colorsUsed = 0;
+    std::uint32_t colorsImportant = 0;
+};
+
+// The 14-byte file header at out: "BM", the file's size and where its pixel data starts.
+void PutBmpFileHeader(std::uint8_t* out, std::uint32_t fileSize, std::uint32_t pixelOffset);
+
+// Everything before the pixel rows: the file header (withFileHeader), the info header and the
+// colour table as given (blue, green, red, 0 each). The image size written is the rows' size.
+std::vector<std::uint8_t> BmpHead(const BmpFormat& format, std::span<const TColor> table,
+                                  bool withFileHeader);
+
+// The pixel rows in file order, bottom row first, each padded with zeros to whole 32-bit words,
+// appended to out. fill(y, row) writes the pixel bytes of picture row y (0 the top) into row.
+using BmpRowFill = std::function<void(std::int32_t y, std::uint8_t* row)>;
+void AppendBmpRows(std::vector<std::uint8_t>& out, const BmpFormat& format, const BmpRowFill& fill);
+// The same with the rows of a raster in its own format.
+void AppendBmpRows(std::vector<std::uint8_t>& out, const RasterImage& raster);
+
+// The same rows of a raster as pieces that point into the raster itself, appended to pieces, so
+// that a big file is written with no copy of its pixels. The raster's row padding is set to zero
+// in place.
+void AppendBmpRowPieces(std::vector<std::span<const std::uint8_t>>& pieces, RasterImage& raster);
+
+} // namespace tidemoor

@@ -1,0 +1,69 @@
+#include "model/codecs/BmpImport.h"
+
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/PngCodec.h"
+#include "model/files/PictureFile.h"
+
+#include <algorithm>
+
+namespace tidemoor {
+
+void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster) {
+    SpanSource source(file);
+    DecodeBmp(source, true, raster);
+}
+
+void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
+    SpanSource source(dib);
+    DecodeBmp(source, false, raster);
+}
+
+void ImportWaterImage(const std::string& path, RasterImage& raster) {
+    NoProgress quiet;
+    ImportWaterImage(path, raster, quiet);
+}
+
+namespace {
+
+// Passes reads through and reports the furthest byte reached, in hundredths of the file.
+class ReportingSource final : public ByteSource {
+public:
+    ReportingSource(ByteSource& source, Progress& progress) : source_(source), progress_(progress) {
+        progress_.SetMaximum(100);
+    }
+    std::uint64_t Size() const override { return source_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        const std::size_t got = source_.ReadAt(offset, dst, n);
+        const std::uint64_t size = source_.Size();
+        const int percent = size ? static_cast<int>(std::min(offset + got, size) * 100 / size) : 0;
+        if (percent > shown_) {
+            shown_ = percent;
+            progress_.SetPosition(percent);
+        }
+        return got;
+    }
+
+private:
+    ByteSource& source_;
+    Progress& progress_;
+    int shown_ = -1;
+};
+
+} // namespace
+
+void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress) {
+    raster = RasterImage{};
+    ReadBmpFile(path, [&](ByteSource& source) {
+        ReportingSource reporting(source, progress);
+        StartsWithPngSignature(reporting) ? DecodePng(reporting, raster)
+                                          : DecodeBmp(reporting, true, raster);
+    });
+}
+
+void ReadBmpFile(const std::string& path, const std::function<void(ByteSource&)>& read) {
+    // Opened without blocking and only when it is a regular file: a pipe or a device fails at once.
+    PictureFile file = OpenPictureFile(path);
+    read(file);
+}
+
+} // namespace tidemoor

@@ -1,0 +1,55 @@
+#pragma once
+
+// The PNG codec, through libspng: the reader (PngRead.cpp) and the map writer (PngWrite.cpp).
+// A file that begins with the PNG signature is read as PNG wherever a picture file is read (the
+// import, a drop, the open dialog's preview, the batch tool); every other file goes to the BMP
+// reader as before.
+
+#include "model/codecs/BmpPreview.h"
+#include "model/core/RasterImage.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tidemoor {
+
+class ByteSource;
+
+inline constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P',  'N',  'G',
+                                                           '\r', '\n', 0x1A, '\n'};
+
+// Whether the source begins with the 8-byte PNG signature (a shorter source never does). Throws
+// the reader's read error when the medium fails.
+bool StartsWithPngSignature(ByteSource& source);
+
+// Decodes the PNG in source into raster, rows top first:
+// - palette pictures stay indexed with their own table and indices: 1, 4 and 8 bits as they are,
+//   2 bits widened to 4 bits;
+// - grey and RGB become 24 bits; grey with alpha and RGBA 32 bits, the alpha in the top byte,
+//   which no colour reads (as in a 32-bit BMP);
+// - 16-bit channels keep their high byte; tRNS, gamma and the other ancillary chunks are ignored;
+//   interlaced pictures are put together from their passes.
+// The picture must stay within RasterImage's limits and maxPixelBytes, checked before anything is
+// allocated. Fails with Exception of kind ReadError ("Stream read error") when the data ends inside
+// the image data, and of kind NotValid ("Bitmap image is not valid") for every other fault, a file
+// that ends before its image data among them; raster is then left empty. A complete image whose
+// file ends without the end chunk is read.
+void DecodePng(ByteSource& source, RasterImage& raster,
+               std::uint64_t maxPixelBytes = RasterImage::kMaxPixelBytes);
+
+// The open dialog's preview of a PNG, with the sampling rule of PreviewBmp. Rows are decoded one
+// at a time (an interlaced picture pass by pass) and only the sampled pixels are kept, so memory
+// follows the picture's width, never its area; the whole file is read, and a file that the import
+// rejects fails with the import's error.
+BmpPreview PreviewPng(ByteSource& source, std::int32_t side);
+
+// The zlib level of the PNG map (zlib's own default).
+inline constexpr int kPngMapCompressionLevel = 6;
+
+// The bytes of the indexed PNG map for a raster already converted to the map palette: 8 bits per
+// pixel, the whole 256-entry map palette as its table, the raster's indices unfiltered. An empty
+// raster gives no bytes.
+std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped);
+
+} // namespace tidemoor

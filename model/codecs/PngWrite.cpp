@@ -1,0 +1,76 @@
+// The PNG map writer: an indexed PNG with the map palette, through libspng's encoder.
+#include "model/codecs/PngCodec.h"
+
+#include "model/map/MapPalette.h"
+
+#include <spng.h>
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace tidemoor {
+
+namespace {
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+int AppendToVector(spng_ctx*, void* user, void* src, std::size_t length) {
+    auto& out = *static_cast<std::vector<std::uint8_t>*>(user);
+    const auto* bytes = static_cast<const std::uint8_t*>(src);
+    try {
+        out.insert(out.end(), bytes, bytes + length);
+    } catch (...) {
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
+void Check(int result) {
+    if (result == SPNG_EMEM || result == SPNG_IO_ERROR)
+        throw std::bad_alloc();
+    if (result != 0 && result != SPNG_EOI)
+        throw std::runtime_error(std::string("PNG encoder: ") + spng_strerror(result));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("a map file is written from an 8-bit raster");
+    const std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!owner)
+        throw std::bad_alloc();
+    spng_ctx* ctx = owner.get();
+    std::vector<std::uint8_t> out;
+    Check(spng_set_png_stream(ctx, AppendToVector, &out));
+
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(mapped.Width());
+    ihdr.height = static_cast<std::uint32_t>(mapped.Height());
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
+    Check(spng_set_ihdr(ctx, &ihdr));
+    const MapPaletteTable map = BuildMapPalette();
+    spng_plte plte{};
+    plte.n_entries = static_cast<std::uint32_t>(map.size());
+    for (std::size_t i = 0; i < map.size(); ++i)
+        plte.entries[i] = {RedOf(map[i]), GreenOf(map[i]), BlueOf(map[i]), 0};
+    Check(spng_set_plte(ctx, &plte));
+    Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngMapCompressionLevel));
+    // Filters help photographs, not palette indices: the usual advice for indexed pictures.
+    Check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
+
+    // Row by row straight from the raster, whose rows are padded beyond the width.
+    Check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+                            SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    for (std::int32_t y = 0; y < mapped.Height(); ++y)
+        Check(spng_encode_row(ctx, mapped.Row(y), std::size_t(mapped.Width())));
+    return out;
+}
+
+} // namespace tidemoor

@@ -1,0 +1,12 @@
+#include "model/core/Exceptions.h"
+
+namespace tidemoor {
+
+std::string WithErrorPeriod(const std::string& message) {
+    // Compared as a byte, so a message ending in a UTF-8 sequence also gets its period.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
+    return message;
+}
+
+} // namespace tidemoor

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/core/Progress.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <sys/types.h>
+
+namespace tidemoor {
+
+// Writes bytes as the file at path. A new file, or a regular file whose owner, group and mode a
+// fresh file can take, is written beside the target under a short temporary name, synced to disk
+// and renamed over it (then the folder is synced), so a failure leaves an existing file exactly
+// as it was and no temporary file behind. Where renaming would lose something (another hard link
+// to the file, an owner or group this process cannot give, a folder that takes no new file while
+// the file itself is writable) the file is written in place, after a copy of its old bytes has
+// been synced beside it (".tidemoor-<pid>-<n>.old") or, where the folder takes no new file, in
+// the temporary folder; a failed write puts the old bytes back, and the copy is removed once the
+// file holds either the new or again the old bytes. A symbolic link keeps pointing where it did;
+// a device is written as it stands. Fails with Exception of kind CannotCreate, "Cannot create
+// file <path>" (no such folder, no permission, a folder, a pipe or a socket of that name), or
+// WriteError, "Stream write error" (the disk filled up, or a write or a sync failed).
+void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The same for a file made of pieces written one after the other (a header, then rows straight
+// from a raster), so that no copy of the whole file is needed.
+// progress, when given, follows the bytes written (maximum 100).
+using ByteSpan = std::span<const std::uint8_t>;
+void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces,
+                 Progress* progress = nullptr);
+
+// The system calls of ReplaceFile whose order or failure matters. A test puts its own in place to
+// record the order or to make one fail; path names the file or folder behind fd.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual int Sync(int fd, const std::string& path);
+    virtual int Rename(const std::string& from, const std::string& to);
+    virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
+};
+
+// Makes ReplaceFile use calls (nullptr: the system's own again). For tests only.
+void SetFileCallsForTesting(FileCalls* calls);
+
+} // namespace tidemoor

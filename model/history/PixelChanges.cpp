@@ -1,0 +1,290 @@
+#include "model/history/PixelChanges.h"
+
+#include "model/core/Exceptions.h"
+#include "model/editing/SegmentPixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tidemoor {
+namespace {
+
+// Record tags.
+constexpr std::uint8_t kHeader = 'H';
+constexpr std::uint8_t kPath = 'P';
+constexpr std::uint8_t kRun = 'R';
+
+// Bytes a stored pixel value takes in a record: its row bytes from 8 bits up, so runs copy rows
+// as they are; one byte for a 1- or 4-bit index.
+std::size_t ValueBytes(int bitsPerPixel) {
+    return bitsPerPixel <= 8 ? 1 : std::size_t(bitsPerPixel / 8);
+}
+
+void PutValue(std::vector<std::uint8_t>& out, std::uint32_t v, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+void PutInt(std::vector<std::uint8_t>& out, std::int32_t v) {
+    PutValue(out, std::uint32_t(v), 4);
+}
+
+std::uint32_t GetValue(const std::uint8_t* p, std::size_t bytes) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        v |= std::uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+std::int32_t ReadInt(StepStore::Reader& in) {
+    std::uint8_t b[4];
+    in.Read(b, 4);
+    return std::int32_t(GetValue(b, 4));
+}
+
+std::uint8_t ReadTag(StepStore::Reader& in) {
+    std::uint8_t tag = 0;
+    in.Read(&tag, 1);
+    return tag;
+}
+
+[[noreturn]] void Mismatch() {
+    throw Exception(ErrorKind::NotValid, "The undo step does not belong to this picture");
+}
+
+// The stored value of column x in a piece of row bytes that starts at column x0's byte.
+std::uint32_t PieceValue(const std::uint8_t* bytes, int bits, std::int32_t x0, std::int32_t x) {
+    const std::int64_t bit = std::int64_t(x - x0) * bits;
+    const std::uint8_t* p = bytes + bit / 8;
+    switch (bits) {
+    case 1:
+        return (*p >> (7 - bit % 8)) & 0x1;
+    case 4:
+        return (*p >> (4 - bit % 8)) & 0xF;
+    default:
+        return GetValue(p, ValueBytes(bits));
+    }
+}
+
+// Calls run(first, count) for each run of pixels whose B stored bytes differ between before and
+// after, among count pixels. Stretches that agree are passed over a word at a time.
+template <std::size_t B, typename Run>
+void ForEachChangedRun(const std::uint8_t* before, const std::uint8_t* after, std::int32_t count,
+                       Run run) {
+    const std::size_t end = std::size_t(count) * B;
+    auto same = [&](std::int32_t i) {
+        return std::memcmp(before + std::size_t(i) * B, after + std::size_t(i) * B, B) == 0;
+    };
+    std::int32_t i = 0;
+    while (i < count) {
+        std::size_t byte = std::size_t(i) * B;
+        for (std::uint64_t a, b; byte + 8 <= end; byte += 8) {
+            std::memcpy(&a, before + byte, 8);
+            std::memcpy(&b, after + byte, 8);
+            if (a != b)
+                break;
+        }
+        i = std::max(i, std::int32_t(byte / B));
+        while (i < count && same(i))
+            ++i;
+        const std::int32_t first = i;
+        while (i < count && !same(i))
+            ++i;
+        if (i > first)
+            run(first, i - first);
+    }
+}
+
+// The pixels of a path in the order both sides walk them: the segment's, then its start.
+template <typename Visit>
+void ForEachPathPixel(const RasterImage& raster, Segment path, Visit visit) {
+    ForEachSegmentPixel(raster.Width(), raster.Height(), path.start, path.end, visit);
+    if (raster.Contains(path.start.x, path.start.y))
+        visit(path.start.x, path.start.y);
+}
+
+void ReplayPath(RasterImage& raster, StepStore::Reader& in, ChangeDirection direction) {
+    Segment path;
+    path.start.x = ReadInt(in);
+    path.start.y = ReadInt(in);
+    path.end.x = ReadInt(in);
+    path.end.y = ReadInt(in);
+    const std::int32_t count = ReadInt(in);
+    std::int64_t walked = 0;
+    ForEachPathPixel(raster, path, [&](std::int32_t, std::int32_t) { ++walked; });
+    if (walked != count)
+        Mismatch();
+    const std::size_t bytes = ValueBytes(raster.BitsPerPixel());
+    std::vector<std::uint8_t> values(std::size_t(count) * bytes * 2);
+    in.Read(values.data(), values.size());
+    const std::uint8_t* from =
+        values.data() + (direction == ChangeDirection::Undo ? 0 : std::size_t(count) * bytes);
+    ForEachPathPixel(raster, path, [&](std::int32_t x, std::int32_t y) {
+        raster.WriteRaw(x, y, GetValue(from, bytes));
+        from += bytes;
+    });
+}
+
+void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direction,
+               std::uint32_t runValue) {
+    const std::int32_t y = ReadInt(in);
+    const std::int32_t x = ReadInt(in);
+    const std::int32_t count = ReadInt(in);
+    if (y < 0 || y >= raster.Height() || x < 0 || count < 0 || count > raster.Width() - x)
+        Mismatch();
+    const int bits = raster.BitsPerPixel();
+    const std::size_t bytes = ValueBytes(bits);
+    const std::size_t size = std::size_t(count) * bytes;
+    std::uint8_t* row = raster.Row(y);
+    if (direction == ChangeDirection::Redo) {
+        in.Skip(size);
+        if (bits >= 8) {
+            std::uint8_t value[4];
+            for (std::size_t i = 0; i < bytes; ++i)
+                value[i] = std::uint8_t(runValue >> (8 * i));
+            for (std::int32_t i = 0; i < count; ++i)
+                std::memcpy(row + (std::size_t(x) + std::size_t(i)) * bytes, value, bytes);
+        } else {
+            for (std::int32_t i = 0; i < count; ++i)
+                raster.WriteRaw(x + i, y, runValue);
+        }
+    } else if (bits >= 8) {
+        in.Read(row + std::size_t(x) * bytes, size);
+    } else {
+        std::vector<std::uint8_t> values(size);
+        in.Read(values.data(), size);
+        for (std::int32_t i = 0; i < count; ++i)
+            raster.WriteRaw(x + i, y, values[std::size_t(i)]);
+    }
+}
+
+} // namespace
+
+void PixelBox::Add(std::int32_t x, std::int32_t y, std::int32_t count) {
+    if (IsEmpty()) {
+        *this = {x, y, x + count, y + 1};
+        return;
+    }
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x + count);
+    bottom = std::max(bottom, y + 1);
+}
+
+PathChange::PathChange(const RasterImage& raster, Segment path) : path_(path) {
+    ForEachPathPixel(raster, path_, [&](std::int32_t x, std::int32_t y) {
+        before_.push_back(raster.ReadRaw(x, y));
+        box_.Add(x, y);
+    });
+}
+
+void PathChange::Finish(const RasterImage& raster, StepStore& out) const {
+    const std::size_t bytes = ValueBytes(raster.BitsPerPixel());
+    std::vector<std::uint8_t> record;
+    record.reserve(21 + before_.size() * bytes * 2);
+    record.push_back(kPath);
+    for (std::int32_t v :
+         {path_.start.x, path_.start.y, path_.end.x, path_.end.y, std::int32_t(before_.size())})
+        PutInt(record, v);
+    for (std::uint32_t v : before_)
+        PutValue(record, v, bytes);
+    ForEachPathPixel(raster, path_, [&](std::int32_t x, std::int32_t y) {
+        PutValue(record, raster.ReadRaw(x, y), bytes);
+    });
+    out.Append(record.data(), record.size());
+}
+
+RunRecorder::RunRecorder(const RasterImage& raster, StepStore& out)
+    : bits_(raster.BitsPerPixel()), out_(out) {}
+
+void RunRecorder::Piece(std::int32_t y, std::int32_t x0, std::int32_t x1,
+                        const std::uint8_t* before, const std::uint8_t* after) {
+    // Most pieces of a map are land or water already: nothing to look at pixel by pixel.
+    if (failed_ || std::memcmp(before, after, (std::size_t(x1 - x0) * bits_ + 7) / 8) == 0)
+        return;
+    auto append = [&](std::int32_t first, std::int32_t count) {
+        AppendRun(y, x0 + first, count, before, x0);
+    };
+    const std::int32_t count = x1 - x0;
+    switch (bits_) {
+    case 8:
+        return ForEachChangedRun<1>(before, after, count, append);
+    case 16:
+        return ForEachChangedRun<2>(before, after, count, append);
+    case 24:
+        return ForEachChangedRun<3>(before, after, count, append);
+    case 32:
+        return ForEachChangedRun<4>(before, after, count, append);
+    }
+    std::int32_t x = x0;
+    while (x < x1) {
+        if (PieceValue(before, bits_, x0, x) == PieceValue(after, bits_, x0, x)) {
+            ++x;
+            continue;
+        }
+        const std::int32_t start = x;
+        while (x < x1 && PieceValue(before, bits_, x0, x) != PieceValue(after, bits_, x0, x))
+            ++x;
+        AppendRun(y, start, x - start, before, x0);
+    }
+}
+
+void RunRecorder::AppendRun(std::int32_t y, std::int32_t x, std::int32_t count,
+                            const std::uint8_t* before, std::int32_t firstColumn) {
+    bytes_.clear();
+    bytes_.push_back(kRun);
+    for (std::int32_t v : {y, x, count})
+        PutInt(bytes_, v);
+    if (bits_ >= 8) {
+        const std::size_t bytes = ValueBytes(bits_);
+        const std::uint8_t* from = before + std::size_t(x - firstColumn) * bytes;
+        bytes_.insert(bytes_.end(), from, from + std::size_t(count) * bytes);
+    } else {
+        for (std::int32_t i = 0; i < count; ++i)
+            bytes_.push_back(std::uint8_t(PieceValue(before, bits_, firstColumn, x + i)));
+    }
+    try {
+        out_.Append(bytes_.data(), bytes_.size());
+    } catch (const std::exception&) {
+        // No room in memory or on disk: the pass goes on unrecorded.
+        failed_ = true;
+    }
+    box_.Add(x, y, count);
+}
+
+void AppendChangeHeader(const RasterImage& raster, StepStore& out) {
+    std::vector<std::uint8_t> header{kHeader, std::uint8_t(raster.BitsPerPixel())};
+    PutInt(header, raster.Width());
+    PutInt(header, raster.Height());
+    // Runs became water blue as this picture stores it.
+    PutValue(header, raster.IsIndexed() ? raster.NearestIndex(clBlue) : raster.EncodeDirect(clBlue),
+             4);
+    out.Append(header.data(), header.size());
+}
+
+void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction) {
+    StepStore::Reader in(store);
+    if (ReadTag(in) != kHeader)
+        Mismatch();
+    std::uint8_t bits = 0;
+    in.Read(&bits, 1);
+    const std::int32_t width = ReadInt(in);
+    const std::int32_t height = ReadInt(in);
+    const std::uint32_t runValue = std::uint32_t(ReadInt(in));
+    if (bits != raster.BitsPerPixel() || width != raster.Width() || height != raster.Height())
+        Mismatch();
+    while (!in.AtEnd()) {
+        switch (ReadTag(in)) {
+        case kPath:
+            ReplayPath(raster, in, direction);
+            break;
+        case kRun:
+            ReplayRun(raster, in, direction, runValue);
+            break;
+        default:
+            Mismatch();
+        }
+    }
+}
+
+} // namespace tidemoor

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/core/Geometry.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/BlueWater.h"
+#include "model/history/StepStore.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tidemoor {
+
+// What an edit changed, as the stored bits of the changed pixels, kept in a StepStore so the
+// edit can be taken back and done again bit for bit (a colour table may hold a colour twice and
+// 16-bit pixels have unused bits, so colours would not do). Two record shapes keep it small:
+// a path, named by its segment, with each of its pixels' bits before and after; and runs along a
+// row of pixels that all became one stored value, with their bits before.
+
+// The pixels a rectangle covers, inclusive of left/top and exclusive of right/bottom.
+struct PixelBox {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    void Add(std::int32_t x, std::int32_t y, std::int32_t count = 1);
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// A wave's path or its removal: the pixels of the segment as DrawSegment draws them, and its
+// start pixel (the marker, drawn even when the segment has no pixel). Made before the edit, it
+// keeps the pixels' bits; Finish, after the edit, appends their bits before and after.
+class PathChange {
+public:
+    PathChange(const RasterImage& raster, Segment path);
+    void Finish(const RasterImage& raster, StepStore& out) const;
+    PixelBox Box() const { return box_; }
+
+private:
+    Segment path_;
+    std::vector<std::uint32_t> before_;
+    PixelBox box_;
+};
+
+// Watches the blue-water pass and appends runs of the pixels it changed. They all became the
+// stored value of water blue, so only their bits before are kept. A store that fails (its
+// temporary file cannot be made or written, or memory runs out) ends the recording, never the
+// pass.
+class RunRecorder final : public BlueWaterWatcher {
+public:
+    RunRecorder(const RasterImage& raster, StepStore& out);
+    void Piece(std::int32_t y, std::int32_t x0, std::int32_t x1, const std::uint8_t* before,
+               const std::uint8_t* after) override;
+    PixelBox Box() const { return box_; }
+    bool Failed() const { return failed_; }
+
+private:
+    void AppendRun(std::int32_t y, std::int32_t x, std::int32_t count, const std::uint8_t* before,
+                   std::int32_t firstColumn);
+
+    int bits_;
+    StepStore& out_;
+    bool failed_ = false;
+    PixelBox box_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Opens a step's records, before any other: the size and format of the picture they belong to,
+// and the stored value the runs became (water blue as this picture stores it).
+void AppendChangeHeader(const RasterImage& raster, StepStore& out);
+
+enum class ChangeDirection { Undo, Redo };
+
+// Puts the recorded bits back (Undo) or the edit's result again (Redo). Throws Exception
+// (NotValid) when the records do not belong to a picture of this size and format, (ReadError)
+// when the store cannot be read back.
+void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction);
+
+} // namespace tidemoor

@@ -1,0 +1,92 @@
+#include "model/map/MapCheck.h"
+
+#include "model/map/MapExport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace tidemoor {
+
+namespace {
+
+// Counts the first rows of mapped and hands them to the scan.
+void CountRows(const RasterImage& mapped, std::int32_t rows, MapCounts& counts,
+               StrayMarkerScan& scan) {
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = mapped.Row(y);
+        // Four tallies side by side: a long run of one index then does not wait on its own
+        // previous increment at every pixel.
+        std::array<std::array<std::uint32_t, 256>, 4> tally{};
+        const std::int32_t w = mapped.Width();
+        std::int32_t x = 0;
+        for (; x + 4 <= w; x += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                ++tally[k][row[x + std::int32_t(k)]];
+        for (; x < w; ++x)
+            ++tally[0][row[x]];
+        std::array<std::uint64_t, 256> byIndex{};
+        for (std::size_t i = 0; i < byIndex.size(); ++i)
+            byIndex[i] = std::uint64_t(tally[0][i]) + tally[1][i] + tally[2][i] + tally[3][i];
+        counts.land += byIndex[0];
+        counts.water += byIndex[1];
+        counts.path += byIndex[16];
+        for (std::size_t i = 0; i < byIndex.size(); ++i) {
+            if (const WaveDirection* d = DirectionOfMapIndex(std::uint8_t(i)))
+                counts.markers[std::size_t(d->index)] += byIndex[i];
+            else if (i != 0 && i != 1 && i != 16)
+                counts.other += byIndex[i];
+        }
+        scan.AddRow(row);
+    }
+}
+
+} // namespace
+
+MapCounts CountMap(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("map counts are taken of an 8-bit raster");
+    MapCounts counts;
+    StrayMarkerScan scan(mapped.Width());
+    CountRows(mapped, mapped.Height(), counts, scan);
+    scan.Finish();
+    counts.stray = scan.Stray();
+    return counts;
+}
+
+DirectionCounts StrayMarkersOf(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("stray markers are looked for in an 8-bit raster");
+    StrayMarkerScan scan(mapped.Width());
+    for (std::int32_t y = 0; y < mapped.Height(); ++y)
+        scan.AddRow(mapped.Row(y));
+    scan.Finish();
+    return scan.Stray();
+}
+
+MapCounts CountMapOf(const RasterImage& picture, std::int64_t bandPixels) {
+    if (picture.IsEmpty())
+        return {};
+    MapCounts counts;
+    StrayMarkerScan scan(picture.Width());
+    const std::int32_t bandRows = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(bandPixels / picture.Width(), 1, picture.Height()));
+    RasterImage band(picture.Width(), bandRows, picture.BitsPerPixel(), picture.ColorTable(),
+                     picture.Masks());
+    for (std::int32_t first = 0; first < picture.Height(); first += bandRows) {
+        const std::int32_t rows = std::min(bandRows, picture.Height() - first);
+        for (std::int32_t y = 0; y < rows; ++y)
+            std::memcpy(band.Row(y), picture.Row(first + y), picture.Stride());
+        // Each pixel's index depends on its colour alone, so a band maps as the whole would.
+        CountRows(MapPaletteCopy(band), rows, counts, scan);
+    }
+    scan.Finish();
+    counts.stray = scan.Stray();
+    return counts;
+}
+
+} // namespace tidemoor

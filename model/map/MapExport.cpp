@@ -1,0 +1,350 @@
+#include "model/map/MapExport.h"
+
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/PngCodec.h"
+#include "model/core/ColorMatch.h"
+#include "model/core/LittleEndian.h"
+#include "model/files/PictureFile.h"
+#include "model/files/ReplaceFile.h"
+#include "model/map/HalftonePalette.h"
+#include "model/map/MapPalette.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+namespace tidemoor {
+
+namespace {
+
+// The map index of a colour: first the reduction to our halftone palette, then the nearest map
+// palette entry of that halftone colour. The second step depends on the halftone index alone.
+class ColorMapper {
+public:
+    explicit ColorMapper(const MapPaletteTable& map) : map_(map) {
+        const HalftoneTable& halftone = HalftonePalette();
+        for (std::size_t i = 0; i < halftone.size(); ++i)
+            fromHalftone_[i] = MapIndexOf(halftone[i]);
+    }
+    // Nearest map entry to c itself (an 8-bit raster skips the reduction).
+    std::uint8_t MapIndexOf(TColor c) const {
+        return static_cast<std::uint8_t>(NearestColorIndex(map_.data(), map_.size(), c));
+    }
+    std::uint8_t Reduced(TColor c) const { return fromHalftone_[NearestHalftoneIndex(c)]; }
+
+private:
+    const MapPaletteTable& map_;
+    std::array<std::uint8_t, 256> fromHalftone_{};
+};
+
+// Remembers the map index of colours seen lately, in a direct-mapped table of 256 KiB that stays
+// in the processor's cache. A cell for every 24-bit colour (16 MiB) remembers more, but on a
+// scanned map nearly every new water colour then costs a miss to main memory, several times the
+// search it saves: that miss was most of the conversion's time.
+class ColorCache {
+public:
+    template <typename Compute> std::uint8_t Get(std::uint32_t color, Compute compute) {
+        Slot& slot = slots_[(color * 0x9E3779B1u) >> (32 - kSlotBits)];
+        if (slot.color != color) {
+            slot.color = color;
+            slot.index = compute();
+        }
+        return slot.index;
+    }
+
+private:
+    static constexpr int kSlotBits = 15;
+    struct Slot {
+        std::uint32_t color = 0xFFFFFFFF; // no colour
+        std::uint8_t index = 0;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t(1) << kSlotBits);
+};
+
+// Each channel of a 32-bit pixel held as a whole byte (the default and its reorderings): the
+// byte's position, or -1.
+int BytePosition(std::uint32_t mask) {
+    for (int k = 0; k < 4; ++k)
+        if (mask == (0xFFu << (8 * k)))
+            return k;
+    return -1;
+}
+
+// Rows first..last of src into out, row y of src going to row y + shift of out.
+void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                    const std::uint8_t* lut, std::int32_t first, std::int32_t last);
+void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                   const ColorMapper& mapper, std::int32_t first, std::int32_t last);
+
+// Where the first band of the mapping under way reports its rows (the bands are of one size and
+// run side by side, so the first band's share done is the whole's); nullptr: nowhere. Only the
+// calling thread maps the first band and reads this.
+thread_local Progress* mappingProgress = nullptr;
+
+void ReportRow(std::int32_t first, std::int32_t last, std::int32_t y) {
+    if (mappingProgress && first == 0) {
+        if (y == 0)
+            mappingProgress->SetMaximum(last);
+        mappingProgress->SetPosition(y + 1);
+    }
+}
+
+// Runs mapRows(first, last) over bands of rows, on several threads when the picture is big
+// enough to pay for them. Each band is mapped on its own, so the result does not depend on how
+// the rows are split.
+template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows mapRows) {
+    constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
+    const std::int64_t pixels = std::int64_t(src.Width()) * src.Height();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pixels / kPixelsPerThread, 1, std::min<std::int64_t>({cores, 16, src.Height()})));
+    if (threads <= 1) {
+        mapRows(0, src.Height());
+        return;
+    }
+    // A failure in a band (out of memory) is rethrown here, after every thread has ended.
+    const std::int32_t band = (src.Height() + threads - 1) / threads;
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+    auto guarded = [&](std::int32_t index) {
+        const std::int32_t first = index * band;
+        try {
+            mapRows(first, std::min(src.Height(), first + band));
+        } catch (...) {
+            failures[std::size_t(index)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::int32_t index = 1; index * band < src.Height(); ++index)
+        helpers.emplace_back(guarded, index);
+    guarded(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+void MapIndexed(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                const std::uint8_t* lut) {
+    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
+        MapIndexedRows(src, out, shift, lut, first, last);
+    });
+}
+
+void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                    const std::uint8_t* lut, std::int32_t first, std::int32_t last) {
+    const int bits = src.BitsPerPixel();
+    const std::int32_t w = src.Width();
+    for (std::int32_t y = first; y < last; ++y) {
+        ReportRow(first, last, y);
+        const std::uint8_t* s = src.Row(y);
+        std::uint8_t* d = out.Row(y + shift);
+        if (bits == 8) {
+            for (std::int32_t x = 0; x < w; ++x)
+                d[x] = lut[s[x]];
+        } else {
+            for (std::int32_t x = 0; x < w; ++x)
+                d[x] = lut[src.ReadRaw(x, y)];
+        }
+    }
+}
+
+void MapDirect(const RasterImage& src, RasterImage& out, std::int32_t shift,
+               const ColorMapper& mapper) {
+    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
+        MapDirectRows(src, out, shift, mapper, first, last);
+    });
+}
+
+void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
+                   const ColorMapper& mapper, std::int32_t first, std::int32_t last) {
+    const int bits = src.BitsPerPixel();
+    const std::int32_t w = src.Width();
+    if (bits == 16) {
+        // Every 16-bit value once at most (per band).
+        std::array<std::uint8_t, 65536> lut{};
+        for (std::int32_t y = first; y < last; ++y) {
+            ReportRow(first, last, y);
+            const std::uint8_t* s = src.Row(y);
+            std::uint8_t* d = out.Row(y + shift);
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::uint32_t v = LoadU16(s + 2 * x);
+                if (lut[v] == 0)
+                    lut[v] = static_cast<std::uint8_t>(mapper.Reduced(src.DecodeDirect(v)) + 1);
+                d[x] = static_cast<std::uint8_t>(lut[v] - 1);
+            }
+        }
+        return;
+    }
+
+    ColorCache cache;
+    // Byte positions of blue, green and red: 24-bit pixels are stored that way, 32-bit ones
+    // whenever each mask is one whole byte.
+    int pb = 0, pg = 1, pr = 2;
+    const int size = bits / 8;
+    if (bits == 32) {
+        pb = BytePosition(src.Masks().blue);
+        pg = BytePosition(src.Masks().green);
+        pr = BytePosition(src.Masks().red);
+    }
+    const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
+    for (std::int32_t y = first; y < last; ++y) {
+        ReportRow(first, last, y);
+        const std::uint8_t* s = src.Row(y);
+        std::uint8_t* d = out.Row(y + shift);
+        for (std::int32_t x = 0; x < w; ++x, s += size) {
+            TColor c;
+            if (bytewise)
+                c = MakeColor(s[pr], s[pg], s[pb]);
+            else
+                c = src.DecodeDirect(LoadU32(s));
+            d[x] = cache.Get(static_cast<std::uint32_t>(c), [&] { return mapper.Reduced(c); });
+        }
+    }
+}
+
+// Maps every row of raster into out (an 8-bit raster in the map palette), starting at out's row
+// shift.
+void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift) {
+    if (raster.IsEmpty())
+        return;
+    const MapPaletteTable map = BuildMapPalette();
+    const ColorMapper mapper(map);
+    if (raster.IsIndexed()) {
+        // Once per table entry; indices past the table's end read as black.
+        std::array<std::uint8_t, 256> lut{};
+        const bool reduce = raster.BitsPerPixel() != 8;
+        for (std::size_t i = 0; i < lut.size(); ++i) {
+            const TColor c = raster.TableColor(std::uint32_t(i));
+            lut[i] = reduce ? mapper.Reduced(c) : mapper.MapIndexOf(c);
+        }
+        MapIndexed(raster, out, shift, lut.data());
+    } else {
+        MapDirect(raster, out, shift, mapper);
+    }
+}
+
+RasterImage MapCanvas(std::int32_t width, std::int32_t height) {
+    const MapPaletteTable map = BuildMapPalette();
+    return RasterImage(width, height, 8, std::vector<TColor>(map.begin(), map.end()));
+}
+
+} // namespace
+
+RasterImage MapPaletteCopy(const RasterImage& raster) {
+    RasterImage out = MapCanvas(raster.Width(), raster.Height());
+    MapRowsInto(raster, out, 0);
+    return out;
+}
+
+void ConvertToMapPalette(RasterImage& raster) {
+    raster = MapPaletteCopy(raster);
+}
+
+void ConvertToMapPalette(RasterImage& raster, Progress& progress) {
+    struct Reporting {
+        explicit Reporting(Progress& p) { mappingProgress = &p; }
+        ~Reporting() { mappingProgress = nullptr; }
+    } reporting(progress);
+    ConvertToMapPalette(raster);
+}
+
+namespace {
+
+// The 1078 bytes before the pixel rows: file header, info header and the whole map palette.
+std::vector<std::uint8_t> MapFileHead(const RasterImage& mapped) {
+    const MapPaletteTable map = BuildMapPalette();
+    return BmpHead({.width = mapped.Width(),
+                    .height = mapped.Height(),
+                    .bitsPerPixel = 8,
+                    .colorsUsed = static_cast<std::uint32_t>(map.size())},
+                   map, true);
+}
+
+void CheckMapped(const RasterImage& mapped) {
+    if (mapped.BitsPerPixel() != 8)
+        throw std::invalid_argument("a map file is written from an 8-bit raster");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
+    if (mapped.IsEmpty())
+        return {};
+    CheckMapped(mapped);
+    std::vector<std::uint8_t> file = MapFileHead(mapped);
+    AppendBmpRows(file, mapped);
+    return file;
+}
+
+void ExportMap(RasterImage& raster, const std::string& path, MapFormat format) {
+    ConvertToMapPalette(raster);
+    WriteMapFile(raster, path, format);
+}
+
+void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format,
+                  Progress* progress) {
+    if (raster.IsEmpty()) {
+        ReplaceFile(path, std::span<const std::uint8_t>());
+        return;
+    }
+    CheckMapped(raster);
+    if (format == MapFormat::Png) {
+        const std::vector<std::uint8_t> png = EncodeMapPng(raster);
+        ReplaceFile(path, std::vector<ByteSpan>{png}, progress);
+        return;
+    }
+    // The rows go out straight from the raster, bottom row first, with no copy of the file.
+    const std::vector<std::uint8_t> head = MapFileHead(raster);
+    std::vector<ByteSpan> pieces{head};
+    AppendBmpRowPieces(pieces, raster);
+    ReplaceFile(path, pieces, progress);
+}
+
+RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
+                             Progress* reading, Progress* writing) {
+    PictureFile file = OpenPictureFile(input);
+    const bool png = StartsWithPngSignature(file);
+    const BmpLayout layout = png ? BmpLayout{} : ReadBmpLayout(file, true);
+    if (png || layout.rle) {
+        // Run-length rows cannot be read a band at a time, nor can compressed ones: the usual way.
+        RasterImage raster;
+        png ? DecodePng(file, raster) : DecodeBmp(file, true, raster);
+        ConvertToMapPalette(raster);
+        WriteMapFile(raster, output, format, writing);
+        return raster;
+    }
+    RasterImage map = MapCanvas(layout.width, layout.height);
+    if (!map.IsEmpty()) {
+        // Bands of about 8 million pixels: enough for every core to take a share, small enough
+        // that the picture itself is never held whole.
+        const std::int32_t bandRows = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>((std::int64_t(1) << 23) / layout.width, 1, layout.height));
+        RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
+                         layout.masks);
+        if (reading)
+            reading->SetMaximum(layout.height);
+        for (std::int32_t first = 0; first < layout.height; first += bandRows) {
+            if (reading)
+                reading->SetPosition(first);
+            const std::int32_t rows = std::min(bandRows, layout.height - first);
+            if (rows != band.Height())
+                band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
+                                   layout.masks);
+            for (std::int32_t y = 0; y < rows; ++y)
+                ReadPixelData(file, layout,
+                              std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
+                              band.Row(y), band.Stride());
+            MapRowsInto(band, map, first);
+        }
+        if (reading)
+            reading->SetPosition(layout.height);
+    }
+    WriteMapFile(map, output, format, writing);
+    return map;
+}
+
+} // namespace tidemoor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/editing/WaveDirection.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tidemoor {
+
+// Stray markers: direction-marker pixels of a map that are converted water shades rather than the
+// starts of waves.
+//
+// The rule: marker pixels (map indices 2 to 9, any direction) form clusters of 8-connected
+// pixels. A cluster is stray when it holds a solid 3 x 3 square of markers, that is a marker
+// whose eight neighbours are markers too; every marker of a stray cluster is stray. A wave puts
+// one marker at its start, so waves alone make such a square only where nine of their surviving
+// markers fill it: waves of any length placed one by one, side by side in a row or in two
+// adjacent rows, or crossing one another never do, while a picture's shades mapped to marker
+// colours make solid areas.
+//
+// Counted per direction (the index of WaveDirection).
+using DirectionCounts = std::array<std::uint64_t, kDirectionCount>;
+
+std::uint64_t Total(const DirectionCounts& counts);
+
+// The direction of a map palette index (2 to 9), or nullptr for every other index.
+const WaveDirection* DirectionOfMapIndex(std::uint8_t index);
+
+// Finds the stray markers of a map given a row at a time, top row first, in one pass: linear in
+// the pixels, memory in proportion to the width alone (a cluster is settled as soon as a row no
+// longer touches it).
+class StrayMarkerScan {
+public:
+    explicit StrayMarkerScan(std::int32_t width);
+
+    // The next row's map palette indices, width of them.
+    void AddRow(const std::uint8_t* indices);
+    // Settles the clusters that reach the last row; the counts are then complete.
+    void Finish();
+
+    const DirectionCounts& Stray() const { return stray_; }
+
+private:
+    struct Cluster {
+        std::int32_t parent;
+        bool solid; // holds the middle of a 3 x 3 square of markers
+        DirectionCounts count;
+    };
+    std::int32_t Find(std::int32_t label);
+    std::int32_t Join(std::int32_t a, std::int32_t b);
+    std::int32_t LabelPixel(std::int32_t x, std::int32_t direction);
+    void AddMarker(std::int32_t x, std::int32_t direction);
+    void Settle(const Cluster& cluster);
+    void EndRow();
+
+    std::int32_t width_;
+    std::int32_t row_ = 0;
+    // Labels of the previous and the current row (-1: no marker), and where each has markers.
+    std::vector<std::int32_t> above_, here_;
+    std::vector<std::int32_t> aboveXs_, hereXs_;
+    // Per column: the last row holding a marker and how many rows up to it (at most 3) do.
+    std::vector<std::int32_t> lastRow_;
+    std::vector<std::uint8_t> run_;
+    std::vector<Cluster> clusters_;
+    std::vector<std::int32_t> renumber_;
+    DirectionCounts stray_{};
+};
+
+} // namespace tidemoor

@@ -20,8 +20,8 @@ namespace {
 
 // The pass is defined column by column, but rows are contiguous in memory. Columns are taken in
 // blocks that span about this many bytes of a row; every row of the block is processed before
-// the next block, and the progress positions of the block's columns are reported at its start,
-// so the sequence of positions stays exactly that of the column-by-column loop.
+// the next block. The sequence of progress positions stays exactly that of the column-by-column
+// loop, each column's position reported once the block's rows done stand for that column's start.
 constexpr std::int64_t kBlockBits = 8 * 4096;
 
 // Columns per block: a multiple of 8 so blocks of 1- and 4-bit rows start on a byte.
@@ -33,8 +33,10 @@ constexpr bool IsBluishValue(std::uint32_t c) {
     return c - std::uint32_t(kBlueWaterLow) <= std::uint32_t(kBlueWaterHigh - kBlueWaterLow);
 }
 
-// Runs body(y, x0, x1) on every row of each column block in turn, reporting each column's
-// position first. A watcher is shown each row's piece before and after.
+// Runs body(y, x0, x1) on every row of each column block in turn. Column x0 + k of a block of n
+// columns is reported once k / n of the block's rows are done: the bar moves with the work, never
+// ahead of it, and never more than one row of the block behind. A watcher is shown each row's
+// piece before and after.
 template <typename Body>
 void ForEachPiece(RasterImage& raster, Progress& progress, BlueWaterWatcher* watcher, Body body) {
     const std::int32_t width = raster.Width();
@@ -44,17 +46,21 @@ void ForEachPiece(RasterImage& raster, Progress& progress, BlueWaterWatcher* wat
     std::vector<std::uint8_t> before;
     for (std::int32_t x0 = 0; x0 < width; x0 += std::min(step, width - x0)) {
         const std::int32_t x1 = x0 + std::min(step, width - x0);
-        for (std::int32_t x = x0; x < x1; ++x)
-            progress.SetPosition(x);
+        const std::int64_t columns = x1 - x0;
+        std::int32_t due = x0; // the next column whose position is to be reported
         const std::size_t from = std::size_t(x0) * bits / 8;
         const std::size_t to = (std::size_t(x1) * bits + 7) / 8;
         for (std::int32_t y = 0; y < height; ++y) {
+            while (due < x1 && std::int64_t(due - x0) * height <= std::int64_t(y) * columns)
+                progress.SetPosition(due++);
             if (watcher != nullptr)
                 before.assign(raster.Row(y) + from, raster.Row(y) + to);
             body(y, x0, x1);
             if (watcher != nullptr)
                 watcher->Piece(y, x0, x1, before.data(), raster.Row(y) + from);
         }
+        while (due < x1)
+            progress.SetPosition(due++);
     }
 }
 

@@ -261,6 +261,56 @@ TEST(BlueWater, EveryRowKernelFollowsTheRule) {
     }
 }
 
+// Counts the pixels the pass has finished, as its watcher is shown them, and at each position
+// the bar is given notes how many were finished then.
+struct WorkFollower final : Progress, BlueWaterWatcher {
+    std::int64_t done = 0;
+    std::vector<std::pair<int, std::int64_t>> positions; // position, pixels done at that moment
+    void SetMaximum(int) override {}
+    void SetPosition(int position) override { positions.emplace_back(position, done); }
+    void Piece(std::int32_t, std::int32_t x0, std::int32_t x1, const std::uint8_t*,
+               const std::uint8_t*) override {
+        done += x1 - x0;
+    }
+};
+
+// The bar stands at column x once the work of columns 0 to x - 1 is done, never before, and
+// lags the work by less than one row of the picture; the positions are still every column once,
+// left to right, then 0.
+TEST(BlueWater, TheBarFollowsTheWorkDone) {
+    struct Case {
+        const char* name;
+        int width, height, bits;
+        ChannelMasks masks;
+    };
+    const Case cases[] = {
+        {"640 x 480, one block", 640, 480, 24, {}},
+        {"wide and low, many blocks", 20000, 3, 24, {}},
+        {"narrow and tall", 3, 1000, 24, {}},
+        {"1 bpp, blocks of many columns", 70001, 5, 1, {}},
+        {"16 bpp", 5000, 7, 16, {}},
+        {"32 bpp", 3000, 41, 32, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterImage r(c.width, c.height, c.bits,
+                      c.bits == 1 ? std::vector<TColor>{clWhite, 0xC0C0C0} : std::vector<TColor>{},
+                      c.masks);
+        WorkFollower follower;
+        ApplyBlueWater(r, follower, &follower);
+        ASSERT_EQ(follower.positions.size(), std::size_t(c.width) + 1);
+        for (int x = 0; x < c.width; ++x) {
+            const auto [position, done] = follower.positions[std::size_t(x)];
+            ASSERT_EQ(position, x);
+            const std::int64_t columnsDone = std::int64_t(x) * c.height;
+            ASSERT_GE(done, columnsDone) << "column " << x << " shown before its start";
+            ASSERT_LT(done - columnsDone, c.width) << "column " << x << " shown late";
+        }
+        EXPECT_EQ(follower.positions.back().first, 0);
+        EXPECT_EQ(follower.done, std::int64_t(c.width) * c.height);
+    }
+}
+
 TEST(BlueWater, WhiteLandAndPureWaterStayAsTheyWere) {
     RasterImage r(9, 9, 8, MapPaletteHead(32));
     for (int y = 0; y < 9; ++y)

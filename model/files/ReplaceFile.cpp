@@ -1,12 +1,16 @@
 #include "model/files/ReplaceFile.h"
 
 #include "model/core/Exceptions.h"
+#include "model/files/Descriptor.h"
+#include "model/files/InPlaceBackup.h"
+#include "model/files/InterruptedWrites.h"
+#include "model/files/LockedFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -40,30 +44,17 @@ FileCalls* calls = &systemCalls;
     throw Exception(ErrorKind::WriteError, "Stream write error");
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // False when closing reports an error (a delayed write error shows up here).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 // Where the writing of the current file reports how far it has come; nullptr: nowhere.
 thread_local Progress* writeProgress = nullptr;
 
-// Writes the pieces at the descriptor's position; written counts the bytes that went out.
-bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) {
+// Bytes given to one write call at most, so that the progress and the record of a write in place
+// follow the write.
+constexpr std::uint64_t kWriteStep = std::uint64_t(1) << 20;
+
+// Writes the pieces at the descriptor's position; written counts the bytes that went out. backup,
+// when given, is told of each write call before and after.
+bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written,
+              InPlaceBackup* backup = nullptr) {
     written = 0;
     std::vector<iovec> iov;
     iov.reserve(pieces.size());
@@ -79,8 +70,21 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) 
     }
     std::size_t first = 0;
     while (first < iov.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(fd, iov.data() + first, count);
+        // The last piece taken may be cut short for this call, and its length restored after.
+        std::size_t count = 0;
+        std::uint64_t bytes = 0;
+        while (first + count < iov.size() && count < IOV_MAX && bytes < kWriteStep)
+            bytes += iov[first + count++].iov_len;
+        iovec& last = iov[first + count - 1];
+        const std::size_t lastLength = last.iov_len;
+        if (bytes > kWriteStep) {
+            last.iov_len -= std::size_t(bytes - kWriteStep);
+            bytes = kWriteStep;
+        }
+        if (backup != nullptr && !backup->Writing(written, bytes))
+            return false;
+        const ssize_t n = ::writev(fd, iov.data() + first, static_cast<int>(count));
+        last.iov_len = lastLength;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -88,6 +92,8 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) 
         }
         if (n == 0)
             return false;
+        if (backup != nullptr)
+            backup->Wrote(iov.data() + first, std::uint64_t(n));
         written += std::uint64_t(n);
         if (writeProgress)
             writeProgress->SetPosition(static_cast<int>(written * 100 / total));
@@ -106,56 +112,6 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written) 
 bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
     std::uint64_t written = 0;
     return WriteAll(fd, pieces, written);
-}
-
-// Copies the first n bytes of from to the same offsets of to.
-bool CopyBytes(int from, int to, std::uint64_t n) {
-    std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
-    for (std::uint64_t at = 0; at < n;) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), n - at));
-        const ssize_t got = ::pread(from, buffer.data(), want, off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(to, buffer.data() + done, std::size_t(got - done),
-                                         off_t(at + std::uint64_t(done)));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            done += put;
-        }
-        at += std::uint64_t(got);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& target) {
-    const std::size_t slash = target.find_last_of('/');
-    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-}
-
-std::string TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    return folder.back() == '/' ? folder : folder + "/";
-}
-
-// A new file in folder under a short name of its own, whatever the target's name: a target name
-// near the folder's limit must not make the temporary name too long. Returns -1 with errno set
-// when none can be made.
-int CreateBeside(const std::string& folder, const char* suffix, mode_t mode, std::string& made) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = folder + ".tidemoor-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + suffix;
-        const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 // After a rename the folder holds the new name; syncing it makes the name last. The file is in
@@ -189,7 +145,7 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
     const std::string folder = FolderOf(target);
     std::string temp;
     // New files get 0666 less the umask; a replacement stays private until it has its mode.
-    Descriptor fd(CreateBeside(folder, ".tmp", old != nullptr ? 0600 : 0666, temp));
+    Descriptor fd(CreateLocked(folder, ".tmp", old != nullptr ? 0600 : 0666, temp));
     if (fd.Get() < 0) {
         if (old != nullptr)
             return false;
@@ -206,12 +162,14 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
                made.st_uid == old->st_uid && made.st_gid == old->st_gid &&
                (made.st_mode & 07777) == mode;
         if (!kept) {
-            fd.Close();
             ::unlink(temp.c_str());
             return false;
         }
     }
     const bool written = WriteAll(fd.Get(), bytes) && calls->Sync(fd.Get(), temp) == 0;
+    // The lock stays held, through a second descriptor, until the file has its name: a run that
+    // tidies the folder meanwhile must not take it for one left behind.
+    const Descriptor lock(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
     if (!fd.Close() || !written) {
         ::unlink(temp.c_str());
         WriteError();
@@ -225,49 +183,35 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
 }
 
 // Writes over the regular file target itself, keeping its inode (owner, group, mode, other hard
-// links). Its old bytes are first copied and synced beside it, or in the temporary folder; any
-// failure puts them back, and the copy stays on disk until the file is whole again.
+// links), guarded by a copy of its old bytes (see InPlaceBackup): any failure puts them back, and
+// the copy stays on disk until the file is whole again.
 void WriteInPlace(const std::string& path, const std::string& target,
                   std::span<const ByteSpan> bytes) {
     Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         CannotCreate(path);
-    const auto oldSize = std::uint64_t(st.st_size);
-
-    std::string copy;
-    int savedFd = CreateBeside(FolderOf(target), ".old", 0600, copy);
-    if (savedFd < 0)
-        savedFd = CreateBeside(TempFolder(), ".old", 0600, copy);
-    Descriptor saved(savedFd);
-    if (saved.Get() < 0)
-        CannotCreate(path);
-    if (!CopyBytes(fd.Get(), saved.Get(), oldSize) || calls->Sync(saved.Get(), copy) != 0) {
-        saved.Close();
-        ::unlink(copy.c_str());
-        WriteError();
+    // One run at a time writes over the file: another export, or a run putting old bytes back.
+    while (::flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
     }
+    InPlaceBackup backup(path, target, fd.Get(), *calls);
 
     std::uint64_t reached = 0;
     std::uint64_t total = 0;
     for (const ByteSpan& p : bytes)
         total += p.size();
-    const bool written = WriteAll(fd.Get(), bytes, reached) &&
+    const bool written = WriteAll(fd.Get(), bytes, reached, &backup) && backup.Truncating(total) &&
                          ::ftruncate(fd.Get(), off_t(total)) == 0 &&
                          calls->Sync(fd.Get(), target) == 0;
     if (!written) {
-        // Only the bytes before reached were changed: putting those back stays within any limit
-        // the failed write ran into.
-        const bool restored = CopyBytes(saved.Get(), fd.Get(), std::min(reached, oldSize)) &&
-                              ::ftruncate(fd.Get(), off_t(oldSize)) == 0 &&
-                              calls->Sync(fd.Get(), target) == 0;
-        if (restored)
-            ::unlink(copy.c_str());
+        // Only the bytes before reached were changed, or cut off: putting those back stays within
+        // any limit the failed write ran into.
+        backup.PutBack();
         WriteError();
     }
     if (!fd.Close())
         WriteError(); // the copy stays: the file may not hold what was written
-    ::unlink(copy.c_str());
+    backup.Finish();
 }
 
 std::string ResolveLink(const std::string& path) {
@@ -302,6 +246,8 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progr
     if (path.empty())
         CannotCreate(path);
     const std::string target = ResolveLink(path);
+    // A run cut short before, even by a kill, may have left files of its own beside the target.
+    TidyAfterInterruptedWrites(target, *calls);
 
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {

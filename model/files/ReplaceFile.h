@@ -10,15 +10,18 @@
 namespace tidemoor {
 
 // Writes bytes as the file at path. A new file, or a regular file whose owner, group and mode a
-// fresh file can take, is written beside the target under a short temporary name, synced to disk
-// and renamed over it (then the folder is synced), so a failure leaves an existing file exactly
-// as it was and no temporary file behind. Where renaming would lose something (another hard link
-// to the file, an owner or group this process cannot give, a folder that takes no new file while
-// the file itself is writable) the file is written in place, after a copy of its old bytes has
-// been synced beside it (".tidemoor-<pid>-<n>.old") or, where the folder takes no new file, in
-// the temporary folder; a failed write puts the old bytes back, and the copy is removed once the
-// file holds either the new or again the old bytes. A symbolic link keeps pointing where it did;
-// a device is written as it stands. Fails with Exception of kind CannotCreate, "Cannot create
+// fresh file can take, is written beside the target under a short temporary name
+// (".tidemoor-<pid>-<n>.tmp"), synced to disk and renamed over it (then the folder is synced), so
+// a failure leaves an existing file exactly as it was and no temporary file behind. Where
+// renaming would lose something (another hard link to the file, an owner or group this process
+// cannot give, a folder that takes no new file while the file itself is writable) the file is
+// written in place, after a copy of its old bytes has been synced beside it
+// (".tidemoor-<pid>-<n>.old", with a record of the write in ".tidemoor-<pid>-<n>.rec") or, where
+// the folder takes no new file, in the temporary folder; a failed write puts the old bytes back,
+// and the copy is removed once the file holds either the new or again the old bytes. These files
+// stay locked while in use; before writing, what runs cut short (even by a kill) left in the
+// folder is tidied up (see TidyAfterInterruptedWrites). A symbolic link keeps pointing where it
+// did; a device is written as it stands. Fails with Exception of kind CannotCreate, "Cannot create
 // file <path>" (no such folder, no permission, a folder, a pipe or a socket of that name), or
 // WriteError, "Stream write error" (the disk filled up, or a write or a sync failed).
 void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,11 +37,16 @@ struct Outcome {
     ::_exit(127);
 }
 
-// Runs the tool with the arguments, its output and errors caught in files of the folder.
-Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs the tool with the arguments, its output and errors caught in files of the folder; with a
+// file size limit, the tool is killed by the limit's signal when a write would pass it.
+Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t sizeLimit = 0) {
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
     const pid_t child = ::fork();
     if (child == 0) {
+        if (sizeLimit > 0) {
+            const struct rlimit limit { sizeLimit, sizeLimit };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
@@ -406,6 +412,52 @@ TEST(TidemoorMap, PipesFailAtOnceAndHardLinksSeeTheNewMap) {
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(Load(dir.File("same.bmp")).Width(), 3);
     EXPECT_EQ(ReadBytes(dir.File("same.bmp")), ReadBytes(dir.File("map.bmp")));
+}
+
+// A convert killed while it writes over its output in place (the output has a second name)
+// leaves the output's old bytes in a copy beside it. The next convert puts them back and writes
+// the new map; when the output was changed in between, it keeps the copy and says so on stderr.
+TEST(TidemoorMap, AConvertCutShortIsUndoneOrItsCopyReported) {
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "output changed since" : "output as the kill left it");
+        TempDir dir;
+        const std::string in = dir.File("in.bmp"), out = dir.File("out.bmp");
+        WriteBytes(dir.File("small.bmp"), WaterPicture(10, 10));
+        WriteBytes(in, WaterPicture(100, 100));
+        ASSERT_EQ(RunTool(dir, {"convert", dir.File("small.bmp"), out}).exitCode, 0);
+        const Bytes old = ReadBytes(out);
+        std::filesystem::create_hard_link(out, dir.File("same.bmp"));
+
+        // The new map has 11078 bytes: the write stops at the limit, past the old bytes' copy.
+        const Outcome killed = RunTool(dir, {"convert", in, out}, 5000);
+        EXPECT_EQ(killed.exitCode, -1) << "killed";
+        std::string copy;
+        for (const std::string& name : dir.Names())
+            if (name.rfind(".tidemoor-", 0) == 0 && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".old") == 0)
+                copy = dir.File(name);
+        ASSERT_NE(copy, "") << "a copy of the old bytes is left";
+        EXPECT_EQ(ReadBytes(copy), old);
+        if (changed) {
+            Bytes edited = ReadBytes(out);
+            edited[100] ^= 0xFF; // among the bytes the killed run had written
+            WriteBytes(out, edited);
+        }
+
+        const Outcome again = RunTool(dir, {"convert", in, out});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(Load(out).Width(), 100);
+        EXPECT_EQ(ReadBytes(dir.File("same.bmp")), ReadBytes(out));
+        if (changed) {
+            EXPECT_EQ(again.err, "tidemoor-map: kept " + copy + ", the old bytes of " + out +
+                                     " from an interrupted write: that file has changed since.\n");
+            EXPECT_EQ(ReadBytes(copy), old);
+        } else {
+            EXPECT_EQ(again.err, "");
+            for (const std::string& name : dir.Names())
+                EXPECT_NE(name.rfind(".tidemoor-", 0), 0u) << name;
+        }
+    }
 }
 
 TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {

@@ -9,6 +9,7 @@
 #include "model/core/Progress.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"
+#include "model/files/InterruptedWrites.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
@@ -179,6 +180,10 @@ int Convert(const std::vector<std::string>& args) {
         steps.push_back(*step);
         i += usedArgument ? 1 : 0;
     }
+    // What an interrupted run left in the output's folder is tidied; a copy of old bytes that
+    // cannot be put back stays, and the user is told where.
+    for (const KeptBackup& kept : TidyAfterInterruptedWrites(FullPath(args[1])))
+        std::cerr << "tidemoor-map: " << Describe(kept) << ".\n";
     const bool showProgress = ShowsProgress(args[0]);
     if (steps.empty()) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.

@@ -39,6 +39,11 @@ bool Exists(int dirfd, const std::string& name) {
     return ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool OwnedByThisUser(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+}
+
 std::string Stem(const std::string& name) {
     return name.substr(0, name.size() - 4);
 }
@@ -80,10 +85,11 @@ private:
         kept_.push_back({copy, file, reason});
     }
 
-    // The record named recordName in where, and the copy beside it.
+    // The record named recordName in where, and the copy beside it. Only this user's own are
+    // taken: what another user left, in a shared temporary folder say, is never written back.
     void Recover(const Folder& where, const std::string& recordName) {
         const Descriptor record(OpenAbandoned(where.fd, recordName, O_RDWR));
-        if (record.Get() < 0)
+        if (record.Get() < 0 || !OwnedByThisUser(record.Get()))
             return;
         WriteRecord r;
         const bool readable = ReadRecordFile(record.Get(), r);
@@ -92,6 +98,8 @@ private:
             return; // a file of another folder
         const std::string copyName = Stem(recordName) + ".old";
         const Descriptor copy(OpenAbandoned(where.fd, copyName, O_RDONLY));
+        if (copy.Get() >= 0 && !OwnedByThisUser(copy.Get()))
+            return;
         if (copy.Get() < 0) {
             // The record of a write that had not begun or had ended: nothing to undo.
             if (!Exists(where.fd, copyName))

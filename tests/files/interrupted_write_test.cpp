@@ -448,6 +448,36 @@ TEST(InterruptedWrites, ACopyWhoseFileChangedSinceIsKeptAndReported) {
     }
 }
 
+// A copy and record that belong to another user, in a shared temporary folder say, are never
+// written back nor removed: only one's own are.
+TEST(InterruptedWrites, AnotherUsersCopyIsLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to another user";
+    TempDir dir;
+    const Shelf shelf(dir, Way::InPlace, kOld);
+    const std::string report = InChild([&] {
+        KillAt kill(30);
+        return Write(shelf.Map(), Pattern(kNew, 3), &kill);
+    });
+    ASSERT_NE(report.find("child ended abnormally"), std::string::npos) << report;
+    const std::vector<std::string> left = Leftovers(shelf.Folder());
+    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+    for (const std::string& name : left)
+        ASSERT_EQ(::chown((shelf.Folder() + "/" + name).c_str(), 4242, 4343), 0);
+    const Bytes torn = ReadBytes(shelf.Map());
+
+    EXPECT_EQ(TidyAfterInterruptedWrites(shelf.Map()).size(), 0u);
+    EXPECT_EQ(Leftovers(shelf.Folder()), left);
+    EXPECT_EQ(ReadBytes(shelf.Map()), torn);
+
+    // Given back to this user, the same files are taken.
+    for (const std::string& name : left)
+        ASSERT_EQ(::chown((shelf.Folder() + "/" + name).c_str(), 0, 0), 0);
+    EXPECT_EQ(TidyAfterInterruptedWrites(shelf.Map()).size(), 0u);
+    EXPECT_EQ(Leftovers(shelf.Folder()), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(shelf.Map()), Pattern(kOld, 1));
+}
+
 // The record's digest of the bytes written is the same however the bytes were cut into pieces,
 // and any changed byte changes it.
 TEST(InterruptedWrites, TheDigestDoesNotDependOnHowTheBytesAreCut) {

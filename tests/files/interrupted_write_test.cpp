@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -476,6 +477,38 @@ TEST(InterruptedWrites, AnotherUsersCopyIsLeftAlone) {
     EXPECT_EQ(TidyAfterInterruptedWrites(shelf.Map()).size(), 0u);
     EXPECT_EQ(Leftovers(shelf.Folder()), std::vector<std::string>{});
     EXPECT_EQ(ReadBytes(shelf.Map()), Pattern(kOld, 1));
+}
+
+// Fails the sync of the file being written, the last step of a write in place.
+class FailingSync final : public FileCalls {
+public:
+    explicit FailingSync(std::string path) : path_(std::move(path)) {}
+    int Sync(int fd, const std::string& path) override {
+        if (path == path_ && !failed_) {
+            failed_ = true;
+            errno = EIO;
+            return -1;
+        }
+        return FileCalls::Sync(fd, path);
+    }
+
+private:
+    std::string path_;
+    bool failed_ = false;
+};
+
+// A write in place that fails after the file was cut to a shorter new size gets back every old
+// byte, those past the new size too.
+TEST(InterruptedWrites, AFailedWriteInPlaceThatHadCutTheFileGetsItsTailBack) {
+    TempDir dir;
+    const Shelf shelf(dir, Way::InPlace, 3 * kMiB);
+    FailingSync calls(shelf.Map());
+    SetFileCallsForTesting(&calls);
+    const std::string outcome = Write(shelf.Map(), Pattern(kMiB + 5, 3));
+    SetFileCallsForTesting(nullptr);
+    EXPECT_EQ(outcome, "Stream write error");
+    EXPECT_EQ(ReadBytes(shelf.Map()), Pattern(3 * kMiB, 1));
+    EXPECT_EQ(Leftovers(shelf.Folder()), std::vector<std::string>{});
 }
 
 // The record's digest of the bytes written is the same however the bytes were cut into pieces,

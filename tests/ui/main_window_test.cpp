@@ -1,3 +1,4 @@
+#include "Keys.h"
 #include "Support.h"
 
 #include "model/codecs/BmpImport.h"
@@ -619,6 +620,46 @@ TEST(Placement, AddWaveLooksPressedWhileArmedAndAPendingFirstPointIsMarkedOnTheV
     EXPECT_EQ(e.form1->Image1->Mark(), std::nullopt) << "Esc drops it";
     EXPECT_FALSE(e.form2->Button2->isDown());
     EXPECT_EQ(ViewPixel(e, {6, 13}), qRgb(255, 255, 255));
+}
+
+TEST(Placement, AddWaveLooksPressedWhileArmedWhateverHasTheFocus) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
+    ASSERT_TRUE(Activate(e.form2));
+    Press(e.form2->CheckBox1);
+    Press(e.form2->Button2);
+    ASSERT_TRUE(e.form2->Button2->hasFocus()) << "the press gave it the focus";
+    ASSERT_TRUE(e.form2->Button2->isDown());
+
+    // The first click on the map: the main window becomes active, the panel's focus goes.
+    ASSERT_TRUE(Activate(e.form1));
+    e.Click({5, 5});
+    ASSERT_TRUE(e.document->Placement().AddWaveArmed);
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "the main window has the focus";
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1));
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "another control of the panel has the focus";
+    // Zoomed in, Add Wave is unavailable while the placement stays armed.
+    Press(e.form2->Button4);
+    ASSERT_FALSE(e.form2->Button2->isEnabled());
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "disabled while armed";
+    Press(e.form2->Button5);
+    ASSERT_TRUE(e.form2->Button2->isEnabled());
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "available again";
+    // A press that slides off the button and is let go elsewhere clicks nothing.
+    const QPoint outside(e.form2->Button2->width() + 10, 5);
+    QTest::mousePress(e.form2->Button2, Qt::LeftButton);
+    QMouseEvent slide(QEvent::MouseMove, QPointF(outside),
+                      QPointF(e.form2->Button2->mapToGlobal(outside)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(e.form2->Button2, &slide);
+    QTest::mouseRelease(e.form2->Button2, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "a press let go off the button";
+    const QImage armedLook = e.form2->Button2->grab().toImage();
+
+    e.Click({20, 10}); // the second point: the wave is placed and placement ends
+    ASSERT_EQ(e.boxes.messages, std::vector<QString>{kWaveAdded});
+    EXPECT_FALSE(e.form2->Button2->isDown());
+    EXPECT_NE(e.form2->Button2->grab().toImage(), armedLook) << "the look follows";
 }
 
 } // namespace

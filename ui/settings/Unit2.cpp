@@ -4,6 +4,7 @@
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
 #include "resources/Resources.h"
+#include "ui/settings/ArmButton.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"
@@ -136,7 +137,7 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     Image2 = Place(new PictureBox(g), "Image2", 40, 176, 105, 105);
     ComboBox1 = Place(new DirectionPicker(g), "ComboBox1", 24, 288, 145, 21);
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Custom"), g), "CheckBox1", 24, 320, 57, 17);
-    Button2 = Place(new QPushButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
+    Button2 = Place(new ArmButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
     Label3 = MakeLabel(g, "Label3", QStringLiteral("Waves Length:"), 16, 360);
     UpDown1 = Place(new UpDown(kMinimumLength, kMaximumLength, kMinimumLength, g), "UpDown1", 144,
                     376, 17, 25);
@@ -184,7 +185,7 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     });
     // Add Wave looks pressed while a placement is armed; it stays a plain button.
     connect(&document_, &MapDocument::placementChanged, this,
-            [this] { Button2->setDown(document_.Placement().AddWaveArmed); });
+            [this] { Button2->SetArmed(document_.Placement().AddWaveArmed); });
     connect(&document_, &MapDocument::imported, this, [this] {
         Guarded([this] {
             LinkWaveLength();

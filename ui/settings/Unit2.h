@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/WaveSettings.h"
+#include "ui/settings/ArmButton.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Dialogs.h"
 
@@ -77,7 +78,7 @@ public:
     PictureBox* Image2 = nullptr;
     DirectionPicker* ComboBox1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    ArmButton* Button2 = nullptr;
     QLabel* Label3 = nullptr;
     UpDown* UpDown1 = nullptr;
     QLineEdit* Edit1 = nullptr;

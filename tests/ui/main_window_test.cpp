@@ -9,10 +9,12 @@
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -569,8 +571,8 @@ TEST(Placement, EscEndsAnArmedPlacementInEitherWindowAndDoesNothingOtherwise) {
             ASSERT_EQ(e.document->Placement(), c.before) << c.name;
             const RasterImage picture = *e.document->WorkBitmap();
             QWidget* window = inPanel ? static_cast<QWidget*>(e.form2) : e.form1;
-            window->activateWindow();
-            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(Activate(window));
+            PressKey(Qt::Key_Escape); // to whatever has the focus in that window
             EXPECT_EQ(e.document->Placement(), c.after) << c.name << (inPanel ? " (panel)" : "");
             EXPECT_EQ(*e.document->WorkBitmap(), picture) << c.name;
             EXPECT_EQ(e.boxes.messages.size(), c.quickWaveBetween ? 1u : 0u) << c.name;
@@ -615,11 +617,107 @@ TEST(Placement, AddWaveLooksPressedWhileArmedAndAPendingFirstPointIsMarkedOnTheV
     Press(e.form2->Button2);
     e.Click({10, 12});
     EXPECT_EQ(e.form1->Image1->Mark(), (Point{10, 12}));
-    e.form1->activateWindow();
-    QTest::keyClick(e.form1, Qt::Key_Escape);
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_Escape);
     EXPECT_EQ(e.form1->Image1->Mark(), std::nullopt) << "Esc drops it";
     EXPECT_FALSE(e.form2->Button2->isDown());
     EXPECT_EQ(ViewPixel(e, {6, 13}), qRgb(255, 255, 255));
+}
+
+// Arms a quick wave, or a Custom wave with its first point taken at (4, 5).
+void ArmPlacement(Editor& e, bool custom) {
+    e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
+    if (custom)
+        Press(e.form2->CheckBox1);
+    Press(e.form2->Button2);
+    if (custom)
+        e.Click({4, 5});
+}
+
+TEST(Placement, EscThatClosesAListAMenuOrADialogOnlyClosesIt) {
+    struct Case {
+        const char* name;
+        // Opens it as a person does and gives back the window that opened.
+        std::function<QWidget*(Editor&)> open;
+    };
+    const auto openList = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [=](Editor& e) -> QWidget* {
+            if (!GiveFocus(e.form2->ComboBox1))
+                return nullptr;
+            PressKey(key, modifiers);
+            return e.form2->ComboBox1->view()->window();
+        };
+    };
+    const Case cases[] = {
+        {"the direction list opened by Alt+Down", openList(Qt::Key_Down, Qt::AltModifier)},
+        {"the direction list opened by F4", openList(Qt::Key_F4, Qt::NoModifier)},
+        {"the File menu opened by a click",
+         [](Editor& e) -> QWidget* {
+             if (!Activate(e.form1))
+                 return nullptr;
+             QMenuBar* bar = e.form1->MainMenu1;
+             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                               bar->actionGeometry(e.form1->FIle1->menuAction()).center());
+             return e.form1->FIle1;
+         }},
+        {"a dialog over the panel",
+         [](Editor& e) -> QWidget* {
+             auto* dialog = new QDialog(e.form2); // the panel owns it
+             dialog->open();
+             return Activate(dialog) ? dialog : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool custom : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (custom ? ", Custom point pending" : ", armed"));
+            Editor e;
+            ArmPlacement(e, custom);
+            const PlacementState before = e.document->Placement();
+            QWidget* opened = c.open(e);
+            ASSERT_NE(opened, nullptr) << "the platform gives no focus here";
+            ASSERT_TRUE(opened->isVisible());
+
+            PressKey(Qt::Key_Escape);
+            EXPECT_FALSE(opened->isVisible()) << "Esc closes it";
+            EXPECT_EQ(e.document->Placement(), before) << "and does nothing else";
+            EXPECT_TRUE(e.form2->Button2->isDown());
+
+            // The next click on the map places the wave as if nothing had come between.
+            e.Click({30, 20});
+            EXPECT_EQ(e.boxes.messages, std::vector<QString>{kWaveAdded});
+            EXPECT_EQ(e.document->Placement().LastWave.start,
+                      custom ? (Point{4, 5}) : (Point{30, 20}));
+            EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(4, 5) != clWhite, custom);
+        }
+    }
+}
+
+TEST(Placement, EscThatNothingElseTakesEndsThePlacementWhereverTheFocusIs) {
+    struct Case {
+        const char* name;
+        QWidget* (*focus)(Editor&);
+    };
+    const Case cases[] = {
+        {"the direction picker", [](Editor& e) -> QWidget* { return e.form2->ComboBox1; }},
+        {"Add Wave", [](Editor& e) -> QWidget* { return e.form2->Button2; }},
+        {"the length", [](Editor& e) -> QWidget* { return e.form2->Edit1; }},
+        {"the map's scroll area", [](Editor& e) -> QWidget* { return e.form1->ClientArea; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool custom : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (custom ? ", Custom point pending" : ", armed"));
+            Editor e;
+            ArmPlacement(e, custom);
+            ASSERT_TRUE(GiveFocus(c.focus(e)));
+            PressKey(Qt::Key_Escape);
+            EXPECT_FALSE(e.document->Placement().AddWaveArmed);
+            EXPECT_TRUE(e.document->Placement().AwaitingFirstPoint);
+            EXPECT_EQ(e.document->Placement().CustomMode, custom) << "Custom stays as it is";
+            EXPECT_FALSE(e.form2->Button2->isDown());
+            e.Click({30, 20});
+            EXPECT_TRUE(e.boxes.messages.empty()) << "nothing is armed any more";
+        }
+    }
 }
 
 TEST(Placement, AddWaveLooksPressedWhileArmedWhateverHasTheFocus) {

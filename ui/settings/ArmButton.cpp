@@ -1,5 +1,7 @@
 #include "ui/settings/ArmButton.h"
 
+#include <QKeyEvent>
+
 namespace tidemoor::ui {
 
 void ArmButton::SetArmed(bool armed) {
@@ -13,6 +15,14 @@ bool ArmButton::event(QEvent* event) {
     if (armed_ && !isDown())
         setDown(true);
     return handled;
+}
+
+void ArmButton::keyPressEvent(QKeyEvent* event) {
+    if (armed_ && event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 } // namespace tidemoor::ui

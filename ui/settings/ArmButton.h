@@ -16,6 +16,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // A pressed look that only shows the armed state has no press for Esc to cancel: the key
+    // goes on to the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool armed_ = false;

@@ -19,7 +19,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 #include <algorithm>
 #include <string_view>
@@ -171,10 +170,6 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
-
-    // Esc ends an armed placement from either window.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            [this] { Guarded([this] { document_.Disarm(); }); });
 
     using document::MapDocument;
     connect(&document_, &MapDocument::zoomChanged, this, [this](int level) {

@@ -9,7 +9,8 @@ namespace tidemoor::ui {
 // this one takes the look back as long as it is armed, whatever has the focus.
 class ArmButton : public QPushButton {
 public:
-    ArmButton(const QString& text, QWidget* parent = nullptr) : QPushButton(text, parent) {}
+    explicit ArmButton(const QString& text, QWidget* parent = nullptr)
+        : QPushButton(text, parent) {}
 
     void SetArmed(bool armed);
     bool Armed() const { return armed_; }

@@ -20,8 +20,8 @@ signals:
     void edited();
 
 protected:
-    // Keys reach the picker itself (its text field is only its focus proxy's helper), so this is
-    // where the kind of edit is known.
+    // Keys reach the picker itself, which hands them to its text field: this is where the kind
+    // of each edit is known.
     void keyPressEvent(QKeyEvent* event) override;
     // The wheel turns the direction only while the picker has the keyboard focus.
     void wheelEvent(QWheelEvent* event) override;

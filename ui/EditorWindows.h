@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/MapDocument.h"
+#include "ui/DisarmOnEscape.h"
 #include "ui/main/Unit1.h"
 #include "ui/settings/Unit2.h"
 #include "ui/shell/Dialogs.h"
@@ -25,6 +26,10 @@ public:
     document::MapDocument Document;
     TForm1 Form1;
     TForm2 Form2;
+
+private:
+    // Esc in either window, when nothing there takes it.
+    DisarmOnEscape escape_;
 };
 
 } // namespace tidemoor::ui

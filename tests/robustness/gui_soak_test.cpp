@@ -9,6 +9,7 @@
 // TIDEMOOR_SOAK_STEPS (default 500) and TIDEMOOR_SOAK_SEED (default 20261215) choose the walk.
 #include "HistoryOracle.h"
 #include "ReadOnly.h"
+#include "ui/Keys.h"
 #include "ui/Support.h"
 
 #include "model/codecs/BmpImport.h"
@@ -311,37 +312,68 @@ private:
         QTest::keyClicks(edit, text);
     }
 
+    // The picker's keys go where a person's go: to the picker with the focus.
     std::string ChooseDirection() {
         QComboBox* picker = F2().ComboBox1;
-        const int how = Uniform(0, 3);
+        if (!GiveFocus(picker))
+            return "the picker did not take the focus";
+        const int how = Uniform(0, 4);
         if (how == 0 && F2().DirectionIndex() >= 0) {
             Note("direction key");
-            QTest::keyClick(picker, Uniform(0, 1) ? Qt::Key_Down : Qt::Key_Up);
+            PressKey(Uniform(0, 1) ? Qt::Key_Down : Qt::Key_Up);
         } else if (how <= 2) {
-            // An item's name or the start of one, in any letter case: the picker completes it
-            // to the first item, in list order, that begins with it ("South" gives South-East).
+            // An item's name or the start of one, in any letter case: a whole name selects its
+            // item, a start completes to the first item, in list order, that begins with it
+            // ("South" stays South, "Sout" gives South-East).
             const QString name = picker->itemText(Uniform(0, picker->count() - 1));
             QString typed = name.left(Uniform(1, int(name.size())));
             if (Uniform(0, 1) == 1)
                 typed = typed.toLower();
             int expected = -1;
             for (int i = 0; i < picker->count() && expected < 0; ++i)
+                if (picker->itemText(i).compare(typed, Qt::CaseInsensitive) == 0)
+                    expected = i;
+            for (int i = 0; i < picker->count() && expected < 0; ++i)
                 if (picker->itemText(i).startsWith(typed, Qt::CaseInsensitive))
                     expected = i;
             Note("direction typed", typed.toStdString());
-            TypeInto(picker->lineEdit(), typed);
+            Retype(typed);
             if (F2().DirectionIndex() != expected)
                 return "typing the start of an item's name did not complete it";
-        } else {
+        } else if (how == 3) {
             const char* nothing[] = {"Nowhere", "x", "Up", "", "  East"};
             const char* text = nothing[Uniform(0, 4)];
             Note("direction typed", std::string("\"") + text + "\"");
-            TypeInto(picker->lineEdit(), QString::fromLatin1(text));
+            Retype(QString::fromLatin1(text));
             if (F2().DirectionIndex() != -1)
                 return "a text that names no item selected one";
             // Every edit that leaves no item selected fails to load the preview.
             if (e_.boxes.errors.empty() && *text != '\0')
                 return "no error box for a picker text that selects nothing";
+        } else {
+            // Backspace or Delete, from where the cursor is or from the start: they only take
+            // away, whatever is left.
+            const QString before = picker->currentText();
+            const bool fromStart = Uniform(0, 1) == 1;
+            const Qt::Key key = Uniform(0, 1) ? Qt::Key_Backspace : Qt::Key_Delete;
+            Note("direction taken away",
+                 std::string(key == Qt::Key_Backspace ? "backspace" : "delete") +
+                     (fromStart ? " from the start" : ""));
+            if (fromStart)
+                PressKey(Qt::Key_Home);
+            PressKey(key);
+            const QString after = picker->currentText();
+            qsizetype kept = 0;
+            while (kept < after.size() && kept < before.size() && after[kept] == before[kept])
+                ++kept;
+            if (after != before && (after.size() >= before.size() ||
+                                    before.right(after.size() - kept) != after.mid(kept)))
+                return "Backspace or Delete did more than take away";
+            const int named = picker->findText(after, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (F2().DirectionIndex() != named)
+                return "after Backspace or Delete the selection does not follow the text";
+            if (after != before && named < 0 && e_.boxes.errors.empty())
+                return "no error box for a picker text left naming no item";
         }
         for (const QString& error : e_.boxes.errors)
             if (error != "Resource ID_BMP0 not found.")

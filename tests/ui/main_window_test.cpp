@@ -1,3 +1,4 @@
+#include "Keys.h"
 #include "Support.h"
 
 #include "model/codecs/BmpImport.h"
@@ -8,10 +9,12 @@
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -568,8 +571,8 @@ TEST(Placement, EscEndsAnArmedPlacementInEitherWindowAndDoesNothingOtherwise) {
             ASSERT_EQ(e.document->Placement(), c.before) << c.name;
             const RasterImage picture = *e.document->WorkBitmap();
             QWidget* window = inPanel ? static_cast<QWidget*>(e.form2) : e.form1;
-            window->activateWindow();
-            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(Activate(window));
+            PressKey(Qt::Key_Escape); // to whatever has the focus in that window
             EXPECT_EQ(e.document->Placement(), c.after) << c.name << (inPanel ? " (panel)" : "");
             EXPECT_EQ(*e.document->WorkBitmap(), picture) << c.name;
             EXPECT_EQ(e.boxes.messages.size(), c.quickWaveBetween ? 1u : 0u) << c.name;
@@ -614,11 +617,147 @@ TEST(Placement, AddWaveLooksPressedWhileArmedAndAPendingFirstPointIsMarkedOnTheV
     Press(e.form2->Button2);
     e.Click({10, 12});
     EXPECT_EQ(e.form1->Image1->Mark(), (Point{10, 12}));
-    e.form1->activateWindow();
-    QTest::keyClick(e.form1, Qt::Key_Escape);
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_Escape);
     EXPECT_EQ(e.form1->Image1->Mark(), std::nullopt) << "Esc drops it";
     EXPECT_FALSE(e.form2->Button2->isDown());
     EXPECT_EQ(ViewPixel(e, {6, 13}), qRgb(255, 255, 255));
+}
+
+// Arms a quick wave, or a Custom wave with its first point taken at (4, 5).
+void ArmPlacement(Editor& e, bool custom) {
+    e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
+    if (custom)
+        Press(e.form2->CheckBox1);
+    Press(e.form2->Button2);
+    if (custom)
+        e.Click({4, 5});
+}
+
+TEST(Placement, EscThatClosesAListAMenuOrADialogOnlyClosesIt) {
+    struct Case {
+        const char* name;
+        // Opens it as a person does and gives back the window that opened.
+        std::function<QWidget*(Editor&)> open;
+    };
+    const auto openList = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [=](Editor& e) -> QWidget* {
+            if (!GiveFocus(e.form2->ComboBox1))
+                return nullptr;
+            PressKey(key, modifiers);
+            return e.form2->ComboBox1->view()->window();
+        };
+    };
+    const Case cases[] = {
+        {"the direction list opened by Alt+Down", openList(Qt::Key_Down, Qt::AltModifier)},
+        {"the direction list opened by F4", openList(Qt::Key_F4, Qt::NoModifier)},
+        {"the File menu opened by a click",
+         [](Editor& e) -> QWidget* {
+             if (!Activate(e.form1))
+                 return nullptr;
+             QMenuBar* bar = e.form1->MainMenu1;
+             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                               bar->actionGeometry(e.form1->FIle1->menuAction()).center());
+             return e.form1->FIle1;
+         }},
+        {"a dialog over the panel",
+         [](Editor& e) -> QWidget* {
+             auto* dialog = new QDialog(e.form2); // the panel owns it
+             dialog->open();
+             return Activate(dialog) ? dialog : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool custom : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (custom ? ", Custom point pending" : ", armed"));
+            Editor e;
+            ArmPlacement(e, custom);
+            const PlacementState before = e.document->Placement();
+            QWidget* opened = c.open(e);
+            ASSERT_NE(opened, nullptr) << "the platform gives no focus here";
+            ASSERT_TRUE(opened->isVisible());
+
+            PressKey(Qt::Key_Escape);
+            EXPECT_FALSE(opened->isVisible()) << "Esc closes it";
+            EXPECT_EQ(e.document->Placement(), before) << "and does nothing else";
+            EXPECT_TRUE(e.form2->Button2->isDown());
+
+            // The next click on the map places the wave as if nothing had come between.
+            e.Click({30, 20});
+            EXPECT_EQ(e.boxes.messages, std::vector<QString>{kWaveAdded});
+            EXPECT_EQ(e.document->Placement().LastWave.start,
+                      custom ? (Point{4, 5}) : (Point{30, 20}));
+            EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(4, 5) != clWhite, custom);
+        }
+    }
+}
+
+TEST(Placement, EscThatNothingElseTakesEndsThePlacementWhereverTheFocusIs) {
+    struct Case {
+        const char* name;
+        QWidget* (*focus)(Editor&);
+    };
+    const Case cases[] = {
+        {"the direction picker", [](Editor& e) -> QWidget* { return e.form2->ComboBox1; }},
+        {"Add Wave", [](Editor& e) -> QWidget* { return e.form2->Button2; }},
+        {"the length", [](Editor& e) -> QWidget* { return e.form2->Edit1; }},
+        {"the map's scroll area", [](Editor& e) -> QWidget* { return e.form1->ClientArea; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool custom : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (custom ? ", Custom point pending" : ", armed"));
+            Editor e;
+            ArmPlacement(e, custom);
+            ASSERT_TRUE(GiveFocus(c.focus(e)));
+            PressKey(Qt::Key_Escape);
+            EXPECT_FALSE(e.document->Placement().AddWaveArmed);
+            EXPECT_TRUE(e.document->Placement().AwaitingFirstPoint);
+            EXPECT_EQ(e.document->Placement().CustomMode, custom) << "Custom stays as it is";
+            EXPECT_FALSE(e.form2->Button2->isDown());
+            e.Click({30, 20});
+            EXPECT_TRUE(e.boxes.messages.empty()) << "nothing is armed any more";
+        }
+    }
+}
+
+TEST(Placement, AddWaveLooksPressedWhileArmedWhateverHasTheFocus) {
+    Editor e;
+    e.Import(e.WriteBmp("map.bmp", 40, 30, WhiteLand));
+    ASSERT_TRUE(Activate(e.form2));
+    Press(e.form2->CheckBox1);
+    Press(e.form2->Button2);
+    ASSERT_TRUE(e.form2->Button2->hasFocus()) << "the press gave it the focus";
+    ASSERT_TRUE(e.form2->Button2->isDown());
+
+    // The first click on the map: the main window becomes active, the panel's focus goes.
+    ASSERT_TRUE(Activate(e.form1));
+    e.Click({5, 5});
+    ASSERT_TRUE(e.document->Placement().AddWaveArmed);
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "the main window has the focus";
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1));
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "another control of the panel has the focus";
+    // Zoomed in, Add Wave is unavailable while the placement stays armed.
+    Press(e.form2->Button4);
+    ASSERT_FALSE(e.form2->Button2->isEnabled());
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "disabled while armed";
+    Press(e.form2->Button5);
+    ASSERT_TRUE(e.form2->Button2->isEnabled());
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "available again";
+    // A press that slides off the button and is let go elsewhere clicks nothing.
+    const QPoint outside(e.form2->Button2->width() + 10, 5);
+    QTest::mousePress(e.form2->Button2, Qt::LeftButton);
+    QMouseEvent slide(QEvent::MouseMove, QPointF(outside),
+                      QPointF(e.form2->Button2->mapToGlobal(outside)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(e.form2->Button2, &slide);
+    QTest::mouseRelease(e.form2->Button2, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_TRUE(e.form2->Button2->isDown()) << "a press let go off the button";
+    const QImage armedLook = e.form2->Button2->grab().toImage();
+
+    e.Click({20, 10}); // the second point: the wave is placed and placement ends
+    ASSERT_EQ(e.boxes.messages, std::vector<QString>{kWaveAdded});
+    EXPECT_FALSE(e.form2->Button2->isDown());
+    EXPECT_NE(e.form2->Button2->grab().toImage(), armedLook) << "the look follows";
 }
 
 } // namespace

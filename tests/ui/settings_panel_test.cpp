@@ -1,3 +1,4 @@
+#include "Keys.h"
 #include "Support.h"
 
 #include "resources/Resources.h"
@@ -146,22 +147,23 @@ TEST(Picker, StartsAtNorthWithAnEmptyPreview) {
 
 TEST(Picker, AChosenItemShowsItsArrowAndTextNamingNoItemFailsWithoutChangingIt) {
     Editor e;
-    QTest::keyClick(e.form2->ComboBox1, Qt::Key_Down); // North-East, as chosen from the list
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1)); // keys go where Qt delivers them
+    PressKey(Qt::Key_Down);                     // North-East, as chosen from the list
     EXPECT_EQ(e.form2->DirectionIndex(), 1);
     EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP2"));
 
-    TypeInto(e.form2->ComboBox1->lineEdit(), "Up");
+    Retype("Up");
     EXPECT_EQ(e.form2->DirectionIndex(), -1);
     // Every edit that leaves no item selected fails again: emptied, "U", "Up".
     EXPECT_EQ(e.boxes.errors, std::vector<QString>(3, "Resource ID_BMP0 not found."));
     EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP2"));
 
-    TypeInto(e.form2->ComboBox1->lineEdit(), "South-West"); // typing an item's name selects it
+    Retype("South-West"); // typing an item's name selects it
     EXPECT_EQ(e.form2->DirectionIndex(), 5);
     EXPECT_EQ(e.form2->Image2->Picture(), Arrow("ID_BMP6"));
 }
 
-TEST(Picker, TypingCompletesToTheFirstItemThatBeginsWithTheText) {
+TEST(Picker, TypingSelectsTheItemNamedOrCompletesToTheFirstThatBeginsWithTheText) {
     struct Case {
         QString typed;
         int selected;      // -1: no item
@@ -177,11 +179,22 @@ TEST(Picker, TypingCompletesToTheFirstItemThatBeginsWithTheText) {
         {.typed = "sOuTh-w", .selected = 5, .text = "South-West", .selection = "est"},
         {.typed = "x", .selected = -1, .text = "x", .selection = ""},
         {.typed = "", .selected = -1, .text = "", .selection = ""},
+        // A whole name wins over a longer item that begins with it, and takes the item's spelling.
+        {.typed = "south", .selected = 4, .text = "South", .selection = ""},
+        {.typed = "South", .selected = 4, .text = "South", .selection = ""},
+        {.typed = "south-", .selected = 2, .text = "South-East", .selection = "East"},
+        {.typed = "west", .selected = 6, .text = "West", .selection = ""},
+        {.typed = "north", .selected = 0, .text = "North", .selection = ""},
+        {.typed = "NORTH", .selected = 0, .text = "North", .selection = ""},
+        {.typed = "north-w", .selected = 7, .text = "North-West", .selection = "est"},
+        {.typed = "east", .selected = 3, .text = "East", .selection = ""},
+        {.typed = "south-west", .selected = 5, .text = "South-West", .selection = ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         Editor e;
-        TypeInto(e.form2->ComboBox1->lineEdit(), c.typed);
+        ASSERT_TRUE(GiveFocus(e.form2->ComboBox1)); // keys go where Qt delivers them
+        Retype(c.typed);
         EXPECT_EQ(e.form2->DirectionIndex(), c.selected);
         EXPECT_EQ(e.form2->ComboBox1->currentText(), c.text);
         EXPECT_EQ(e.form2->ComboBox1->lineEdit()->selectedText(), c.selection);
@@ -200,18 +213,84 @@ TEST(Picker, TypingCompletesToTheFirstItemThatBeginsWithTheText) {
 
 TEST(Picker, BackspaceAndDeleteTakeAwayWithoutCompleting) {
     Editor e;
-    TypeInto(e.form2->ComboBox1->lineEdit(), "no");
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1)); // keys go where Qt delivers them
+    Retype("no");
     ASSERT_EQ(e.form2->ComboBox1->currentText(), "North");
     e.boxes.errors.clear();
     // Takes the completed part away; what was typed stands as the item spells it.
-    QTest::keyClick(e.form2->ComboBox1->lineEdit(), Qt::Key_Backspace);
+    PressKey(Qt::Key_Backspace);
     EXPECT_EQ(e.form2->ComboBox1->currentText(), "No");
     EXPECT_EQ(e.form2->DirectionIndex(), -1);
     EXPECT_EQ(e.boxes.errors, std::vector<QString>{"Resource ID_BMP0 not found."});
-    QTest::keyClick(e.form2->ComboBox1->lineEdit(), Qt::Key_Home);
-    QTest::keyClick(e.form2->ComboBox1->lineEdit(), Qt::Key_Delete);
+    PressKey(Qt::Key_Home);
+    PressKey(Qt::Key_Delete);
     EXPECT_EQ(e.form2->ComboBox1->currentText(), "o");
     EXPECT_EQ(e.form2->DirectionIndex(), -1);
+}
+
+TEST(Picker, KeysThatTakeAwayLeaveTheRestStandingAndTheBoxSaysWhenItNamesNoItem) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    struct Case {
+        const char* name;
+        QString typed;
+        std::vector<Key> keys;
+        QString text; // what is left
+        int selected; // -1: no item
+        int errors;   // error boxes the keys brought
+    };
+    const Case cases[] = {
+        {"the added part by Backspace", "no", {{Qt::Key_Backspace}}, "No", -1, 1},
+        {"the added part by Delete", "e", {{Qt::Key_Delete}}, "E", -1, 1},
+        {"a typed letter by Backspace",
+         "no",
+         {{Qt::Key_Backspace}, {Qt::Key_Backspace}},
+         "N",
+         -1,
+         2},
+        {"down to a whole name",
+         "south-",
+         {{Qt::Key_Backspace}, {Qt::Key_Backspace}},
+         "South",
+         4,
+         1},
+        {"the added part cut", "north-w", {{Qt::Key_X, Qt::ControlModifier}}, "North-W", -1, 1},
+        {"a word by Ctrl+Backspace",
+         "south-west",
+         {{Qt::Key_Backspace, Qt::ControlModifier}},
+         "South-",
+         -1,
+         1},
+        {"the end by Shift+End and Delete",
+         "south-west",
+         {{Qt::Key_Home},
+          {Qt::Key_Right},
+          {Qt::Key_Right},
+          {Qt::Key_End, Qt::ShiftModifier},
+          {Qt::Key_Delete}},
+         "So",
+         -1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        ASSERT_TRUE(GiveFocus(e.form2->ComboBox1)); // keys go where Qt delivers them
+        Retype(c.typed);
+        e.boxes.errors.clear();
+        for (const Key& k : c.keys)
+            PressKey(k.key, k.modifiers);
+        EXPECT_EQ(e.form2->ComboBox1->currentText(), c.text);
+        EXPECT_EQ(e.form2->DirectionIndex(), c.selected);
+        EXPECT_EQ(e.boxes.errors,
+                  std::vector<QString>(std::size_t(c.errors), "Resource ID_BMP0 not found."));
+        // Typing again completes again.
+        e.boxes.errors.clear();
+        Retype("sou");
+        EXPECT_EQ(e.form2->ComboBox1->currentText(), "South-East");
+    }
 }
 
 TEST(Picker, TheWheelTurnsTheDirectionOnlyWhileThePickerHasTheFocus) {

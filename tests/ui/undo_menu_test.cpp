@@ -1,5 +1,6 @@
 // Edit -> Undo and Redo: their texts, their shortcuts from both windows, and text fields keeping
 // those keys for their own text.
+#include "ui/Keys.h"
 #include "ui/Support.h"
 
 #include "ui/main/MapView.h"
@@ -111,15 +112,15 @@ TEST(EditMenu, ATextFieldKeepsTheKeysForItsOwnText) {
     const Steps s = WaveThenBlueWater(e);
     // Both undo (the wave) and redo (blue water) are possible: every key would change the picture.
     e.form1->Undo1->trigger();
-    QLineEdit* fields[] = {e.form2->ComboBox1->lineEdit(), e.form2->Edit1};
-    for (QLineEdit* field : fields) {
-        e.form2->activateWindow();
-        field->setFocus();
+    // The picker takes keys as itself (its text field is behind it), the length as its box.
+    QWidget* fields[] = {e.form2->ComboBox1, e.form2->Edit1};
+    for (QWidget* field : fields) {
+        ASSERT_TRUE(GiveFocus(field));
         ASSERT_TRUE(field->hasFocus());
         const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
                                         Qt::CTRL | Qt::Key_Y};
         for (const QKeyCombination key : keys) {
-            QTest::keyClick(field, key.key(), key.keyboardModifiers());
+            PressKey(key.key(), key.keyboardModifiers());
             EXPECT_EQ(*e.document->WorkBitmap(), s.wave) << field->objectName().toStdString();
         }
     }
@@ -132,6 +133,14 @@ TEST(EditMenu, ATextFieldKeepsTheKeysForItsOwnText) {
     ASSERT_EQ(length->text(), before + "5");
     QTest::keyClick(length, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(length->text(), before);
+    EXPECT_EQ(*e.document->WorkBitmap(), s.wave);
+    // And the picker's on its own.
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1));
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_X);
+    ASSERT_EQ(e.form2->ComboBox1->currentText(), "Northx");
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.form2->ComboBox1->currentText(), "North");
     EXPECT_EQ(*e.document->WorkBitmap(), s.wave);
 }
 

@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -160,10 +159,6 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             [this] { Guarded([this] { ShowSettingsPanel1Click(); }); });
     connect(RemoveAllWaves1, &QAction::triggered, this,
             [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
-
-    // Esc ends an armed placement from either window.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            [this] { Guarded([this] { document_.Disarm(); }); });
 
     using document::MapDocument;
     connect(&document_, &MapDocument::pictureChanged, this, [this](const QRect& rect) {

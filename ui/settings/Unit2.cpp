@@ -4,6 +4,8 @@
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
 #include "resources/Resources.h"
+#include "ui/settings/ArmButton.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/settings/PictureBox.h"
 #include "ui/settings/UpDown.h"
 #include "ui/shell/Guard.h"
@@ -11,14 +13,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 #include <algorithm>
 #include <string_view>
@@ -134,15 +134,9 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     Button5->setEnabled(false);
     Label2 = MakeLabel(g, "Label2", QStringLiteral("Waves Direction:"), 16, 152);
     Image2 = Place(new PictureBox(g), "Image2", 40, 176, 105, 105);
-    ComboBox1 = Place(new QComboBox(g), "ComboBox1", 24, 288, 145, 21);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    // The text is the user's own: no completion that would rewrite it while typing.
-    ComboBox1->setCompleter(nullptr);
-    for (const WaveDirection& d : kWaveDirections)
-        ComboBox1->addItem(Latin1(d.name));
+    ComboBox1 = Place(new DirectionPicker(g), "ComboBox1", 24, 288, 145, 21);
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Custom"), g), "CheckBox1", 24, 320, 57, 17);
-    Button2 = Place(new QPushButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
+    Button2 = Place(new ArmButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
     Label3 = MakeLabel(g, "Label3", QStringLiteral("Waves Length:"), 16, 360);
     UpDown1 = Place(new UpDown(kMinimumLength, kMaximumLength, kMinimumLength, g), "UpDown1", 144,
                     376, 17, 25);
@@ -168,27 +162,14 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     // A choice from the list and every edit of the text both count as a change of the picker.
     connect(ComboBox1, &QComboBox::activated, this,
             [this] { Guarded([this] { ComboBox1Change(); }); });
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        Guarded([&] {
-            CompleteDirection(text);
-            ComboBox1Change();
-        });
-    });
-    // Typing completes; Backspace and Delete only take away.
-    ComboBox1->lineEdit()->installEventFilter(this);
-    // The wheel turns the direction only while the picker has the keyboard focus.
-    ComboBox1->setFocusPolicy(Qt::StrongFocus);
-    ComboBox1->installEventFilter(this);
+    connect(ComboBox1, &DirectionPicker::edited, this,
+            [this] { Guarded([this] { ComboBox1Change(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this,
             [this] { Guarded([this] { CheckBox1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
-
-    // Esc ends an armed placement from either window.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            [this] { Guarded([this] { document_.Disarm(); }); });
 
     using document::MapDocument;
     connect(&document_, &MapDocument::zoomChanged, this, [this](int level) {
@@ -199,7 +180,7 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     });
     // Add Wave looks pressed while a placement is armed; it stays a plain button.
     connect(&document_, &MapDocument::placementChanged, this,
-            [this] { Button2->setDown(document_.Placement().AddWaveArmed); });
+            [this] { Button2->SetArmed(document_.Placement().AddWaveArmed); });
     connect(&document_, &MapDocument::imported, this, [this] {
         Guarded([this] {
             LinkWaveLength();
@@ -232,32 +213,6 @@ void TForm2::ShowPreview(const QString& name) {
     RasterImage picture;
     LoadResourcePicture(name.toStdString(), picture);
     Image2->SetPicture(std::move(picture));
-}
-
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        deletingInPicker_ = key == Qt::Key_Backspace || key == Qt::Key_Delete;
-    }
-    if (watched == ComboBox1 && event->type() == QEvent::Wheel && !ComboBox1->hasFocus())
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void TForm2::CompleteDirection(const QString& typed) {
-    if (deletingInPicker_ || typed.isEmpty())
-        return;
-    // The first item, in list order, that begins with what was typed, letter case ignored; the
-    // part the completion adds stays selected, so the next key replaces it.
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        const QString item = ComboBox1->itemText(i);
-        if (item.startsWith(typed, Qt::CaseInsensitive)) {
-            ComboBox1->setCurrentIndex(i);
-            ComboBox1->setEditText(item);
-            ComboBox1->lineEdit()->setSelection(int(item.size()), -int(item.size() - typed.size()));
-            return;
-        }
-    }
 }
 
 void TForm2::ComboBox1Change() {

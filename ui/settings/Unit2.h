@@ -1,6 +1,8 @@
 #pragma once
 
 #include "document/WaveSettings.h"
+#include "ui/settings/ArmButton.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Dialogs.h"
 
 #include <QWidget>
@@ -8,7 +10,6 @@
 #include <functional>
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -75,9 +76,9 @@ public:
     QPushButton* Button5 = nullptr;
     QLabel* Label2 = nullptr;
     PictureBox* Image2 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
+    DirectionPicker* ComboBox1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    ArmButton* Button2 = nullptr;
     QLabel* Label3 = nullptr;
     UpDown* UpDown1 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -87,16 +88,8 @@ public:
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Guarded(const std::function<void()>& handler);
-    // Completes the picker's typed text to the first direction it begins.
-    void CompleteDirection(const QString& typed);
-
-    bool deletingInPicker_ = false;
-
     document::MapDocument& document_;
     Shell shell_;
 };

@@ -2,8 +2,8 @@
 // messages; whatever loads must give the preview of the same pixels and survive the conversion to
 // a PNG map that reads back the same. Debian's libspng is not instrumented: this covers our own
 // code around it (limits, scanline placement, the preview's sampling, the map writer).
-#include "model/codecs/BmpCodec.h"
 #include "model/codecs/BmpPreview.h"
+#include "model/codecs/ByteSource.h"
 #include "model/codecs/PngCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/map/MapExport.h"

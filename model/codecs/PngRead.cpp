@@ -3,7 +3,7 @@
 // library's failures into the reader's two messages.
 #include "model/codecs/PngCodec.h"
 
-#include "model/codecs/BmpCodec.h"
+#include "model/codecs/ByteSource.h"
 
 #include <spng.h>
 
@@ -129,10 +129,7 @@ public:
             shape_.scanlineBytes = std::size_t(w * (alpha ? 4 : 3));
         }
         // Before the library or this reader allocates anything for the pixels.
-        if (!RasterImage::FitsLimits(shape_.width, shape_.height, shape_.rasterBits) ||
-            RasterImage::StrideFor(shape_.width, shape_.rasterBits) * std::uint64_t(shape_.height) >
-                maxPixelBytes)
-            ThrowNotValid();
+        CheckPictureSize(shape_.width, shape_.height, shape_.rasterBits, maxPixelBytes);
 
         // The chunks up to the image data, then the start of the image data itself (the decoder
         // reads into it as it starts): a cut in the first is before the image data.

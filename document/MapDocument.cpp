@@ -1,9 +1,9 @@
 #include "document/MapDocument.h"
 
 #include "document/WaveSettings.h"
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
+#include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/MapExport.h"
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// The BMP codec: the reader (BmpRead.cpp, BmpReadRle.cpp) and the writer (BmpWrite.cpp) side by
-// side. Files are read through ImportWaterImage and its kin (BmpImport.h) and written by the map
-// export (MapExport.h); these are the parts they share with the embedded pictures and the tests.
+// The BMP codec: the reader (BmpRead.cpp, BmpReadRle.cpp), its preview (BmpPreview.cpp) and the
+// writer (BmpWrite.cpp) side by side. Picture files are read through ImportWaterImage and its kin
+// (model/files/PictureImport.h), which choose the codec (PictureFormat.h), and maps are written by
+// the map export (MapExport.h); these are the parts they share with the embedded pictures and the
+// tests.
 
 #include "model/codecs/ByteSource.h"
+#include "model/codecs/PicturePreview.h"
 #include "model/core/Color.h"
 #include "model/core/RasterImage.h"
 
@@ -29,6 +32,18 @@ inline constexpr std::size_t kBmpInfoHeaderSize = 40;
 // raster is left empty and the reader's failure is thrown.
 void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
                std::uint64_t maxPixelBytes = RasterImage::kMaxPixelBytes);
+
+// The same reader over a whole BMP file held in memory.
+void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster);
+
+// A device-independent bitmap: a BMP without its 14-byte file header, as embedded pictures are
+// stored. The pixel data follows the colour table.
+void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster);
+
+// The open dialog's preview of the BMP file in source (see PicturePreview.h). A file the import
+// would reject fails with the import's own error (and no preview); pixels the file does not hold
+// are shown as the import shows them.
+PicturePreview PreviewBmp(ByteSource& source, std::int32_t side);
 
 // What a BMP's headers say about its pixels, read and checked exactly as DecodeBmp reads them,
 // without the pixels themselves: for readers that take only some of them (the preview).

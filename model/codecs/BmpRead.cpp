@@ -292,6 +292,16 @@ void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
     }
 }
 
+void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster) {
+    SpanSource source(file);
+    DecodeBmp(source, true, raster);
+}
+
+void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
+    SpanSource source(dib);
+    DecodeBmp(source, false, raster);
+}
+
 BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader) {
     BmpLayout layout;
     if (source.Size() == 0)

@@ -1,6 +1,7 @@
 #include "model/map/MapExport.h"
 
 #include "model/codecs/BmpCodec.h"
+#include "model/codecs/PictureFormat.h"
 #include "model/codecs/PngCodec.h"
 #include "model/core/ColorMatch.h"
 #include "model/core/LittleEndian.h"
@@ -271,6 +272,10 @@ void CheckMapped(const RasterImage& mapped) {
 
 } // namespace
 
+std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
+    return EncodeIndexedPng(mapped, BuildMapPalette());
+}
+
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
     if (mapped.IsEmpty())
         return {};
@@ -307,12 +312,12 @@ void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
                              Progress* reading, Progress* writing) {
     PictureFile file = OpenPictureFile(input);
-    const bool png = StartsWithPngSignature(file);
+    const bool png = DetectPictureFormat(file) == PictureFormat::Png;
     const BmpLayout layout = png ? BmpLayout{} : ReadBmpLayout(file, true);
     if (png || layout.rle) {
         // Run-length rows cannot be read a band at a time, nor can compressed ones: the usual way.
         RasterImage raster;
-        png ? DecodePng(file, raster) : DecodeBmp(file, true, raster);
+        DecodePicture(file, raster);
         ConvertToMapPalette(raster);
         WriteMapFile(raster, output, format, writing);
         return raster;

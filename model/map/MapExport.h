@@ -43,5 +43,8 @@ RasterImage ConvertFileToMap(const std::string& input, const std::string& output
 
 // The bytes of the map file for a raster already converted to the map palette.
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);
+// The same as an indexed PNG: 8 bits per pixel, the whole 256-entry map palette as its table, the
+// raster's indices unfiltered. An empty raster gives no bytes.
+std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped);
 
 } // namespace tidemoor

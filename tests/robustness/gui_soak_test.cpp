@@ -11,9 +11,9 @@
 #include "ReadOnly.h"
 #include "ui/Support.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/editing/WaveDirection.h"
 #include "model/editing/ZoomStep.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/UpDown.h"

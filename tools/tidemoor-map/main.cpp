@@ -4,11 +4,11 @@
 #include "MapSurvey.h"
 #include "StepParser.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 

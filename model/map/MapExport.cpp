@@ -74,36 +74,39 @@ int BytePosition(std::uint32_t mask) {
     return -1;
 }
 
-// Rows first..last of src into out, row y of src going to row y + shift of out.
+// The rows of one band of the mapping: first..last of src into out, row y of src going to row
+// y + shift of out. progress, when given, follows the band's rows.
+struct Band {
+    std::int32_t first;
+    std::int32_t last;
+    Progress* progress;
+};
 void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                    const std::uint8_t* lut, std::int32_t first, std::int32_t last);
+                    const std::uint8_t* lut, Band band);
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                   const ColorMapper& mapper, std::int32_t first, std::int32_t last);
+                   const ColorMapper& mapper, Band band);
 
-// Where the first band of the mapping under way reports its rows (the bands are of one size and
-// run side by side, so the first band's share done is the whole's); nullptr: nowhere. Only the
-// calling thread maps the first band and reads this.
-thread_local Progress* mappingProgress = nullptr;
-
-void ReportRow(std::int32_t first, std::int32_t last, std::int32_t y) {
-    if (mappingProgress && first == 0) {
-        if (y == 0)
-            mappingProgress->SetMaximum(last);
-        mappingProgress->SetPosition(y + 1);
+void ReportRow(const Band& band, std::int32_t y) {
+    if (band.progress) {
+        if (y == band.first)
+            band.progress->SetMaximum(band.last);
+        band.progress->SetPosition(y + 1);
     }
 }
 
-// Runs mapRows(first, last) over bands of rows, on several threads when the picture is big
-// enough to pay for them. Each band is mapped on its own, so the result does not depend on how
-// the rows are split.
-template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows mapRows) {
+// Runs mapRows(band) over bands of rows, on several threads when the picture is big enough to pay
+// for them. Each band is mapped on its own, so the result does not depend on how the rows are
+// split. The first band, mapped on the calling thread, reports to progress: the bands are of one
+// size and run side by side, so its share done is the whole's.
+template <typename MapRows>
+void ForRowBands(const RasterImage& src, Progress* progress, MapRows mapRows) {
     constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
     const std::int64_t pixels = std::int64_t(src.Width()) * src.Height();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         pixels / kPixelsPerThread, 1, std::min<std::int64_t>({cores, 16, src.Height()})));
     if (threads <= 1) {
-        mapRows(0, src.Height());
+        mapRows(Band{0, src.Height(), progress});
         return;
     }
     // A failure in a band (out of memory) is rethrown here, after every thread has ended.
@@ -112,7 +115,8 @@ template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows map
     auto guarded = [&](std::int32_t index) {
         const std::int32_t first = index * band;
         try {
-            mapRows(first, std::min(src.Height(), first + band));
+            mapRows(
+                Band{first, std::min(src.Height(), first + band), index == 0 ? progress : nullptr});
         } catch (...) {
             failures[std::size_t(index)] = std::current_exception();
         }
@@ -129,18 +133,16 @@ template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows map
 }
 
 void MapIndexed(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                const std::uint8_t* lut) {
-    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
-        MapIndexedRows(src, out, shift, lut, first, last);
-    });
+                const std::uint8_t* lut, Progress* progress) {
+    ForRowBands(src, progress, [&](Band band) { MapIndexedRows(src, out, shift, lut, band); });
 }
 
 void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                    const std::uint8_t* lut, std::int32_t first, std::int32_t last) {
+                    const std::uint8_t* lut, Band band) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
-    for (std::int32_t y = first; y < last; ++y) {
-        ReportRow(first, last, y);
+    for (std::int32_t y = band.first; y < band.last; ++y) {
+        ReportRow(band, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         if (bits == 8) {
@@ -154,21 +156,19 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
 }
 
 void MapDirect(const RasterImage& src, RasterImage& out, std::int32_t shift,
-               const ColorMapper& mapper) {
-    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
-        MapDirectRows(src, out, shift, mapper, first, last);
-    });
+               const ColorMapper& mapper, Progress* progress) {
+    ForRowBands(src, progress, [&](Band band) { MapDirectRows(src, out, shift, mapper, band); });
 }
 
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                   const ColorMapper& mapper, std::int32_t first, std::int32_t last) {
+                   const ColorMapper& mapper, Band band) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     if (bits == 16) {
         // Every 16-bit value once at most (per band).
         std::array<std::uint8_t, 65536> lut{};
-        for (std::int32_t y = first; y < last; ++y) {
-            ReportRow(first, last, y);
+        for (std::int32_t y = band.first; y < band.last; ++y) {
+            ReportRow(band, y);
             const std::uint8_t* s = src.Row(y);
             std::uint8_t* d = out.Row(y + shift);
             for (std::int32_t x = 0; x < w; ++x) {
@@ -192,8 +192,8 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
         pr = BytePosition(src.Masks().red);
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
-    for (std::int32_t y = first; y < last; ++y) {
-        ReportRow(first, last, y);
+    for (std::int32_t y = band.first; y < band.last; ++y) {
+        ReportRow(band, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         for (std::int32_t x = 0; x < w; ++x, s += size) {
@@ -208,8 +208,9 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
 }
 
 // Maps every row of raster into out (an 8-bit raster in the map palette), starting at out's row
-// shift.
-void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift) {
+// shift. progress, when given, follows the rows.
+void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift,
+                 Progress* progress) {
     if (raster.IsEmpty())
         return;
     const MapPaletteTable map = BuildMapPalette();
@@ -222,9 +223,9 @@ void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift
             const TColor c = raster.TableColor(std::uint32_t(i));
             lut[i] = reduce ? mapper.Reduced(c) : mapper.MapIndexOf(c);
         }
-        MapIndexed(raster, out, shift, lut.data());
+        MapIndexed(raster, out, shift, lut.data(), progress);
     } else {
-        MapDirect(raster, out, shift, mapper);
+        MapDirect(raster, out, shift, mapper, progress);
     }
 }
 
@@ -233,24 +234,25 @@ RasterImage MapCanvas(std::int32_t width, std::int32_t height) {
     return RasterImage(width, height, 8, std::vector<TColor>(map.begin(), map.end()));
 }
 
-} // namespace
-
-RasterImage MapPaletteCopy(const RasterImage& raster) {
+// The map of raster as a new raster; progress, when given, follows the rows.
+RasterImage MapOf(const RasterImage& raster, Progress* progress) {
     RasterImage out = MapCanvas(raster.Width(), raster.Height());
-    MapRowsInto(raster, out, 0);
+    MapRowsInto(raster, out, 0, progress);
     return out;
 }
 
+} // namespace
+
+RasterImage MapPaletteCopy(const RasterImage& raster) {
+    return MapOf(raster, nullptr);
+}
+
 void ConvertToMapPalette(RasterImage& raster) {
-    raster = MapPaletteCopy(raster);
+    raster = MapOf(raster, nullptr);
 }
 
 void ConvertToMapPalette(RasterImage& raster, Progress& progress) {
-    struct Reporting {
-        explicit Reporting(Progress& p) { mappingProgress = &p; }
-        ~Reporting() { mappingProgress = nullptr; }
-    } reporting(progress);
-    ConvertToMapPalette(raster);
+    raster = MapOf(raster, &progress);
 }
 
 namespace {
@@ -343,7 +345,7 @@ RasterImage ConvertFileToMap(const std::string& input, const std::string& output
                 ReadPixelData(file, layout,
                               std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
                               band.Row(y), band.Stride());
-            MapRowsInto(band, map, first);
+            MapRowsInto(band, map, first, nullptr);
         }
         if (reading)
             reading->SetPosition(layout.height);

@@ -1,18 +1,16 @@
 #include "model/map/MapExport.h"
 
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/PictureFormat.h"
 #include "model/codecs/PngCodec.h"
 #include "model/core/ColorMatch.h"
 #include "model/core/LittleEndian.h"
-#include "model/files/PictureFile.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
 #include "model/map/HalftonePalette.h"
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -234,11 +232,30 @@ RasterImage MapCanvas(std::int32_t width, std::int32_t height) {
     return RasterImage(width, height, 8, std::vector<TColor>(map.begin(), map.end()));
 }
 
-// The map of raster as a new raster; progress, when given, follows the rows.
+// Takes a picture's rows into its map.
+class Mapping final : public PictureRows::Sink {
+public:
+    void Start(std::int32_t width, std::int32_t height) override {
+        map_ = MapCanvas(width, height);
+    }
+    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
+        MapRowsInto(band, map_, first, progress);
+    }
+    RasterImage& Map() { return map_; }
+
+private:
+    RasterImage map_;
+};
+
+RasterImage MapOf(PictureRows& rows, Progress* progress) {
+    Mapping mapping;
+    rows.SendTo(mapping, progress);
+    return std::move(mapping.Map());
+}
+
 RasterImage MapOf(const RasterImage& raster, Progress* progress) {
-    RasterImage out = MapCanvas(raster.Width(), raster.Height());
-    MapRowsInto(raster, out, 0, progress);
-    return out;
+    RasterRows rows(raster);
+    return MapOf(rows, progress);
 }
 
 } // namespace
@@ -287,11 +304,6 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
     return file;
 }
 
-void ExportMap(RasterImage& raster, const std::string& path, MapFormat format) {
-    ConvertToMapPalette(raster);
-    WriteMapFile(raster, path, format);
-}
-
 void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format,
                   Progress* progress) {
     if (raster.IsEmpty()) {
@@ -311,46 +323,27 @@ void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format
     ReplaceFile(path, pieces, progress);
 }
 
+void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
+               MapExportProgress progress) {
+    RasterImage& map = keep(MapOf(rows, progress.mapping));
+    WriteMapFile(map, path, format, progress.writing);
+}
+
+void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
+               MapExportProgress progress) {
+    RasterRows rows(raster);
+    ExportMap(
+        rows, path, format,
+        [&raster](RasterImage&& map) -> RasterImage& { return raster = std::move(map); }, progress);
+}
+
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
                              Progress* reading, Progress* writing) {
-    PictureFile file = OpenPictureFile(input);
-    const bool png = DetectPictureFormat(file) == PictureFormat::Png;
-    const BmpLayout layout = png ? BmpLayout{} : ReadBmpLayout(file, true);
-    if (png || layout.rle) {
-        // Run-length rows cannot be read a band at a time, nor can compressed ones: the usual way.
-        RasterImage raster;
-        DecodePicture(file, raster);
-        ConvertToMapPalette(raster);
-        WriteMapFile(raster, output, format, writing);
-        return raster;
-    }
-    RasterImage map = MapCanvas(layout.width, layout.height);
-    if (!map.IsEmpty()) {
-        // Bands of about 8 million pixels: enough for every core to take a share, small enough
-        // that the picture itself is never held whole.
-        const std::int32_t bandRows = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>((std::int64_t(1) << 23) / layout.width, 1, layout.height));
-        RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
-                         layout.masks);
-        if (reading)
-            reading->SetMaximum(layout.height);
-        for (std::int32_t first = 0; first < layout.height; first += bandRows) {
-            if (reading)
-                reading->SetPosition(first);
-            const std::int32_t rows = std::min(bandRows, layout.height - first);
-            if (rows != band.Height())
-                band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
-                                   layout.masks);
-            for (std::int32_t y = 0; y < rows; ++y)
-                ReadPixelData(file, layout,
-                              std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
-                              band.Row(y), band.Stride());
-            MapRowsInto(band, map, first, nullptr);
-        }
-        if (reading)
-            reading->SetPosition(layout.height);
-    }
-    WriteMapFile(map, output, format, writing);
+    PictureFileRows rows(input);
+    RasterImage map;
+    ExportMap(rows, output, format,
+              [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); },
+              {reading, writing});
     return map;
 }
 

@@ -198,11 +198,8 @@ int Convert(const std::vector<std::string>& args) {
         Apply(step, raster, state, showProgress);
     {
         StepProgress mapping(showProgress, "mapping");
-        ConvertToMapPalette(raster, mapping.Get());
-    }
-    {
         StepProgress writing(showProgress, "writing");
-        WriteMapFile(raster, FullPath(args[1]), format, writing.Pointer());
+        ExportMap(raster, FullPath(args[1]), format, {mapping.Pointer(), writing.Pointer()});
     }
     WarnOfStrayMarkers(raster);
     return 0;

@@ -1,6 +1,6 @@
 #include "app/QtDialogs.h"
 
-#include "model/codecs/BmpPreview.h"
+#include "model/files/PictureImport.h"
 #include "ui/view/DisplayImage.h"
 
 #include <QFile>
@@ -45,8 +45,8 @@ public:
         if (path.isEmpty() || !QFileInfo(path).isFile())
             return;
         try {
-            const BmpPreview preview =
-                PreviewBmpFile(QFile::encodeName(path).toStdString(), kPreviewSide);
+            const tidemoor::PicturePreview preview =
+                PreviewPictureFile(QFile::encodeName(path).toStdString(), kPreviewSide);
             size_->setText(QStringLiteral("(%1 x %2)").arg(preview.width).arg(preview.height));
             const QImage image = ui::ToDisplayImage(preview.thumbnail);
             if (!image.isNull())

@@ -1,7 +1,8 @@
 // Reading and writing picture files at the size of a real water map (2338 x 1614) and at a large
 // one (8000 x 6000), in process.
 #include "bench/RiverPicture.h"
-#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 
 #include <benchmark/benchmark.h>

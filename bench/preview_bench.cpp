@@ -3,7 +3,7 @@
 // written). The preview's cost must follow the pane, not the file: its time, and extra_mib, the
 // peak resident memory the case adds over what the process held when it started.
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpPreview.h"
+#include "model/files/PictureImport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +72,7 @@ void Preview(benchmark::State& state, std::int32_t width, std::int32_t height) {
     ResetPeak();
     const std::uint64_t before = StatusBytes("VmRSS");
     for (auto _ : state) {
-        const BmpPreview preview = PreviewBmpFile(path, kPaneSide);
+        const PicturePreview preview = PreviewPictureFile(path, kPaneSide);
         benchmark::DoNotOptimize(preview.thumbnail.Bytes().data());
     }
     const std::uint64_t peak = StatusBytes("VmHWM");

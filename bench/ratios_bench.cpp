@@ -2,7 +2,7 @@
 // same run, so the report can give each as a multiple of a plain copy: a figure that carries
 // from one machine to another better than milliseconds do.
 #include "bench/RiverPicture.h"
-#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
 #include "model/editing/BlueWater.h"
 #include "model/map/MapExport.h"
 

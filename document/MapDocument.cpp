@@ -1,9 +1,9 @@
 #include "document/MapDocument.h"
 
 #include "document/WaveSettings.h"
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
+#include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/MapExport.h"
 
@@ -152,10 +152,13 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
     history_.Clear();
     if (!workBitmap_)
         return false;
-    // The reduction goes into a picture of its own, which becomes the working picture whatever
-    // the writing does: the view keeps showing the picture as it was, without a copy.
-    workBitmap_ = std::make_shared<RasterImage>(MapPaletteCopy(*workBitmap_));
-    WriteMapFile(*workBitmap_, path, format);
+    // The map is a picture of its own, which becomes the working picture as soon as it is made,
+    // whatever the writing does: the view keeps showing the picture as it was, without a copy.
+    RasterRows picture(*workBitmap_);
+    ExportMap(picture, path, format, [this](RasterImage&& map) -> RasterImage& {
+        workBitmap_ = std::make_shared<RasterImage>(std::move(map));
+        return *workBitmap_;
+    });
     // Only the working picture ends here.
     workBitmap_.reset();
     SetCanEraseLastWave(false);

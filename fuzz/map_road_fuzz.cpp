@@ -4,7 +4,6 @@
 // outside their segment alone, and the file written is exactly the map of the picture, reads back
 // with the same indices and leaves nothing else in its folder.
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"

@@ -2,8 +2,7 @@
 // messages; whatever loads must give the preview of the same pixels and survive the conversion to
 // a PNG map that reads back the same. Debian's libspng is not instrumented: this covers our own
 // code around it (limits, scanline placement, the preview's sampling, the map writer).
-#include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpPreview.h"
+#include "model/codecs/ByteSource.h"
 #include "model/codecs/PngCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/map/MapExport.h"
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!raster.IsEmpty());
 
     // The preview samples exactly the pixels the import gives.
-    const tidemoor::BmpPreview preview = tidemoor::PreviewPng(source, kPreviewSide);
+    const tidemoor::PicturePreview preview = tidemoor::PreviewPng(source, kPreviewSide);
     Check(preview.width == raster.Width() && preview.height == raster.Height());
     const tidemoor::RasterImage& thumb = preview.thumbnail;
     for (std::int32_t j = 0; j < thumb.Height(); ++j)

@@ -103,8 +103,6 @@ RasterImage NorthEast() {
 
 constexpr int kMapWidth = 2338;
 constexpr int kMapHeight = 1614;
-constexpr std::uint8_t kWater = 1;
-constexpr std::uint8_t kPath = 16;
 
 // Hexagonal cells with pointed tops: 28 wide, rows 18 apart, odd rows shifted by half a cell.
 // A pixel belongs to the nearest centre under 27 dx^2 + 49 dy^2, which makes each cell a hexagon
@@ -296,7 +294,7 @@ const std::vector<SampleWave>& SampleWaves() {
 RasterImage DrawSampleMap() {
     const MapPaletteTable palette = BuildMapPalette();
     RasterImage map(kMapWidth, kMapHeight, 8,
-                    std::vector<TColor>(palette.begin(), palette.begin() + 32));
+                    std::vector<TColor>(palette.begin(), palette.begin() + kMapOwnEntries));
     // Every pixel starts as index 0, white land.
 
     const std::vector<Cell> cells = RiverCells();
@@ -304,7 +302,7 @@ RasterImage DrawSampleMap() {
         std::uint8_t* row = map.Row(y);
         for (int x = kRiverLeft; x <= kRiverRight; ++x)
             if (std::binary_search(cells.begin(), cells.end(), CellOf(x, y)))
-                row[x] = kWater;
+                row[x] = kMapWater;
     }
 
     for (const SampleWave& wave : SampleWaves()) {
@@ -315,7 +313,7 @@ RasterImage DrawSampleMap() {
             DrawSegment(map, from, to, clRed);
             from = to;
         }
-        map.WriteRaw(wave.end.x, wave.end.y, kPath);
+        map.WriteRaw(wave.end.x, wave.end.y, kMapPath);
         map.WriteRaw(wave.marker.x, wave.marker.y, wave.markerIndex);
     }
     return map;

@@ -1,6 +1,6 @@
 #include "resources/Resources.h"
 
-#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 
 #include <QByteArray>

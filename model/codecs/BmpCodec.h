@@ -1,9 +1,13 @@
 #pragma once
 
-// The BMP codec: the reader (BmpRead.cpp, BmpReadRle.cpp) and the writer (BmpWrite.cpp) side by
-// side. Files are read through ImportWaterImage and its kin (BmpImport.h) and written by the map
-// export (MapExport.h); these are the parts they share with the embedded pictures and the tests.
+// The BMP codec: the reader (BmpRead.cpp, BmpReadRle.cpp), its preview (BmpPreview.cpp) and the
+// writer (BmpWrite.cpp) side by side. Picture files are read through ImportWaterImage and its kin
+// (model/files/PictureImport.h), which choose the codec (PictureFormat.h), and maps are written by
+// the map export (MapExport.h); these are the parts they share with the embedded pictures and the
+// tests.
 
+#include "model/codecs/ByteSource.h"
+#include "model/codecs/PicturePreview.h"
 #include "model/core/Color.h"
 #include "model/core/RasterImage.h"
 
@@ -15,40 +19,31 @@
 
 namespace tidemoor {
 
+// The 14-byte file header, and the 40-byte info header that the writer writes and the reader
+// takes as the shortest of the long ones (it also takes the 12-byte core header).
+inline constexpr std::size_t kBmpFileHeaderSize = 14;
+inline constexpr std::size_t kBmpInfoHeaderSize = 40;
+
 // ---------------------------------------------------------------------------------------------
-// Reading
-
-// Where the BMP reader takes its bytes from: a file on disk or a buffer in memory. Reading at an
-// offset lets the reader put pixel rows straight into the raster, never holding the file twice.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual std::uint64_t Size() const = 0;
-    // Copies up to n bytes from offset into dst and returns how many there were (fewer only at
-    // the end of the data). Throws the reader's read error when the medium fails.
-    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) = 0;
-};
-
-class SpanSource final : public ByteSource {
-public:
-    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::uint64_t Size() const override { return bytes_.size(); }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
-
-// The reader's two failures: Exception of kind ReadError ("Stream read error": the data ends
-// too soon or the medium fails) and of kind NotValid ("Bitmap image is not valid").
-[[noreturn]] void ThrowReadError();
-[[noreturn]] void ThrowNotValid();
+// Reading, from a ByteSource, failing with the readers' errors (ByteSource.h)
 
 // Decodes a BMP (withFileHeader) or a DIB into raster. maxPixelBytes caps the raster's pixel
 // buffer below the editor's own limit (the fuzzer keeps its inputs small this way). On failure
 // raster is left empty and the reader's failure is thrown.
 void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
                std::uint64_t maxPixelBytes = RasterImage::kMaxPixelBytes);
+
+// The same reader over a whole BMP file held in memory.
+void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster);
+
+// A device-independent bitmap: a BMP without its 14-byte file header, as embedded pictures are
+// stored. The pixel data follows the colour table.
+void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster);
+
+// The open dialog's preview of the BMP file in source (see PicturePreview.h). A file the import
+// would reject fails with the import's own error (and no preview); pixels the file does not hold
+// are shown as the import shows them.
+PicturePreview PreviewBmp(ByteSource& source, std::int32_t side);
 
 // What a BMP's headers say about its pixels, read and checked exactly as DecodeBmp reads them,
 // without the pixels themselves: for readers that take only some of them (the preview).
@@ -85,9 +80,6 @@ void DecodeRle(std::span<const std::uint8_t> data, int bitsPerPixel,
 
 // ---------------------------------------------------------------------------------------------
 // Writing: uncompressed, bottom-up, with the 40-byte info header
-
-inline constexpr std::size_t kBmpFileHeaderSize = 14;
-inline constexpr std::size_t kBmpInfoHeaderSize = 40;
 
 // The info header's fields that a writer chooses; the rest follow from them.
 struct BmpFormat {

@@ -1,9 +1,7 @@
-#include "model/codecs/BmpPreview.h"
-
+// The BMP preview: only the rows and pixels the thumbnail shows are read (run-length data, which
+// cannot be entered in the middle, in one streaming pass through a small buffer).
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpImport.h"
 #include "model/codecs/BmpRleRuns.h"
-#include "model/codecs/PngCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,13 +16,6 @@ namespace {
 constexpr std::uint64_t kRowBufferBytes = std::uint64_t(256) << 10;
 // The run-length stream's buffer; it only has to hold the longest command (2 + 256 bytes).
 constexpr std::size_t kRleChunkBytes = std::size_t(64) << 10;
-
-std::vector<std::int32_t> Samples(std::int32_t thumbLength, std::int32_t pictureLength) {
-    std::vector<std::int32_t> samples(static_cast<std::size_t>(thumbLength));
-    for (std::int32_t i = 0; i < thumbLength; ++i)
-        samples[std::size_t(i)] = PreviewSample(i, thumbLength, pictureLength);
-    return samples;
-}
 
 void SampleRows(ByteSource& source, const BmpLayout& layout, const std::vector<std::int32_t>& xs,
                 const std::vector<std::int32_t>& ys, RasterImage& thumb) {
@@ -129,46 +120,20 @@ void SampleRle(ByteSource& source, const BmpLayout& layout, const std::vector<st
 
 } // namespace
 
-std::int32_t PreviewLength(std::int32_t length, std::int32_t longest, std::int32_t side) {
-    if (longest <= side)
-        return length;
-    const std::int64_t scaled = (std::int64_t(length) * side + longest / 2) / longest;
-    return static_cast<std::int32_t>(std::max<std::int64_t>(1, scaled));
-}
-
-std::int32_t PreviewSample(std::int32_t index, std::int32_t thumbLength,
-                           std::int32_t pictureLength) {
-    return static_cast<std::int32_t>((2 * std::int64_t(index) + 1) * pictureLength /
-                                     (2 * std::int64_t(thumbLength)));
-}
-
-BmpPreview PreviewBmp(ByteSource& source, std::int32_t side) {
+PicturePreview PreviewBmp(ByteSource& source, std::int32_t side) {
     const BmpLayout layout = ReadBmpLayout(source, true);
-    BmpPreview preview;
+    PicturePreview preview;
     preview.width = layout.width;
     preview.height = layout.height;
     if (layout.width == 0 || layout.height == 0)
         return preview;
-    const std::int32_t longest = std::max(layout.width, layout.height);
-    const std::int32_t thumbWidth = PreviewLength(layout.width, longest, side);
-    const std::int32_t thumbHeight = PreviewLength(layout.height, longest, side);
-    const std::vector<std::int32_t> xs = Samples(thumbWidth, layout.width);
-    const std::vector<std::int32_t> ys = Samples(thumbHeight, layout.height);
-    RasterImage thumb(thumbWidth, thumbHeight, 24);
+    const PreviewSamples samples = SamplesOf(layout.width, layout.height, side);
+    RasterImage thumb(std::int32_t(samples.xs.size()), std::int32_t(samples.ys.size()), 24);
     if (layout.rle)
-        SampleRle(source, layout, xs, ys, thumb);
+        SampleRle(source, layout, samples.xs, samples.ys, thumb);
     else
-        SampleRows(source, layout, xs, ys, thumb);
+        SampleRows(source, layout, samples.xs, samples.ys, thumb);
     preview.thumbnail = std::move(thumb);
-    return preview;
-}
-
-BmpPreview PreviewBmpFile(const std::string& path, std::int32_t side) {
-    BmpPreview preview;
-    ReadBmpFile(path, [&](ByteSource& source) {
-        preview =
-            StartsWithPngSignature(source) ? PreviewPng(source, side) : PreviewBmp(source, side);
-    });
     return preview;
 }
 

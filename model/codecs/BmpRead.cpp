@@ -13,7 +13,6 @@ namespace tidemoor {
 namespace {
 
 constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
 // From this size on the header holds the red, green and blue masks itself (at 40, 44, 48).
 constexpr std::uint32_t kHeaderWithMasks = 52;
 constexpr std::uint32_t kMaxTableEntries = 256;
@@ -107,7 +106,7 @@ Header ReadInfoHeader(ByteSource& source, std::uint64_t pos) {
     ReadExactly(source, pos, sizeField, sizeof sizeField);
     Header h;
     h.size = LoadU32(sizeField);
-    if (h.size != kCoreHeaderSize && h.size < kInfoHeaderSize)
+    if (h.size != kCoreHeaderSize && h.size < kBmpInfoHeaderSize)
         ThrowNotValid();
     if (source.Size() - pos < h.size)
         ThrowReadError();
@@ -124,12 +123,9 @@ void CheckHeader(const Header& h, std::uint64_t maxPixelBytes) {
         ThrowNotValid();
     if (!IsAcceptedForm(h.bits, h.compression))
         ThrowNotValid();
-    if (h.width <= 0 || h.width > RasterImage::kMaxSide || h.height > RasterImage::kMaxSide)
+    if (h.width <= 0)
         ThrowNotValid();
-    const int rasterBits = h.IsRle() ? 24 : h.bits;
-    if (!RasterImage::FitsLimits(h.width, h.height, rasterBits) ||
-        RasterImage::StrideFor(h.width, rasterBits) * std::uint64_t(h.height) > maxPixelBytes)
-        ThrowNotValid();
+    CheckPictureSize(h.width, h.height, h.IsRle() ? 24 : h.bits, maxPixelBytes);
 }
 
 // The bit-field masks after a 40-byte header, or the format's default for 16 and 32 bits.
@@ -279,22 +275,6 @@ void Decode(ByteSource& source, bool withFileHeader, RasterImage& raster,
 
 } // namespace
 
-void ThrowReadError() {
-    throw Exception(ErrorKind::ReadError, "Stream read error");
-}
-
-void ThrowNotValid() {
-    throw Exception(ErrorKind::NotValid, "Bitmap image is not valid");
-}
-
-std::size_t SpanSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
-    if (offset >= bytes_.size())
-        return 0;
-    const std::size_t count = std::min<std::uint64_t>(n, bytes_.size() - offset);
-    std::memcpy(dst, bytes_.data() + offset, count);
-    return count;
-}
-
 void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
                std::uint64_t maxPixelBytes) {
     try {
@@ -310,6 +290,16 @@ void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
         raster = RasterImage{};
         ThrowNotValid();
     }
+}
+
+void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster) {
+    SpanSource source(file);
+    DecodeBmp(source, true, raster);
+}
+
+void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
+    SpanSource source(dib);
+    DecodeBmp(source, false, raster);
 }
 
 BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader) {

@@ -1,15 +1,16 @@
 #pragma once
 
-// The PNG codec, through libspng: the reader (PngRead.cpp) and the map writer (PngWrite.cpp).
-// A file that begins with the PNG signature is read as PNG wherever a picture file is read (the
-// import, a drop, the open dialog's preview, the batch tool); every other file goes to the BMP
-// reader as before.
+// The PNG codec, through libspng: the reader (PngRead.cpp) and the writer of indexed pictures
+// (PngWrite.cpp). A file that begins with the PNG signature is read as PNG wherever a picture file
+// is read (PictureFormat.h); every other file goes to the BMP reader.
 
-#include "model/codecs/BmpPreview.h"
+#include "model/codecs/PicturePreview.h"
+#include "model/core/Color.h"
 #include "model/core/RasterImage.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tidemoor {
@@ -18,10 +19,6 @@ class ByteSource;
 
 inline constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P',  'N',  'G',
                                                            '\r', '\n', 0x1A, '\n'};
-
-// Whether the source begins with the 8-byte PNG signature (a shorter source never does). Throws
-// the reader's read error when the medium fails.
-bool StartsWithPngSignature(ByteSource& source);
 
 // Decodes the PNG in source into raster, rows top first:
 // - palette pictures stay indexed with their own table and indices: 1, 4 and 8 bits as they are,
@@ -38,18 +35,19 @@ bool StartsWithPngSignature(ByteSource& source);
 void DecodePng(ByteSource& source, RasterImage& raster,
                std::uint64_t maxPixelBytes = RasterImage::kMaxPixelBytes);
 
-// The open dialog's preview of a PNG, with the sampling rule of PreviewBmp. Rows are decoded one
+// The open dialog's preview of a PNG (see PicturePreview.h). Rows are decoded one
 // at a time (an interlaced picture pass by pass) and only the sampled pixels are kept, so memory
 // follows the picture's width, never its area; the whole file is read, and a file that the import
 // rejects fails with the import's error.
-BmpPreview PreviewPng(ByteSource& source, std::int32_t side);
+PicturePreview PreviewPng(ByteSource& source, std::int32_t side);
 
 // The zlib level of the PNG map (zlib's own default).
 inline constexpr int kPngMapCompressionLevel = 6;
 
-// The bytes of the indexed PNG map for a raster already converted to the map palette: 8 bits per
-// pixel, the whole 256-entry map palette as its table, the raster's indices unfiltered. An empty
-// raster gives no bytes.
-std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped);
+// The bytes of an indexed PNG for an 8-bit raster: 8 bits per pixel, table as its palette (at most
+// 256 entries), the raster's indices unfiltered, at kPngMapCompressionLevel. An empty raster gives
+// no bytes. The PNG map is this with the map palette (EncodeMapPng, MapExport.h).
+std::vector<std::uint8_t> EncodeIndexedPng(const RasterImage& indexed,
+                                           std::span<const TColor> table);
 
 } // namespace tidemoor

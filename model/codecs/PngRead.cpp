@@ -3,7 +3,7 @@
 // library's failures into the reader's two messages.
 #include "model/codecs/PngCodec.h"
 
-#include "model/codecs/BmpCodec.h"
+#include "model/codecs/ByteSource.h"
 
 #include <spng.h>
 
@@ -129,10 +129,7 @@ public:
             shape_.scanlineBytes = std::size_t(w * (alpha ? 4 : 3));
         }
         // Before the library or this reader allocates anything for the pixels.
-        if (!RasterImage::FitsLimits(shape_.width, shape_.height, shape_.rasterBits) ||
-            RasterImage::StrideFor(shape_.width, shape_.rasterBits) * std::uint64_t(shape_.height) >
-                maxPixelBytes)
-            ThrowNotValid();
+        CheckPictureSize(shape_.width, shape_.height, shape_.rasterBits, maxPixelBytes);
 
         // The chunks up to the image data, then the start of the image data itself (the decoder
         // reads into it as it starts): a cut in the first is before the image data.
@@ -220,11 +217,6 @@ void PlaceScanline(const PngShape& shape, const std::uint8_t* s, int pass, std::
 
 } // namespace
 
-bool StartsWithPngSignature(ByteSource& source) {
-    std::array<std::uint8_t, kPngSignature.size()> head{};
-    return source.ReadAt(0, head.data(), head.size()) == head.size() && head == kPngSignature;
-}
-
 void DecodePng(ByteSource& source, RasterImage& raster, std::uint64_t maxPixelBytes) {
     raster = RasterImage{};
     PngReader reader(source, maxPixelBytes);
@@ -238,23 +230,17 @@ void DecodePng(ByteSource& source, RasterImage& raster, std::uint64_t maxPixelBy
     raster = std::move(out);
 }
 
-BmpPreview PreviewPng(ByteSource& source, std::int32_t side) {
+PicturePreview PreviewPng(ByteSource& source, std::int32_t side) {
     PngReader reader(source, RasterImage::kMaxPixelBytes);
     const PngShape& shape = reader.Shape();
-    BmpPreview preview;
+    PicturePreview preview;
     preview.width = shape.width;
     preview.height = shape.height;
-    const std::int32_t longest = std::max(shape.width, shape.height);
-    const std::int32_t thumbWidth = PreviewLength(shape.width, longest, side);
-    const std::int32_t thumbHeight = PreviewLength(shape.height, longest, side);
-    std::vector<std::int32_t> xs(static_cast<std::size_t>(thumbWidth));
-    for (std::int32_t i = 0; i < thumbWidth; ++i)
-        xs[std::size_t(i)] = PreviewSample(i, thumbWidth, shape.width);
-    std::vector<std::int32_t> ys(static_cast<std::size_t>(thumbHeight));
-    for (std::int32_t j = 0; j < thumbHeight; ++j)
-        ys[std::size_t(j)] = PreviewSample(j, thumbHeight, shape.height);
+    const PreviewSamples samples = SamplesOf(shape.width, shape.height, side);
+    const std::vector<std::int32_t>& xs = samples.xs;
+    const std::vector<std::int32_t>& ys = samples.ys;
 
-    RasterImage thumb(thumbWidth, thumbHeight, 24);
+    RasterImage thumb(std::int32_t(xs.size()), std::int32_t(ys.size()), 24);
     std::vector<std::uint8_t> scanline(shape.scanlineBytes);
     // Every scanline is decoded (the filters chain them), only the sampled pixels are kept.
     reader.Scanlines(scanline.data(), [&](int pass, std::int32_t y) {

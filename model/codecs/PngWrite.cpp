@@ -1,7 +1,5 @@
-// The PNG map writer: an indexed PNG with the map palette, through libspng's encoder.
+// The writer of indexed PNGs (the PNG map), through libspng's encoder.
 #include "model/codecs/PngCodec.h"
-
-#include "model/map/MapPalette.h"
 
 #include <spng.h>
 
@@ -37,11 +35,14 @@ void Check(int result) {
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
-    if (mapped.IsEmpty())
+std::vector<std::uint8_t> EncodeIndexedPng(const RasterImage& indexed,
+                                           std::span<const TColor> table) {
+    if (indexed.IsEmpty())
         return {};
-    if (mapped.BitsPerPixel() != 8)
+    if (indexed.BitsPerPixel() != 8)
         throw std::invalid_argument("a map file is written from an 8-bit raster");
+    if (table.empty() || table.size() > 256)
+        throw std::invalid_argument("a PNG palette holds 1 to 256 entries");
     const std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!owner)
         throw std::bad_alloc();
@@ -50,16 +51,15 @@ std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
     Check(spng_set_png_stream(ctx, AppendToVector, &out));
 
     spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(mapped.Width());
-    ihdr.height = static_cast<std::uint32_t>(mapped.Height());
+    ihdr.width = static_cast<std::uint32_t>(indexed.Width());
+    ihdr.height = static_cast<std::uint32_t>(indexed.Height());
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
     Check(spng_set_ihdr(ctx, &ihdr));
-    const MapPaletteTable map = BuildMapPalette();
     spng_plte plte{};
-    plte.n_entries = static_cast<std::uint32_t>(map.size());
-    for (std::size_t i = 0; i < map.size(); ++i)
-        plte.entries[i] = {RedOf(map[i]), GreenOf(map[i]), BlueOf(map[i]), 0};
+    plte.n_entries = static_cast<std::uint32_t>(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        plte.entries[i] = {RedOf(table[i]), GreenOf(table[i]), BlueOf(table[i]), 0};
     Check(spng_set_plte(ctx, &plte));
     Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngMapCompressionLevel));
     // Filters help photographs, not palette indices: the usual advice for indexed pictures.
@@ -68,8 +68,8 @@ std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
     // Row by row straight from the raster, whose rows are padded beyond the width.
     Check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
-    for (std::int32_t y = 0; y < mapped.Height(); ++y)
-        Check(spng_encode_row(ctx, mapped.Row(y), std::size_t(mapped.Width())));
+    for (std::int32_t y = 0; y < indexed.Height(); ++y)
+        Check(spng_encode_row(ctx, indexed.Row(y), std::size_t(indexed.Width())));
     return out;
 }
 

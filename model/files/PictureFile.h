@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/codecs/BmpCodec.h"
+#include "model/codecs/ByteSource.h"
 
 #include <cstdint>
 #include <string>

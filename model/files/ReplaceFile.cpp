@@ -44,16 +44,14 @@ FileCalls* calls = &systemCalls;
     throw Exception(ErrorKind::WriteError, "Stream write error");
 }
 
-// Where the writing of the current file reports how far it has come; nullptr: nowhere.
-thread_local Progress* writeProgress = nullptr;
-
 // Bytes given to one write call at most, so that the progress and the record of a write in place
 // follow the write.
 constexpr std::uint64_t kWriteStep = std::uint64_t(1) << 20;
 
-// Writes the pieces at the descriptor's position; written counts the bytes that went out. backup,
-// when given, is told of each write call before and after.
-bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written,
+// Writes the pieces at the descriptor's position; written counts the bytes that went out.
+// progress, when given, follows them (maximum 100); backup, when given, is told of each write
+// call before and after.
+bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress, std::uint64_t& written,
               InPlaceBackup* backup = nullptr) {
     written = 0;
     std::vector<iovec> iov;
@@ -64,9 +62,9 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written,
             iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
             total += p.size();
         }
-    if (writeProgress) {
-        writeProgress->SetMaximum(100);
-        writeProgress->SetPosition(0);
+    if (progress) {
+        progress->SetMaximum(100);
+        progress->SetPosition(0);
     }
     std::size_t first = 0;
     while (first < iov.size()) {
@@ -95,8 +93,8 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written,
         if (backup != nullptr)
             backup->Wrote(iov.data() + first, std::uint64_t(n));
         written += std::uint64_t(n);
-        if (writeProgress)
-            writeProgress->SetPosition(static_cast<int>(written * 100 / total));
+        if (progress)
+            progress->SetPosition(static_cast<int>(written * 100 / total));
         // Step over what went out; a short write leaves the rest of a piece for the next round.
         auto left = std::size_t(n);
         while (first < iov.size() && left >= iov[first].iov_len)
@@ -109,9 +107,9 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, std::uint64_t& written,
     return true;
 }
 
-bool WriteAll(int fd, std::span<const ByteSpan> pieces) {
+bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress) {
     std::uint64_t written = 0;
-    return WriteAll(fd, pieces, written);
+    return WriteAll(fd, pieces, progress, written);
 }
 
 // After a rename the folder holds the new name; syncing it makes the name last. The file is in
@@ -125,14 +123,14 @@ void SyncFolder(const std::string& folder) {
 
 // A device is written as it stands; a pipe or a socket would wait for a reader and is refused.
 void WriteToDevice(const std::string& path, const std::string& target,
-                   std::span<const ByteSpan> bytes) {
+                   std::span<const ByteSpan> bytes, Progress* progress) {
     Descriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || S_ISFIFO(st.st_mode) ||
         S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
         ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
         CannotCreate(path);
-    const bool written = WriteAll(fd.Get(), bytes);
+    const bool written = WriteAll(fd.Get(), bytes, progress);
     if (!fd.Close() || !written)
         WriteError();
 }
@@ -141,7 +139,7 @@ void WriteToDevice(const std::string& path, const std::string& target,
 // Returns false, having changed nothing, when old's owner, group or mode cannot be given to a
 // new file or the folder takes no new file while old exists.
 bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat* old,
-                     std::span<const ByteSpan> bytes) {
+                     std::span<const ByteSpan> bytes, Progress* progress) {
     const std::string folder = FolderOf(target);
     std::string temp;
     // New files get 0666 less the umask; a replacement stays private until it has its mode.
@@ -166,7 +164,7 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
             return false;
         }
     }
-    const bool written = WriteAll(fd.Get(), bytes) && calls->Sync(fd.Get(), temp) == 0;
+    const bool written = WriteAll(fd.Get(), bytes, progress) && calls->Sync(fd.Get(), temp) == 0;
     // The lock stays held, through a second descriptor, until the file has its name: a run that
     // tidies the folder meanwhile must not take it for one left behind.
     const Descriptor lock(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
@@ -186,7 +184,7 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
 // links), guarded by a copy of its old bytes (see InPlaceBackup): any failure puts them back, and
 // the copy stays on disk until the file is whole again.
 void WriteInPlace(const std::string& path, const std::string& target,
-                  std::span<const ByteSpan> bytes) {
+                  std::span<const ByteSpan> bytes, Progress* progress) {
     Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -200,8 +198,8 @@ void WriteInPlace(const std::string& path, const std::string& target,
     std::uint64_t total = 0;
     for (const ByteSpan& p : bytes)
         total += p.size();
-    const bool written = WriteAll(fd.Get(), bytes, reached, &backup) && backup.Truncating(total) &&
-                         ::ftruncate(fd.Get(), off_t(total)) == 0 &&
+    const bool written = WriteAll(fd.Get(), bytes, progress, reached, &backup) &&
+                         backup.Truncating(total) && ::ftruncate(fd.Get(), off_t(total)) == 0 &&
                          calls->Sync(fd.Get(), target) == 0;
     if (!written) {
         // Only the bytes before reached were changed, or cut off: putting those back stays within
@@ -238,11 +236,7 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 }
 
 void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progress* progress) {
-    // Every way of writing below ends in WriteAll, which reports to it.
-    struct Reporting {
-        explicit Reporting(Progress* p) { writeProgress = p; }
-        ~Reporting() { writeProgress = nullptr; }
-    } reporting(progress);
+    // Every way of writing below ends in WriteAll, which reports to progress.
     if (path.empty())
         CannotCreate(path);
     const std::string target = ResolveLink(path);
@@ -251,19 +245,19 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progr
 
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
-        ReplaceByRename(path, target, nullptr, bytes);
+        ReplaceByRename(path, target, nullptr, bytes, progress);
         return;
     }
     if (S_ISDIR(st.st_mode))
         CannotCreate(path);
     if (!S_ISREG(st.st_mode))
-        return WriteToDevice(path, target, bytes);
+        return WriteToDevice(path, target, bytes, progress);
     // Renaming would replace a file we may not write: refuse as opening it would.
     if (::access(target.c_str(), W_OK) != 0)
         CannotCreate(path);
     // Another hard link must see the new bytes, so the inode itself is written.
-    if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, bytes))
-        WriteInPlace(path, target, bytes);
+    if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, bytes, progress))
+        WriteInPlace(path, target, bytes, progress);
 }
 
 } // namespace tidemoor

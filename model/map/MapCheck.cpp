@@ -1,6 +1,7 @@
 #include "model/map/MapCheck.h"
 
 #include "model/map/MapExport.h"
+#include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,13 +29,13 @@ void CountRows(const RasterImage& mapped, std::int32_t rows, MapCounts& counts,
         std::array<std::uint64_t, 256> byIndex{};
         for (std::size_t i = 0; i < byIndex.size(); ++i)
             byIndex[i] = std::uint64_t(tally[0][i]) + tally[1][i] + tally[2][i] + tally[3][i];
-        counts.land += byIndex[0];
-        counts.water += byIndex[1];
-        counts.path += byIndex[16];
+        counts.land += byIndex[kMapLand];
+        counts.water += byIndex[kMapWater];
+        counts.path += byIndex[kMapPath];
         for (std::size_t i = 0; i < byIndex.size(); ++i) {
             if (const WaveDirection* d = DirectionOfMapIndex(std::uint8_t(i)))
                 counts.markers[std::size_t(d->index)] += byIndex[i];
-            else if (i != 0 && i != 1 && i != 16)
+            else if (i != kMapLand && i != kMapWater && i != kMapPath)
                 counts.other += byIndex[i];
         }
         scan.AddRow(row);

@@ -7,7 +7,7 @@
 
 namespace tidemoor {
 
-// What a map holds, by palette index: land 0, water 1, wave path 16, the markers 2 to 9 by
+// What a map holds, by palette index (MapPalette.h): land, water, wave path, the markers by
 // direction (and how many of them are stray, see StrayMarkers.h); every other index is other.
 struct MapCounts {
     std::uint64_t land = 0, water = 0, path = 0, other = 0;

@@ -4,14 +4,13 @@
 #include "model/codecs/PngCodec.h"
 #include "model/core/ColorMatch.h"
 #include "model/core/LittleEndian.h"
-#include "model/files/PictureFile.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
 #include "model/map/HalftonePalette.h"
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -73,36 +72,39 @@ int BytePosition(std::uint32_t mask) {
     return -1;
 }
 
-// Rows first..last of src into out, row y of src going to row y + shift of out.
+// The rows of one band of the mapping: first..last of src into out, row y of src going to row
+// y + shift of out. progress, when given, follows the band's rows.
+struct Band {
+    std::int32_t first;
+    std::int32_t last;
+    Progress* progress;
+};
 void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                    const std::uint8_t* lut, std::int32_t first, std::int32_t last);
+                    const std::uint8_t* lut, Band band);
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                   const ColorMapper& mapper, std::int32_t first, std::int32_t last);
+                   const ColorMapper& mapper, Band band);
 
-// Where the first band of the mapping under way reports its rows (the bands are of one size and
-// run side by side, so the first band's share done is the whole's); nullptr: nowhere. Only the
-// calling thread maps the first band and reads this.
-thread_local Progress* mappingProgress = nullptr;
-
-void ReportRow(std::int32_t first, std::int32_t last, std::int32_t y) {
-    if (mappingProgress && first == 0) {
-        if (y == 0)
-            mappingProgress->SetMaximum(last);
-        mappingProgress->SetPosition(y + 1);
+void ReportRow(const Band& band, std::int32_t y) {
+    if (band.progress) {
+        if (y == band.first)
+            band.progress->SetMaximum(band.last);
+        band.progress->SetPosition(y + 1);
     }
 }
 
-// Runs mapRows(first, last) over bands of rows, on several threads when the picture is big
-// enough to pay for them. Each band is mapped on its own, so the result does not depend on how
-// the rows are split.
-template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows mapRows) {
+// Runs mapRows(band) over bands of rows, on several threads when the picture is big enough to pay
+// for them. Each band is mapped on its own, so the result does not depend on how the rows are
+// split. The first band, mapped on the calling thread, reports to progress: the bands are of one
+// size and run side by side, so its share done is the whole's.
+template <typename MapRows>
+void ForRowBands(const RasterImage& src, Progress* progress, MapRows mapRows) {
     constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
     const std::int64_t pixels = std::int64_t(src.Width()) * src.Height();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         pixels / kPixelsPerThread, 1, std::min<std::int64_t>({cores, 16, src.Height()})));
     if (threads <= 1) {
-        mapRows(0, src.Height());
+        mapRows(Band{0, src.Height(), progress});
         return;
     }
     // A failure in a band (out of memory) is rethrown here, after every thread has ended.
@@ -111,7 +113,8 @@ template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows map
     auto guarded = [&](std::int32_t index) {
         const std::int32_t first = index * band;
         try {
-            mapRows(first, std::min(src.Height(), first + band));
+            mapRows(
+                Band{first, std::min(src.Height(), first + band), index == 0 ? progress : nullptr});
         } catch (...) {
             failures[std::size_t(index)] = std::current_exception();
         }
@@ -128,18 +131,16 @@ template <typename MapRows> void ForRowBands(const RasterImage& src, MapRows map
 }
 
 void MapIndexed(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                const std::uint8_t* lut) {
-    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
-        MapIndexedRows(src, out, shift, lut, first, last);
-    });
+                const std::uint8_t* lut, Progress* progress) {
+    ForRowBands(src, progress, [&](Band band) { MapIndexedRows(src, out, shift, lut, band); });
 }
 
 void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                    const std::uint8_t* lut, std::int32_t first, std::int32_t last) {
+                    const std::uint8_t* lut, Band band) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
-    for (std::int32_t y = first; y < last; ++y) {
-        ReportRow(first, last, y);
+    for (std::int32_t y = band.first; y < band.last; ++y) {
+        ReportRow(band, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         if (bits == 8) {
@@ -153,21 +154,19 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
 }
 
 void MapDirect(const RasterImage& src, RasterImage& out, std::int32_t shift,
-               const ColorMapper& mapper) {
-    ForRowBands(src, [&](std::int32_t first, std::int32_t last) {
-        MapDirectRows(src, out, shift, mapper, first, last);
-    });
+               const ColorMapper& mapper, Progress* progress) {
+    ForRowBands(src, progress, [&](Band band) { MapDirectRows(src, out, shift, mapper, band); });
 }
 
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                   const ColorMapper& mapper, std::int32_t first, std::int32_t last) {
+                   const ColorMapper& mapper, Band band) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     if (bits == 16) {
         // Every 16-bit value once at most (per band).
         std::array<std::uint8_t, 65536> lut{};
-        for (std::int32_t y = first; y < last; ++y) {
-            ReportRow(first, last, y);
+        for (std::int32_t y = band.first; y < band.last; ++y) {
+            ReportRow(band, y);
             const std::uint8_t* s = src.Row(y);
             std::uint8_t* d = out.Row(y + shift);
             for (std::int32_t x = 0; x < w; ++x) {
@@ -191,8 +190,8 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
         pr = BytePosition(src.Masks().red);
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
-    for (std::int32_t y = first; y < last; ++y) {
-        ReportRow(first, last, y);
+    for (std::int32_t y = band.first; y < band.last; ++y) {
+        ReportRow(band, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         for (std::int32_t x = 0; x < w; ++x, s += size) {
@@ -207,8 +206,9 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
 }
 
 // Maps every row of raster into out (an 8-bit raster in the map palette), starting at out's row
-// shift.
-void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift) {
+// shift. progress, when given, follows the rows.
+void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift,
+                 Progress* progress) {
     if (raster.IsEmpty())
         return;
     const MapPaletteTable map = BuildMapPalette();
@@ -221,9 +221,9 @@ void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift
             const TColor c = raster.TableColor(std::uint32_t(i));
             lut[i] = reduce ? mapper.Reduced(c) : mapper.MapIndexOf(c);
         }
-        MapIndexed(raster, out, shift, lut.data());
+        MapIndexed(raster, out, shift, lut.data(), progress);
     } else {
-        MapDirect(raster, out, shift, mapper);
+        MapDirect(raster, out, shift, mapper, progress);
     }
 }
 
@@ -232,24 +232,44 @@ RasterImage MapCanvas(std::int32_t width, std::int32_t height) {
     return RasterImage(width, height, 8, std::vector<TColor>(map.begin(), map.end()));
 }
 
+// Takes a picture's rows into its map.
+class Mapping final : public PictureRows::Sink {
+public:
+    void Start(std::int32_t width, std::int32_t height) override {
+        map_ = MapCanvas(width, height);
+    }
+    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
+        MapRowsInto(band, map_, first, progress);
+    }
+    RasterImage& Map() { return map_; }
+
+private:
+    RasterImage map_;
+};
+
+RasterImage MapOf(PictureRows& rows, Progress* progress) {
+    Mapping mapping;
+    rows.SendTo(mapping, progress);
+    return std::move(mapping.Map());
+}
+
+RasterImage MapOf(const RasterImage& raster, Progress* progress) {
+    RasterRows rows(raster);
+    return MapOf(rows, progress);
+}
+
 } // namespace
 
 RasterImage MapPaletteCopy(const RasterImage& raster) {
-    RasterImage out = MapCanvas(raster.Width(), raster.Height());
-    MapRowsInto(raster, out, 0);
-    return out;
+    return MapOf(raster, nullptr);
 }
 
 void ConvertToMapPalette(RasterImage& raster) {
-    raster = MapPaletteCopy(raster);
+    raster = MapOf(raster, nullptr);
 }
 
 void ConvertToMapPalette(RasterImage& raster, Progress& progress) {
-    struct Reporting {
-        explicit Reporting(Progress& p) { mappingProgress = &p; }
-        ~Reporting() { mappingProgress = nullptr; }
-    } reporting(progress);
-    ConvertToMapPalette(raster);
+    raster = MapOf(raster, &progress);
 }
 
 namespace {
@@ -271,6 +291,10 @@ void CheckMapped(const RasterImage& mapped) {
 
 } // namespace
 
+std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
+    return EncodeIndexedPng(mapped, BuildMapPalette());
+}
+
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
     if (mapped.IsEmpty())
         return {};
@@ -278,11 +302,6 @@ std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
     std::vector<std::uint8_t> file = MapFileHead(mapped);
     AppendBmpRows(file, mapped);
     return file;
-}
-
-void ExportMap(RasterImage& raster, const std::string& path, MapFormat format) {
-    ConvertToMapPalette(raster);
-    WriteMapFile(raster, path, format);
 }
 
 void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format,
@@ -304,46 +323,27 @@ void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format
     ReplaceFile(path, pieces, progress);
 }
 
+void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
+               MapExportProgress progress) {
+    RasterImage& map = keep(MapOf(rows, progress.mapping));
+    WriteMapFile(map, path, format, progress.writing);
+}
+
+void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
+               MapExportProgress progress) {
+    RasterRows rows(raster);
+    ExportMap(
+        rows, path, format,
+        [&raster](RasterImage&& map) -> RasterImage& { return raster = std::move(map); }, progress);
+}
+
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
                              Progress* reading, Progress* writing) {
-    PictureFile file = OpenPictureFile(input);
-    const bool png = StartsWithPngSignature(file);
-    const BmpLayout layout = png ? BmpLayout{} : ReadBmpLayout(file, true);
-    if (png || layout.rle) {
-        // Run-length rows cannot be read a band at a time, nor can compressed ones: the usual way.
-        RasterImage raster;
-        png ? DecodePng(file, raster) : DecodeBmp(file, true, raster);
-        ConvertToMapPalette(raster);
-        WriteMapFile(raster, output, format, writing);
-        return raster;
-    }
-    RasterImage map = MapCanvas(layout.width, layout.height);
-    if (!map.IsEmpty()) {
-        // Bands of about 8 million pixels: enough for every core to take a share, small enough
-        // that the picture itself is never held whole.
-        const std::int32_t bandRows = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>((std::int64_t(1) << 23) / layout.width, 1, layout.height));
-        RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
-                         layout.masks);
-        if (reading)
-            reading->SetMaximum(layout.height);
-        for (std::int32_t first = 0; first < layout.height; first += bandRows) {
-            if (reading)
-                reading->SetPosition(first);
-            const std::int32_t rows = std::min(bandRows, layout.height - first);
-            if (rows != band.Height())
-                band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
-                                   layout.masks);
-            for (std::int32_t y = 0; y < rows; ++y)
-                ReadPixelData(file, layout,
-                              std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
-                              band.Row(y), band.Stride());
-            MapRowsInto(band, map, first);
-        }
-        if (reading)
-            reading->SetPosition(layout.height);
-    }
-    WriteMapFile(map, output, format, writing);
+    PictureFileRows rows(input);
+    RasterImage map;
+    ExportMap(rows, output, format,
+              [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); },
+              {reading, writing});
     return map;
 }
 

@@ -1,5 +1,7 @@
 #include "model/map/StrayMarkers.h"
 
+#include "model/map/MapPalette.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -7,11 +9,8 @@ namespace tidemoor {
 
 namespace {
 
-constexpr std::uint8_t kFirstMarkerIndex = 2;
-constexpr std::uint8_t kLastMarkerIndex = 9;
-
 bool IsMarkerIndex(std::uint8_t index) {
-    return index >= kFirstMarkerIndex && index <= kLastMarkerIndex;
+    return index >= kMapFirstMarker && index <= kMapLastMarker;
 }
 
 // Whether any of the block's bytes is a marker index: a loop without an early exit, which the
@@ -20,8 +19,8 @@ constexpr std::int32_t kBlock = 32;
 bool AnyMarkerIndex(const std::uint8_t* block) {
     unsigned any = 0;
     for (std::int32_t i = 0; i < kBlock; ++i)
-        any |= static_cast<std::uint8_t>(block[i] - kFirstMarkerIndex) <=
-               kLastMarkerIndex - kFirstMarkerIndex;
+        any |= static_cast<std::uint8_t>(block[i] - kMapFirstMarker) <=
+               kMapLastMarker - kMapFirstMarker;
     return any != 0;
 }
 

@@ -1,7 +1,7 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/codecs/BmpImport.h"
+#include "model/files/PictureImport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureImport.h"
 
 #include <gtest/gtest.h>
 

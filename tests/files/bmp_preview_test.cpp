@@ -3,9 +3,8 @@
 #include "TempDir.h"
 
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpImport.h"
-#include "model/codecs/BmpPreview.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureImport.h"
 
 #include <gtest/gtest.h>
 
@@ -118,13 +117,14 @@ RasterImage FullRead(const Bytes& file) {
     return r;
 }
 
-BmpPreview Preview(const Bytes& file, std::int32_t side) {
+PicturePreview Preview(const Bytes& file, std::int32_t side) {
     SpanSource source(file);
     return PreviewBmp(source, side);
 }
 
 // The preview must be the full read sampled by the stated rule.
-void ExpectSampledFullRead(const BmpPreview& preview, const RasterImage& full, std::int32_t side) {
+void ExpectSampledFullRead(const PicturePreview& preview, const RasterImage& full,
+                           std::int32_t side) {
     ASSERT_EQ(preview.width, full.Width());
     ASSERT_EQ(preview.height, full.Height());
     const std::int32_t longest = std::max(full.Width(), full.Height());
@@ -228,7 +228,7 @@ TEST(BmpPreview, FromAFileOnDiskAsFromMemory) {
     const Bytes file = Rle(4, 39, 27, RleData(4, 39, 27, 15));
     TempDir dir;
     WriteBytes(dir.File("map.pic"), file);
-    const BmpPreview preview = PreviewBmpFile(dir.File("map.pic"), 16);
+    const PicturePreview preview = PreviewPictureFile(dir.File("map.pic"), 16);
     ExpectSampledFullRead(preview, FullRead(file), 16);
     EXPECT_EQ(preview.thumbnail, Preview(file, 16).thumbnail);
 }
@@ -268,7 +268,7 @@ TEST(BmpPreview, ARejectedFileGivesNoPictureAndTheSameError) {
         SCOPED_TRACE(c.name);
         const std::optional<ErrorKind> expected = ReadFailure(c.file);
         ASSERT_TRUE(expected.has_value()) << "the fixture must be one the reader rejects";
-        std::optional<BmpPreview> preview;
+        std::optional<PicturePreview> preview;
         try {
             preview = Preview(c.file, 16);
             ADD_FAILURE() << "no error";
@@ -279,12 +279,12 @@ TEST(BmpPreview, ARejectedFileGivesNoPictureAndTheSameError) {
     }
 
     // An empty file reads as an empty raster, and previews as nothing with size 0 x 0.
-    const BmpPreview empty = Preview({}, 16);
+    const PicturePreview empty = Preview({}, 16);
     EXPECT_EQ(empty.width, 0);
     EXPECT_EQ(empty.height, 0);
     EXPECT_TRUE(empty.thumbnail.IsEmpty());
     TempDir dir;
-    EXPECT_THROW(PreviewBmpFile(dir.File("missing.bmp"), 16), Exception);
+    EXPECT_THROW(PreviewPictureFile(dir.File("missing.bmp"), 16), Exception);
 }
 
 // Files that declare 1 GiB of pixels but hold a few bytes are previewed in a child whose address
@@ -341,7 +341,7 @@ TEST(BmpPreview, AHugeDeclaredPictureCostsNothingInProportion) {
             } catch (const Exception&) {
             }
             try {
-                const BmpPreview p = PreviewBmpFile(path, 160);
+                const PicturePreview p = PreviewPictureFile(path, 160);
                 if (p.width != 16384 || p.height != std::abs(c.name == "rows" ? 16384 : 21845))
                     ::_exit(22);
                 const RasterImage& t = p.thumbnail;

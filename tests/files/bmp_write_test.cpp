@@ -4,7 +4,6 @@
 #include "BmpBuilder.h"
 
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpImport.h"
 
 #include <gtest/gtest.h>
 

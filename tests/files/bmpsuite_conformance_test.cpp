@@ -1,8 +1,8 @@
 // The BMP conformance suite, read where it lies: every image its index accepts decodes to its
 // reference picture, every image it rejects fails with one of the reader's messages, and the rest
 // load or fail cleanly.
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureImport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Inputs the fuzzer once found troublesome, replayed the way the fuzz target runs them.
-#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/map/MapExport.h"
 

@@ -1,10 +1,10 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/core/ColorMatch.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/WaveDirection.h"
+#include "model/files/PictureImport.h"
 #include "model/map/HalftonePalette.h"
 #include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"

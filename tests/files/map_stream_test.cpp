@@ -3,8 +3,8 @@
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,10 @@
 #include "InChild.h"
 #include "TempDir.h"
 
-#include "model/codecs/BmpImport.h"
-#include "model/codecs/BmpPreview.h"
 #include "model/core/Exceptions.h"
 #include "model/core/RasterImage.h"
 #include "model/files/PictureFile.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +102,7 @@ TEST_P(NotARegularFile, ImportFailsAtOnceWithCannotOpen) {
               "Cannot open file " + path);
     EXPECT_EQ(UnderAlarm([&] { OpenPictureFile(path); }), "Cannot open file " + path);
     // The open dialog's preview and the batch conversion open the same way.
-    EXPECT_EQ(UnderAlarm([&] { PreviewBmpFile(path, 160); }), "Cannot open file " + path);
+    EXPECT_EQ(UnderAlarm([&] { PreviewPictureFile(path, 160); }), "Cannot open file " + path);
     EXPECT_EQ(UnderAlarm([&] { ConvertFileToMap(path, dir.File("map.bmp")); }),
               "Cannot open file " + path);
     EXPECT_FALSE(std::filesystem::exists(dir.File("map.bmp")));

@@ -5,10 +5,10 @@
 #include "TempDir.h"
 
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpImport.h"
-#include "model/codecs/BmpPreview.h"
+#include "model/codecs/PictureFormat.h"
 #include "model/codecs/PngCodec.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"
 
@@ -231,10 +231,7 @@ TEST(PngRead, DamagedFilesAreNotValid) {
         SpanSource source(bad);
         RasterImage raster(2, 2, 24);
         try {
-            if (StartsWithPngSignature(source))
-                DecodePng(source, raster);
-            else
-                DecodeBmp(source, true, raster);
+            DecodePicture(source, raster);
             FAIL() << "read";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Kind(), ErrorKind::NotValid);
@@ -306,7 +303,7 @@ TEST(PngPreview, EqualsTheFullReadSampled) {
                       }));
         const RasterImage whole = Decode(file);
         SpanSource source(file);
-        const BmpPreview preview = PreviewPng(source, 160);
+        const PicturePreview preview = PreviewPng(source, 160);
         EXPECT_EQ(preview.width, whole.Width());
         EXPECT_EQ(preview.height, whole.Height());
         const RasterImage& thumb = preview.thumbnail;
@@ -341,7 +338,7 @@ TEST(PngPreview, AFileTheImportRejectsFailsTheSameWay) {
         const std::optional<ErrorKind> imported = ImportKind(path, raster);
         ASSERT_TRUE(imported.has_value());
         try {
-            PreviewBmpFile(path, 160);
+            PreviewPictureFile(path, 160);
             FAIL() << "a preview";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Kind(), *imported);
@@ -380,7 +377,7 @@ TEST(PngPreview, ABigPictureCostsItsWidthNotItsArea) {
                   } catch (...) {
                   }
                   try {
-                      const BmpPreview p = PreviewBmpFile(path, 160);
+                      const PicturePreview p = PreviewPictureFile(path, 160);
                       if (p.width != 12000 || p.height != 12000 || p.thumbnail.Width() != 160 ||
                           p.thumbnail.Height() != 160)
                           return "size";

@@ -1,9 +1,9 @@
 // Files that real writers made (tests/data/writers, made once by make-corpus.py there): our
 // reader decodes each as the writer's own reader does, compared through a hash of the decoded
 // pixels kept in the folder's manifest, so no writer and no PNG reader is needed here.
-#include "model/codecs/BmpImport.h"
 #include "model/core/Color.h"
 #include "model/core/RasterImage.h"
+#include "model/files/PictureImport.h"
 
 #include <gtest/gtest.h>
 

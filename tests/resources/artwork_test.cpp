@@ -1,5 +1,6 @@
-#include "model/codecs/BmpImport.h"
+#include "model/codecs/BmpCodec.h"
 #include "model/editing/BlueWater.h"
+#include "model/files/PictureImport.h"
 #include "resources/Artwork.h"
 
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 #include "ui/Keys.h"
 #include "ui/Support.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/editing/WaveDirection.h"
 #include "model/editing/ZoomStep.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/UpDown.h"

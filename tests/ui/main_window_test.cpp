@@ -1,9 +1,9 @@
 #include "Keys.h"
 #include "Support.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/PictureBox.h"

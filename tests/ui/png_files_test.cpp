@@ -4,8 +4,8 @@
 #include "PngBuilder.h"
 
 #include "model/codecs/BmpCodec.h"
-#include "model/codecs/BmpImport.h"
 #include "model/codecs/PngCodec.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
 

@@ -9,22 +9,18 @@ namespace tidemoor::maptool {
 
 namespace {
 
-// White land, water blue, the red ramp and black, the markers: the entries that give each
-// colour the editor draws its own index.
-constexpr std::size_t kOwnEntries = 32;
-
-// The map index a colour has when the editor draws it (10, black, for any other colour): what
-// the stray-marker rule reads.
+// The map index a colour has when the editor draws it (black for any other colour): what the
+// stray-marker rule reads.
 std::uint8_t OwnIndexOf(TColor c) {
     if (c == clWhite)
-        return 0;
+        return kMapLand;
     if (c == clBlue)
-        return 1;
+        return kMapWater;
     if (c == clRed)
-        return 16;
+        return kMapPath;
     if (const WaveDirection* d = DirectionOfMarker(c))
         return static_cast<std::uint8_t>(d->paletteEntry);
-    return 10;
+    return kMapBlack;
 }
 
 // "North 3, East 1" for the directions that have any.
@@ -46,8 +42,8 @@ MapSurvey Survey(const RasterImage& raster) {
     s.bitsPerPixel = raster.BitsPerPixel();
     const MapPaletteTable map = BuildMapPalette();
     const std::vector<TColor>& table = raster.ColorTable();
-    s.mapPalette = table.size() >= kOwnEntries &&
-                   std::equal(map.begin(), map.begin() + kOwnEntries, table.begin());
+    s.mapPalette = table.size() >= kMapOwnEntries &&
+                   std::equal(map.begin(), map.begin() + kMapOwnEntries, table.begin());
     StrayMarkerScan scan(raster.Width());
     std::vector<std::uint8_t> own(std::size_t(raster.Width()));
     for (std::int32_t y = 0; y < raster.Height(); ++y) {

@@ -4,12 +4,12 @@
 #include "MapSurvey.h"
 #include "StepParser.h"
 
-#include "model/codecs/BmpImport.h"
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
+#include "model/files/PictureImport.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
@@ -203,11 +203,8 @@ int Convert(const std::vector<std::string>& args) {
         Apply(step, raster, state, showProgress);
     {
         StepProgress mapping(showProgress, "mapping");
-        ConvertToMapPalette(raster, mapping.Get());
-    }
-    {
         StepProgress writing(showProgress, "writing");
-        WriteMapFile(raster, FullPath(args[1]), format, writing.Pointer());
+        ExportMap(raster, FullPath(args[1]), format, {mapping.Pointer(), writing.Pointer()});
     }
     WarnOfStrayMarkers(raster);
     return 0;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The open dialog's preview of a BMP file: a thumbnail read from the file with work bounded by
-// the thumbnail's size, not the picture's. Only the rows and pixels the thumbnail shows are read
-// (run-length data, which cannot be entered in the middle, in one streaming pass through a small
-// buffer); the picture is never held whole.
+// The open dialog's preview of a picture file: a thumbnail read from the file with work bounded by
+// the thumbnail's size, not the picture's. Each codec reads only what the thumbnail shows and
+// never holds the picture whole (PreviewBmp, PreviewPng); PreviewPicture (PictureFormat.h) picks
+// the codec.
 //
 // Sampling rule: a picture of at most side x side pixels is shown 1:1. A larger one is scaled to
 // fit side x side with its proportions kept, each thumbnail length rounded to the nearest whole
@@ -14,13 +14,11 @@
 #include "model/core/RasterImage.h"
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 namespace tidemoor {
 
-class ByteSource;
-
-struct BmpPreview {
+struct PicturePreview {
     // The picture's size as the import reads it (0 x 0 for an empty file).
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -35,10 +33,12 @@ std::int32_t PreviewLength(std::int32_t length, std::int32_t longest, std::int32
 std::int32_t PreviewSample(std::int32_t index, std::int32_t thumbLength,
                            std::int32_t pictureLength);
 
-// The preview of the BMP file in source, or of the file at path (a PNG there: PreviewPng). A file
-// the import would reject fails with the import's own error (and no preview); pixels the file does
-// not hold are shown as the import shows them.
-BmpPreview PreviewBmp(ByteSource& source, std::int32_t side);
-BmpPreview PreviewBmpFile(const std::string& path, std::int32_t side);
+// The picture columns and rows that the thumbnail of a width x height picture (neither 0) shows,
+// left to right and top to bottom: the thumbnail is xs.size() x ys.size() pixels.
+struct PreviewSamples {
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+};
+PreviewSamples SamplesOf(std::int32_t width, std::int32_t height, std::int32_t side);
 
 } // namespace tidemoor

@@ -1,22 +1,12 @@
-#include "model/codecs/BmpImport.h"
+#include "model/files/PictureImport.h"
 
-#include "model/codecs/BmpCodec.h"
-#include "model/codecs/PngCodec.h"
+#include "model/codecs/ByteSource.h"
+#include "model/codecs/PictureFormat.h"
 #include "model/files/PictureFile.h"
 
 #include <algorithm>
 
 namespace tidemoor {
-
-void ReadBmp(std::span<const std::uint8_t> file, RasterImage& raster) {
-    SpanSource source(file);
-    DecodeBmp(source, true, raster);
-}
-
-void ReadDib(std::span<const std::uint8_t> dib, RasterImage& raster) {
-    SpanSource source(dib);
-    DecodeBmp(source, false, raster);
-}
 
 void ImportWaterImage(const std::string& path, RasterImage& raster) {
     NoProgress quiet;
@@ -53,17 +43,22 @@ private:
 
 void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress) {
     raster = RasterImage{};
-    ReadBmpFile(path, [&](ByteSource& source) {
+    ReadPictureFile(path, [&](ByteSource& source) {
         ReportingSource reporting(source, progress);
-        StartsWithPngSignature(reporting) ? DecodePng(reporting, raster)
-                                          : DecodeBmp(reporting, true, raster);
+        DecodePicture(reporting, raster);
     });
 }
 
-void ReadBmpFile(const std::string& path, const std::function<void(ByteSource&)>& read) {
+void ReadPictureFile(const std::string& path, const std::function<void(ByteSource&)>& read) {
     // Opened without blocking and only when it is a regular file: a pipe or a device fails at once.
     PictureFile file = OpenPictureFile(path);
     read(file);
+}
+
+PicturePreview PreviewPictureFile(const std::string& path, std::int32_t side) {
+    PicturePreview preview;
+    ReadPictureFile(path, [&](ByteSource& source) { preview = PreviewPicture(source, side); });
+    return preview;
 }
 
 } // namespace tidemoor

@@ -1,0 +1,60 @@
+#include "model/files/PictureFileRows.h"
+
+#include "model/codecs/BmpCodec.h"
+#include "model/codecs/PictureFormat.h"
+#include "model/files/PictureFile.h"
+
+#include <algorithm>
+
+namespace tidemoor {
+
+namespace {
+
+// Bands of about 8 million pixels: enough for every core to take a share of the band's mapping,
+// small enough that the picture itself is never held whole.
+constexpr std::int64_t kBandPixels = std::int64_t(1) << 23;
+
+void SendBands(ByteSource& file, const BmpLayout& layout, PictureRows::Sink& sink,
+               Progress* progress) {
+    sink.Start(layout.width, layout.height);
+    if (layout.width == 0 || layout.height == 0)
+        return;
+    const std::int32_t bandRows = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(kBandPixels / layout.width, 1, layout.height));
+    RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable, layout.masks);
+    if (progress)
+        progress->SetMaximum(layout.height);
+    for (std::int32_t first = 0; first < layout.height; first += bandRows) {
+        if (progress)
+            progress->SetPosition(first);
+        const std::int32_t rows = std::min(bandRows, layout.height - first);
+        if (rows != band.Height())
+            band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
+                               layout.masks);
+        for (std::int32_t y = 0; y < rows; ++y)
+            ReadPixelData(file, layout, std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
+                          band.Row(y), band.Stride());
+        sink.Take(band, first, nullptr);
+    }
+    if (progress)
+        progress->SetPosition(layout.height);
+}
+
+} // namespace
+
+void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
+    PictureFile file = OpenPictureFile(path_);
+    if (DetectPictureFormat(file) == PictureFormat::Bmp) {
+        const BmpLayout layout = ReadBmpLayout(file, true);
+        if (!layout.rle) {
+            SendBands(file, layout, sink, progress);
+            return;
+        }
+    }
+    // Neither run-length rows nor compressed ones can be entered in the middle: the whole picture.
+    RasterImage picture;
+    DecodePicture(file, picture);
+    RasterRows(picture).SendTo(sink, nullptr);
+}
+
+} // namespace tidemoor

@@ -9,7 +9,7 @@
 // TIDEMOOR_SOAK_STEPS (default 500) and TIDEMOOR_SOAK_SEED (default 20261215) choose the walk.
 #include "HistoryOracle.h"
 #include "ReadOnly.h"
-#include "ui/Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/codecs/BmpImport.h"
 #include "model/editing/WaveDirection.h"

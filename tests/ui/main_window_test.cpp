@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/codecs/BmpImport.h"
 #include "model/editing/BlueWater.h"

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "resources/Resources.h"
 #include "ui/main/MapView.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Test support for the window tests (not part of the editor): the document and both windows as
+// the application makes them, with recorders behind the seams, and the inputs a person gives.
+
 #include "model/core/RasterImage.h"
 #include "ui/EditorWindows.h"
 #include "ui/shell/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/codecs/BmpCodec.h"
 #include "ui/main/MapView.h"

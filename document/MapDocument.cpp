@@ -70,10 +70,10 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, Change&& change)
 }
 
 void MapDocument::ShowChange(const PixelBox& box) {
-    // Nothing touched, nothing to show: an empty rect would read as another picture, taken whole.
+    // Nothing touched, nothing to show.
     if (box.IsEmpty())
         return;
-    emit pictureChanged(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
+    emit pixelsChanged(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
 }
 
 void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
@@ -115,7 +115,7 @@ WaveMemory MapDocument::CurrentWaveMemory() const {
 
 void MapDocument::RefreshView() {
     shownPicture_ = workBitmap_;
-    emit pictureChanged(QRect());
+    emit pictureReplaced();
 }
 
 void MapDocument::SetCanEraseLastWave(bool enabled) {

@@ -97,9 +97,11 @@ public:
     void RefreshView();
 
 signals:
-    // The shown picture's pixels changed inside rect, the picture itself the same one as before;
-    // a null rect: the view shows another picture (or none), to be taken whole.
-    void pictureChanged(const QRect& rect);
+    // The shown picture's pixels changed inside rect (picture pixels, never empty); the picture
+    // itself is the same one as before.
+    void pixelsChanged(const QRect& rect);
+    // The view shows another picture (ShownPicture(), or none), to be taken whole.
+    void pictureReplaced();
     // A new picture was imported: the panel binds its length control and shows the first arrow.
     void imported();
     void placementChanged();

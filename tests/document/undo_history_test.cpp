@@ -255,8 +255,9 @@ TEST(UndoHistory, UndoAndRedoSignalTheChangedRectangleOnly) {
     d.ArmAddWave();
     d.ClickOnMap({10, 20});
     std::vector<std::string> seen;
-    QObject::connect(&d, &MapDocument::pictureChanged,
+    QObject::connect(&d, &MapDocument::pixelsChanged,
                      [&](const QRect& r) { seen.push_back(Describe(r)); });
+    QObject::connect(&d, &MapDocument::pictureReplaced, [&] { seen.push_back("all"); });
     d.UndoStack().undo();
     d.UndoStack().redo();
     EXPECT_EQ(seen, (std::vector<std::string>{"10,20 6x1", "10,20 6x1"}));

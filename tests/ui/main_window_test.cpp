@@ -235,9 +235,11 @@ TEST(DeleteLastWave, IsOfferedAfterEachWaveAndPaintsItOverOnce) {
 
     // Chosen again while greyed: nothing happens, not even a repaint of the same pixels.
     const RasterImage erased = *e.document->WorkBitmap();
-    QSignalSpy edits(e.document, &document::MapDocument::pictureChanged);
+    QSignalSpy edits(e.document, &document::MapDocument::pixelsChanged);
+    QSignalSpy replaced(e.document, &document::MapDocument::pictureReplaced);
     e.form1->RemoveAllWaves1->trigger();
     EXPECT_EQ(edits.count(), 0);
+    EXPECT_EQ(replaced.count(), 0);
     EXPECT_EQ(*e.document->WorkBitmap(), erased);
 
     // A new picture is not the one the last wave was drawn on.

@@ -25,7 +25,7 @@ void MapView::SetPicture(const RasterImage* raster) {
     update();
 }
 
-void MapView::PictureChanged(const QRect& rect) {
+void MapView::PixelsChanged(const QRect& rect) {
     if (picture_ == nullptr || rect.isEmpty())
         return;
     UpdateDisplayImage(display_, *picture_, rect);

@@ -18,12 +18,12 @@ public:
     explicit MapView(QWidget* parent = nullptr);
 
     // Shows raster (or none) from now on, and repaints. The raster must stay in place while it
-    // is shown; after a change of its pixels, SetPicture is called again.
+    // is shown; a change of its pixels is told through PixelsChanged.
     void SetPicture(const RasterImage* raster);
     const RasterImage* Picture() const { return picture_; }
     // The shown raster's pixels changed inside rect (picture pixels): only that part is converted
     // again and repainted.
-    void PictureChanged(const QRect& rect);
+    void PixelsChanged(const QRect& rect);
     const QImage& DisplayImage() const { return display_; }
 
     // Where the picture lands in the view at the current size.

@@ -166,14 +166,10 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             [this] { Guarded([this] { document_.Disarm(); }); });
 
     using document::MapDocument;
-    connect(&document_, &MapDocument::pictureChanged, this, [this](const QRect& rect) {
-        Guarded([&] {
-            if (rect.isNull())
-                Image1->SetPicture(document_.ShownPicture());
-            else
-                Image1->PictureChanged(rect);
-        });
-    });
+    connect(&document_, &MapDocument::pixelsChanged, this,
+            [this](const QRect& rect) { Guarded([&] { Image1->PixelsChanged(rect); }); });
+    connect(&document_, &MapDocument::pictureReplaced, this,
+            [this] { Guarded([this] { Image1->SetPicture(document_.ShownPicture()); }); });
     connect(&document_, &MapDocument::viewSizeChanged, this,
             [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,

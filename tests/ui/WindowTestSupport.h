@@ -93,6 +93,8 @@ public:
     void Export(const std::optional<QString>& path);
     // The same with the save dialog's filter entry standing for format.
     void ExportAs(const QString& path, MapFormat format);
+    // A press and release on the map view's pixel at, (0, 0) included (QTest would take a null
+    // position for the view's centre).
     void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     // Moves the pointer over the map view's pixel at.
     void MovePointer(QPoint at);

@@ -267,7 +267,7 @@ void TForm1::CheckMap1Click() {
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     if (button == Qt::MiddleButton)
         WheelHorizontal = !WheelHorizontal;
-    switch (document_.ClickOnMap(ViewToPicture(position))) {
+    switch (document_.ClickOnMap(Image1->ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
         shell_.boxes.ShowMessage(QStringLiteral("Wave added!"));
         break;
@@ -278,20 +278,6 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     case ClickOutcome::FirstPointTaken:
         break;
     }
-}
-
-Point TForm1::ViewToPicture(QPoint position) const {
-    const QRect shown = Image1->PictureRect();
-    const QImage& picture = Image1->DisplayImage();
-    if (shown.isEmpty() || shown.size() == picture.size())
-        return {position.x(), position.y()};
-    auto scale = [](int v, int pictureSide, int shownSide) {
-        const qint64 n = qint64(v) * pictureSide;
-        // Rounded down, also left of or above the picture.
-        return std::int32_t(n >= 0 ? n / shownSide : -((-n + shownSide - 1) / shownSide));
-    };
-    return {scale(position.x(), picture.width(), shown.width()),
-            scale(position.y(), picture.height(), shown.height())};
 }
 
 void TForm1::ApplyViewSize(QSize viewSize) {

@@ -46,10 +46,6 @@ public:
     void RemoveAllWaves1Click();
     void CheckMap1Click();
 
-    // The picture pixel under a press on the view: the identity while the view has the
-    // picture's size, scaled (rounded down) while it is zoomed.
-    Point ViewToPicture(QPoint position) const;
-
     // Runs a handler through the guard: no exception leaves it.
     void Guarded(const std::function<void()>& handler);
 

@@ -26,6 +26,9 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace tidemoor::ui::test {
 
+// The message of a command that needs the working picture when there is none.
+inline const QString kNotValid = QStringLiteral("File is not valid!");
+
 // Keeps every box the windows show, in order.
 class RecordingBoxes final : public MessageBoxes {
 public:

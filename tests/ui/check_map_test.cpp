@@ -12,8 +12,6 @@
 namespace tidemoor::ui::test {
 namespace {
 
-const QString kNotValid = QStringLiteral("File is not valid!");
-
 // What the folder holds, names and sizes, to see that nothing was written.
 QStringList Listing(const QString& folder) {
     QStringList out;

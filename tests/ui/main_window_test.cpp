@@ -34,7 +34,6 @@ namespace {
 constexpr TColor kBluish = 0xC08040;
 constexpr TColor kNorthMarker = 0xFF9AA4;
 const QString kWaveAdded = QStringLiteral("Wave added!");
-const QString kNotValid = QStringLiteral("File is not valid!");
 
 void Press(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);

@@ -25,8 +25,6 @@ namespace {
 constexpr QRect kOuterGeometry(376, 198, 590, 444);
 constexpr int kArrowStep = 8;
 
-const QString kFileIsNotValid = QStringLiteral("File is not valid!");
-
 // Check Map's message: the map's pixels by kind, the markers by direction.
 QString MapCountsText(const MapCounts& c) {
     QString text = QStringLiteral("Land: %1\nWater: %2\nWave path: %3\nMarkers: %4\n")
@@ -75,7 +73,7 @@ QString DroppedFile(const QMimeData* mime) {
 } // namespace
 
 TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
-    : QMainWindow(parent), document_(document), shell_(shell) {
+    : QMainWindow(parent), GuardedHandlers(shell.boxes), document_(document), shell_(shell) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kApplicationTitle);
     setAcceptDrops(true);
@@ -127,9 +125,9 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
         disconnect(action, &QAction::triggered, &history, nullptr);
     }
     connect(Undo1, &QAction::triggered, this,
-            [this] { Guarded([this] { document_.UndoStack().undo(); }); });
+            GuardedSlot([this] { document_.UndoStack().undo(); }));
     connect(Redo1, &QAction::triggered, this,
-            [this] { Guarded([this] { document_.UndoStack().redo(); }); });
+            GuardedSlot([this] { document_.UndoStack().redo(); }));
 
     ClientArea = new ClientScrollArea(*this, this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
@@ -151,15 +149,14 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
         Guarded([&] { Image1MouseMove(e->globalPosition()); });
     };
 
-    connect(Import1, &QAction::triggered, this, [this] { Guarded([this] { Import1Click(); }); });
-    connect(Export1, &QAction::triggered, this, [this] { Guarded([this] { Export1Click(); }); });
-    connect(CheckMap1, &QAction::triggered, this,
-            [this] { Guarded([this] { CheckMap1Click(); }); });
-    connect(Close1, &QAction::triggered, this, [this] { Guarded([this] { Close1Click(); }); });
+    connect(Import1, &QAction::triggered, this, GuardedSlot([this] { Import1Click(); }));
+    connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
+    connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
+    connect(Close1, &QAction::triggered, this, GuardedSlot([this] { Close1Click(); }));
     connect(ShowSettingsPanel1, &QAction::triggered, this,
-            [this] { Guarded([this] { ShowSettingsPanel1Click(); }); });
+            GuardedSlot([this] { ShowSettingsPanel1Click(); }));
     connect(RemoveAllWaves1, &QAction::triggered, this,
-            [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
+            GuardedSlot([this] { RemoveAllWaves1Click(); }));
 
     // Esc ends an armed placement from either window.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
@@ -192,10 +189,6 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::Guarded(const std::function<void()>& handler) {
-    RunGuarded(shell_.boxes, handler);
-}
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

@@ -2,10 +2,9 @@
 
 #include "model/core/Geometry.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/Guard.h"
 
 #include <QMainWindow>
-
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -22,7 +21,7 @@ class MapView;
 
 // The main window: the map in its scrolling view and the menu. The editing state is the map
 // document's; this window shows it and turns the user's commands into the document's operations.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private GuardedHandlers {
     Q_OBJECT
 
 public:
@@ -45,9 +44,6 @@ public:
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
     void CheckMap1Click();
-
-    // Runs a handler through the guard: no exception leaves it.
-    void Guarded(const std::function<void()>& handler);
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
     // wheel along the chosen axis, a horizontal wheel (tilt wheel, touchpad) always sideways.

@@ -91,8 +91,8 @@ QFont PanelFont() {
 } // namespace
 
 TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), document_(document),
-      shell_(shell) {
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), GuardedHandlers(shell.boxes),
+      document_(document), shell_(shell) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(PanelFont());
@@ -166,8 +166,7 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     ComboBox1->setCurrentIndex(0);
 
     // A choice from the list and every edit of the text both count as a change of the picker.
-    connect(ComboBox1, &QComboBox::activated, this,
-            [this] { Guarded([this] { ComboBox1Change(); }); });
+    connect(ComboBox1, &QComboBox::activated, this, GuardedSlot([this] { ComboBox1Change(); }));
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         Guarded([&] {
             CompleteDirection(text);
@@ -179,12 +178,11 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     // The wheel turns the direction only while the picker has the keyboard focus.
     ComboBox1->setFocusPolicy(Qt::StrongFocus);
     ComboBox1->installEventFilter(this);
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(CheckBox1, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { CheckBox1Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, GuardedSlot([this] { CheckBox1Click(); }));
+    connect(Button1, &QPushButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
+    connect(Button4, &QPushButton::clicked, this, GuardedSlot([this] { Button4Click(); }));
+    connect(Button5, &QPushButton::clicked, this, GuardedSlot([this] { Button5Click(); }));
 
     // Esc ends an armed placement from either window.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
@@ -209,10 +207,6 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
 
     setFixedSize(kClientSize);
     move(kPosition);
-}
-
-void TForm2::Guarded(const std::function<void()>& handler) {
-    RunGuarded(shell_.boxes, handler);
 }
 
 int TForm2::DirectionIndex() const {
@@ -312,7 +306,7 @@ void TForm2::FitIntoWorkArea() {
 void TForm2::Button1Click() {
     ProgressBarProgress progress(*ProgressBar1);
     if (!document_.BlueWater(progress)) {
-        shell_.boxes.ShowMessage(QStringLiteral("File is not valid!"));
+        shell_.boxes.ShowMessage(kFileIsNotValid);
         return;
     }
     shell_.boxes.ShowMessage(QStringLiteral("BWater: Process Completed Successfully!"));

@@ -2,10 +2,9 @@
 
 #include "document/WaveSettings.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/Guard.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +28,7 @@ class UpDown;
 // progress, the pointer readout, the zoom buttons and the colour legend. It keeps no editing
 // state of its own: its commands work on the map document, which reads the direction and length
 // from it at each click.
-class TForm2 : public QWidget, public document::WaveSettings {
+class TForm2 : public QWidget, public document::WaveSettings, private GuardedHandlers {
 public:
     TForm2(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
 
@@ -91,7 +90,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Guarded(const std::function<void()>& handler);
     // Completes the picker's typed text to the first direction it begins.
     void CompleteDirection(const QString& typed);
 

@@ -78,6 +78,19 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     setWindowTitle(kApplicationTitle);
     setAcceptDrops(true);
 
+    BuildMenu();
+    BuildClientArea();
+    WireCommands();
+    SubscribeToDocument();
+
+    // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
+    // The designed place and size are the outer ones, frame and menu bar included; the frame is
+    // taken off once it is known (showEvent).
+    resize(kOuterGeometry.size());
+    move(kOuterGeometry.topLeft());
+}
+
+void TForm1::BuildMenu() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     FIle1 = MainMenu1->addMenu(QStringLiteral("&File"));
@@ -121,14 +134,10 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     for (QAction* action : {Undo1, Redo1}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
-        // Through the guard like every other command.
-        disconnect(action, &QAction::triggered, &history, nullptr);
     }
-    connect(Undo1, &QAction::triggered, this,
-            GuardedSlot([this] { document_.UndoStack().undo(); }));
-    connect(Redo1, &QAction::triggered, this,
-            GuardedSlot([this] { document_.UndoStack().redo(); }));
+}
 
+void TForm1::BuildClientArea() {
     ClientArea = new ClientScrollArea(*this, this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setFrameShape(QFrame::NoFrame);
@@ -142,13 +151,9 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->resize(document_.ViewSize().width, document_.ViewSize().height);
     ClientArea->setWidget(Image1);
-    Image1->onMouseDown = [this](QMouseEvent* e) {
-        Guarded([&] { Image1MouseDown(e->button(), e->position().toPoint()); });
-    };
-    Image1->onMouseMove = [this](QMouseEvent* e) {
-        Guarded([&] { Image1MouseMove(e->globalPosition()); });
-    };
+}
 
+void TForm1::WireCommands() {
     connect(Import1, &QAction::triggered, this, GuardedSlot([this] { Import1Click(); }));
     connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
     connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
@@ -157,11 +162,28 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
             GuardedSlot([this] { ShowSettingsPanel1Click(); }));
     connect(RemoveAllWaves1, &QAction::triggered, this,
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
+    // Undo and redo through the guard like every other command, not straight to the stack.
+    for (QAction* action : {Undo1, Redo1})
+        disconnect(action, &QAction::triggered, &document_.UndoStack(), nullptr);
+    connect(Undo1, &QAction::triggered, this,
+            GuardedSlot([this] { document_.UndoStack().undo(); }));
+    connect(Redo1, &QAction::triggered, this,
+            GuardedSlot([this] { document_.UndoStack().redo(); }));
+
+    // Presses and moves on the map view.
+    Image1->onMouseDown = [this](QMouseEvent* e) {
+        Guarded([&] { Image1MouseDown(e->button(), e->position().toPoint()); });
+    };
+    Image1->onMouseMove = [this](QMouseEvent* e) {
+        Guarded([&] { Image1MouseMove(e->globalPosition()); });
+    };
 
     // Esc ends an armed placement from either window.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { Guarded([this] { document_.Disarm(); }); });
+}
 
+void TForm1::SubscribeToDocument() {
     using document::MapDocument;
     connect(&document_, &MapDocument::pixelsChanged, this,
             [this](const QRect& rect) { Guarded([&] { Image1->PixelsChanged(rect); }); });
@@ -180,12 +202,6 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
         Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
                                                      : std::optional<Point>(placement.FirstPoint));
     });
-
-    // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
-    // The designed place and size are the outer ones, frame and menu bar included; the frame is
-    // taken off once it is known (showEvent).
-    resize(kOuterGeometry.size());
-    move(kOuterGeometry.topLeft());
 }
 
 TForm1::~TForm1() = default;

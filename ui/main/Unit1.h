@@ -28,7 +28,8 @@ public:
     TForm1(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Gives the map view a fresh copy of the working picture (or no picture when there is none).
+    // The map view shows the working picture as it is now (or none when there is none); the view
+    // shares its pixels.
     void RefreshView();
     // The import after the file is chosen, shared by the menu command and a dropped file.
     void ImportFile(const QString& path);
@@ -87,6 +88,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The constructor's parts: the menu with its actions, the scrolling client area with the
+    // map view, the commands connected to their handlers, and the document's signals followed.
+    void BuildMenu();
+    void BuildClientArea();
+    void WireCommands();
+    void SubscribeToDocument();
     // The view takes the document's size, its scroll positions kept as pixel offsets and the
     // repaint held until it is done.
     void ApplyViewSize(QSize viewSize);

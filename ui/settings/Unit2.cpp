@@ -99,6 +99,15 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     // Closing the panel hides it; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    BuildComponents();
+    WireCommands();
+    SubscribeToDocument();
+
+    setFixedSize(kClientSize);
+    move(kPosition);
+}
+
+void TForm2::BuildComponents() {
     GroupBox1 =
         Place(new QGroupBox(QStringLiteral("Wave Settings"), this), "GroupBox1", 0, 4, 185, 557);
     auto* titleStyle = new TitleInsetStyle;
@@ -164,7 +173,9 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
 
     // Selected at creation without running ComboBox1Change: the preview starts empty.
     ComboBox1->setCurrentIndex(0);
+}
 
+void TForm2::WireCommands() {
     // A choice from the list and every edit of the text both count as a change of the picker.
     connect(ComboBox1, &QComboBox::activated, this, GuardedSlot([this] { ComboBox1Change(); }));
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -187,7 +198,9 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     // Esc ends an armed placement from either window.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { Guarded([this] { document_.Disarm(); }); });
+}
 
+void TForm2::SubscribeToDocument() {
     using document::MapDocument;
     connect(&document_, &MapDocument::zoomChanged, this, [this](int level) {
         Guarded([&] {
@@ -204,9 +217,6 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
             ShowPreview(Latin1(kWaveDirections[0].arrowPicture));
         });
     });
-
-    setFixedSize(kClientSize);
-    move(kPosition);
 }
 
 int TForm2::DirectionIndex() const {

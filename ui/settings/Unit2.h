@@ -90,6 +90,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts: the components placed as designed, the commands connected to
+    // their handlers, and the document's signals followed.
+    void BuildComponents();
+    void WireCommands();
+    void SubscribeToDocument();
     // Completes the picker's typed text to the first direction it begins.
     void CompleteDirection(const QString& typed);
 

@@ -306,22 +306,32 @@ void PrintTo(const WavePlan& plan, std::ostream* os) {
 
 namespace {
 
+// Armed for the next press, a quick or a two-click wave.
+PlacementState Armed(bool custom) {
+    PlacementState s;
+    s.AddWaveArmed = true;
+    s.CustomMode = custom;
+    return s;
+}
+
+// Armed, with the first point of a two-click wave pending (custom false: a quick wave comes first).
+PlacementState Pending(Point first, bool custom = true) {
+    PlacementState s = Armed(custom);
+    s.AwaitingFirstPoint = false;
+    s.FirstPoint = first;
+    return s;
+}
+
 // The plan of a click, from the placement alone: what it would draw, or nothing.
 TEST(PlanWave, Rows) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-    PlacementState idle;
-    idle.FirstPoint = {2, 3}; // a pending point alone arms nothing
-    idle.AwaitingFirstPoint = false;
-    PlacementState armed;
-    armed.AddWaveArmed = true;
-    PlacementState custom = armed;
-    custom.CustomMode = true;
-    PlacementState pending = custom;
-    pending.AwaitingFirstPoint = false;
-    pending.FirstPoint = {2, 3};
-    PlacementState quickWhilePending = pending;
-    quickWhilePending.CustomMode = false;
+    PlacementState idle = Pending({2, 3}); // a pending point alone arms nothing
+    idle.AddWaveArmed = false;
+    const PlacementState armed = Armed(false);
+    const PlacementState custom = Armed(true);
+    const PlacementState pending = Pending({2, 3});
+    const PlacementState quickWhilePending = Pending({2, 3}, false);
     struct Row {
         const char* name;
         PlacementState state;
@@ -375,15 +385,7 @@ TEST(PlanWave, Rows) {
 
 // A click draws exactly what its plan says, and the wave it records is the plan's path.
 TEST(PlanWave, IsWhatTheClickDraws) {
-    PlacementState armed;
-    armed.AddWaveArmed = true;
-    PlacementState pending = armed;
-    pending.CustomMode = true;
-    pending.AwaitingFirstPoint = false;
-    pending.FirstPoint = {3, 17};
-    PlacementState quickWhilePending = pending;
-    quickWhilePending.CustomMode = false;
-    for (const PlacementState& from : {armed, pending, quickWhilePending})
+    for (const PlacementState& from : {Armed(false), Pending({3, 17}), Pending({3, 17}, false)})
         for (const WaveDirection& d : kWaveDirections) {
             const std::optional<WavePlan> plan = PlanWave(from, {11, 9}, d.index, 7);
             ASSERT_TRUE(plan.has_value());

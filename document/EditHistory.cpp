@@ -8,16 +8,13 @@ namespace tidemoor::document {
 namespace {
 
 // A step on the stack. The edit has happened when it is pushed, so its first redo does nothing.
-// It counts its records' memory into the history's total while it lives.
+// It owns what it needs (its records and a copy of how to apply them) rather than referring into
+// the history, and reports what its records keep in memory.
 class EditCommand final : public QUndoCommand {
 public:
-    EditCommand(std::shared_ptr<const EditRecord> record, const EditHistory::Apply& apply,
-                std::size_t& memory)
-        : QUndoCommand(record->text), record_(std::move(record)), apply_(apply), memory_(memory),
-          bytes_(record_->changes->MemoryBytes()) {
-        memory_ += bytes_;
-    }
-    ~EditCommand() override { memory_ -= bytes_; }
+    EditCommand(std::shared_ptr<const EditRecord> record, EditHistory::Apply apply)
+        : QUndoCommand(record->text), record_(std::move(record)), apply_(std::move(apply)),
+          bytes_(record_->changes->MemoryBytes()) {}
 
     void undo() override { apply_(*record_, ChangeDirection::Undo); }
     void redo() override {
@@ -27,11 +24,11 @@ public:
     }
 
     const std::shared_ptr<const EditRecord>& Record() const { return record_; }
+    std::size_t MemoryBytes() const { return bytes_; }
 
 private:
     std::shared_ptr<const EditRecord> record_;
-    const EditHistory::Apply& apply_;
-    std::size_t& memory_;
+    const EditHistory::Apply apply_;
     const std::size_t bytes_;
     bool pushed_ = false;
 };
@@ -51,14 +48,23 @@ std::unique_ptr<StepStore> EditHistory::NewStore() const {
 }
 
 void EditHistory::Push(EditRecord record) {
-    stack_.push(
-        new EditCommand(std::make_shared<const EditRecord>(std::move(record)), apply_, memory_));
-    if (MemoryBytes() > budget_)
+    // The push deletes the steps that could be redone.
+    for (int i = stack_.index(); i < stack_.count(); ++i)
+        memory_ -= CommandAt(stack_, i).MemoryBytes();
+    Add(std::make_shared<const EditRecord>(std::move(record)));
+    if (memory_ > budget_)
         DropOldest();
+}
+
+void EditHistory::Add(std::shared_ptr<const EditRecord> record) {
+    auto* command = new EditCommand(std::move(record), apply_);
+    memory_ += command->MemoryBytes();
+    stack_.push(command);
 }
 
 void EditHistory::Clear() {
     stack_.clear();
+    memory_ = 0;
 }
 
 void EditHistory::DropOldest() {
@@ -67,16 +73,16 @@ void EditHistory::DropOldest() {
     std::vector<std::shared_ptr<const EditRecord>> kept;
     std::size_t bytes = 0;
     for (int i = stack_.count() - 1; i >= 0; --i) {
-        const auto& record = CommandAt(stack_, i).Record();
-        bytes += record->changes->MemoryBytes();
+        const EditCommand& command = CommandAt(stack_, i);
+        bytes += command.MemoryBytes();
         // The newest step always stays; its store keeps within the budget by itself.
         if (bytes > budget_ && !kept.empty())
             break;
-        kept.push_back(record);
+        kept.push_back(command.Record());
     }
-    stack_.clear();
+    Clear();
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        stack_.push(new EditCommand(*it, apply_, memory_));
+        Add(*it);
 }
 
 } // namespace tidemoor::document

@@ -63,16 +63,18 @@ public:
     // A new history: nothing to undo or redo.
     void Clear();
 
-    // The bytes the kept steps hold in memory.
+    // The bytes the kept steps hold in memory: the sum of what each step reports, kept up to
+    // date as steps come and go.
     std::size_t MemoryBytes() const { return memory_; }
 
 private:
+    // Puts a step on the stack and counts its bytes.
+    void Add(std::shared_ptr<const EditRecord> record);
     void DropOldest();
 
     Apply apply_;
-    std::size_t memory_ = 0;
-    // After the total it feeds: its commands give their bytes back as they go.
     QUndoStack stack_;
+    std::size_t memory_ = 0;
     std::size_t budget_ = kDefaultBudget;
     std::string spillFolder_;
 };

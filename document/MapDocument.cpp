@@ -70,10 +70,10 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, Change&& change)
 }
 
 void MapDocument::ShowChange(const PixelBox& box) {
-    // Nothing touched, nothing to show: an empty rect would read as another picture, taken whole.
+    // Nothing touched, nothing to show.
     if (box.IsEmpty())
         return;
-    emit pictureChanged(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
+    emit pixelsChanged(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
 }
 
 void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
@@ -115,7 +115,7 @@ WaveMemory MapDocument::CurrentWaveMemory() const {
 
 void MapDocument::RefreshView() {
     shownPicture_ = workBitmap_;
-    emit pictureChanged(QRect());
+    emit pictureReplaced();
 }
 
 void MapDocument::SetCanEraseLastWave(bool enabled) {
@@ -187,19 +187,18 @@ void MapDocument::SetCustomMode(bool custom) {
 ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
+    // The wave's path is known before the picture is touched: the step records its pixels as
+    // they were, then the plan is drawn.
+    const std::optional<WavePlan> plan = PlanWave(placement_, pixel, direction, length);
     ClickOutcome outcome = ClickOutcome::Nothing;
-    // The same click on a copy of the placement and on no pixels tells whether it draws a wave,
-    // and along which path, before the picture is touched.
-    PlacementState probe = placement_;
-    RasterImage none;
-    if (workBitmap_ &&
-        HandleMapClick(&none, probe, pixel, direction, length) == ClickOutcome::WaveCompleted) {
+    if (workBitmap_ && plan) {
         Edit(tr("Wave"), true, [&](RasterImage& raster, StepWriter& step) {
-            const PathChange change(raster, probe.LastWave);
-            outcome = HandleMapClick(&raster, placement_, pixel, direction, length);
+            const PathChange change(raster, plan->path);
+            CompleteWave(raster, placement_, *plan);
             step.Write([&](StepStore& store) { change.Finish(raster, store); });
             return change.Box();
         });
+        outcome = ClickOutcome::WaveCompleted;
     } else {
         // Nothing to draw (or nothing to draw on): at most a first point is taken.
         outcome = HandleMapClick(workBitmap_.get(), placement_, pixel, direction, length);

@@ -97,9 +97,11 @@ public:
     void RefreshView();
 
 signals:
-    // The shown picture's pixels changed inside rect, the picture itself the same one as before;
-    // a null rect: the view shows another picture (or none), to be taken whole.
-    void pictureChanged(const QRect& rect);
+    // The shown picture's pixels changed inside rect (picture pixels, never empty); the picture
+    // itself is the same one as before.
+    void pixelsChanged(const QRect& rect);
+    // The view shows another picture (ShownPicture(), or none), to be taken whole.
+    void pictureReplaced();
     // A new picture was imported: the panel binds its length control and shows the first arrow.
     void imported();
     void placementChanged();
@@ -113,9 +115,10 @@ signals:
 private:
     // Every change of the working picture's pixels goes through here. change(raster, step) edits
     // the picture, writes what it changed into the step's records (see StepWriter) and returns the
-    // pixels it touched; then the step joins the history, the view gets its copy and the change
-    // is signalled with its rectangle. canEraseAfter: whether Delete Last Wave may paint the last
-    // wave once the edit is done (the caller says so right after).
+    // pixels it touched; then the step joins the history and the view is told: the changed
+    // rectangle while it shows the working picture, else the working picture as another picture.
+    // canEraseAfter: whether Delete Last Wave may paint the last wave once the edit is done (the
+    // caller says so right after).
     class StepWriter;
     template <typename Change> void Edit(const QString& text, bool canEraseAfter, Change&& change);
     // Puts a step back or forward (the history's apply).

@@ -14,15 +14,56 @@ std::int32_t Clamp32(std::int64_t v) {
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// What a drawn plan leaves in the placement: the wave is the last one, and a first point it
+// started from is used up. Whether placement stays armed is the caller's.
+void RecordWave(PlacementState& state, const WavePlan& plan) {
+    state.LastWave = plan.path;
+    if (plan.usesFirstPoint) {
+        state.FirstPoint = {};
+        state.AwaitingFirstPoint = true;
+    }
+}
+
 } // namespace
+
+WavePlan QuickWavePlan(Point click, const WaveDirection& direction, int length) {
+    const Point end{Clamp32(std::int64_t(click.x) + std::int64_t(direction.dx) * length),
+                    Clamp32(std::int64_t(click.y) + std::int64_t(direction.dy) * length)};
+    return {{click, end}, direction.markerColor, false};
+}
+
+WavePlan CustomWavePlan(Point firstPoint, Point click, const WaveDirection& direction) {
+    return {{firstPoint, click}, direction.markerColor, true};
+}
+
+std::optional<WavePlan> PlanWave(const PlacementState& state, Point click, int directionIndex,
+                                 int length) {
+    if (!state.AddWaveArmed || (state.CustomMode && state.AwaitingFirstPoint))
+        return std::nullopt;
+    const WaveDirection* direction = FindWaveDirection(directionIndex);
+    if (direction == nullptr)
+        return std::nullopt;
+    if (state.CustomMode)
+        return CustomWavePlan(state.FirstPoint, click, *direction);
+    return QuickWavePlan(click, *direction, length);
+}
+
+void DrawWave(RasterImage& raster, const WavePlan& plan) {
+    DrawSegment(raster, plan.path.start, plan.path.end, clRed);
+    raster.WritePixel(plan.path.start.x, plan.path.start.y, plan.marker);
+}
+
+void CompleteWave(RasterImage& raster, PlacementState& state, const WavePlan& plan) {
+    DrawWave(raster, plan);
+    RecordWave(state, plan);
+    state.AddWaveArmed = false;
+}
 
 void PlaceQuickWave(RasterImage& raster, PlacementState& state, Point click,
                     const WaveDirection& direction, int length) {
-    const Point end{Clamp32(std::int64_t(click.x) + std::int64_t(direction.dx) * length),
-                    Clamp32(std::int64_t(click.y) + std::int64_t(direction.dy) * length)};
-    DrawSegment(raster, click, end, clRed);
-    raster.WritePixel(click.x, click.y, direction.markerColor);
-    state.LastWave = {click, end};
+    const WavePlan plan = QuickWavePlan(click, direction, length);
+    DrawWave(raster, plan);
+    RecordWave(state, plan);
 }
 
 void BeginCustomWave(PlacementState& state, Point click) {
@@ -32,11 +73,9 @@ void BeginCustomWave(PlacementState& state, Point click) {
 
 void FinishCustomWave(RasterImage& raster, PlacementState& state, Point click,
                       const WaveDirection& direction) {
-    DrawSegment(raster, state.FirstPoint, click, clRed);
-    raster.WritePixel(state.FirstPoint.x, state.FirstPoint.y, direction.markerColor);
-    state.LastWave = {state.FirstPoint, click};
-    state.FirstPoint = {};
-    state.AwaitingFirstPoint = true;
+    const WavePlan plan = CustomWavePlan(state.FirstPoint, click, direction);
+    DrawWave(raster, plan);
+    RecordWave(state, plan);
 }
 
 void EraseLastWave(RasterImage& raster, const PlacementState& state) {
@@ -47,22 +86,17 @@ ClickOutcome HandleMapClick(RasterImage* raster, PlacementState& state, Point cl
                             int directionIndex, int length) {
     if (!state.AddWaveArmed)
         return ClickOutcome::Nothing;
-    const bool startsCustomWave = state.CustomMode && state.AwaitingFirstPoint;
-    if (startsCustomWave) {
+    if (state.CustomMode && state.AwaitingFirstPoint) {
         // Taking a point needs neither a picture nor a direction.
         BeginCustomWave(state, click);
         return ClickOutcome::FirstPointTaken;
     }
     if (raster == nullptr)
         return ClickOutcome::NoWorkingRaster;
-    const WaveDirection* direction = FindWaveDirection(directionIndex);
-    if (direction == nullptr)
+    const std::optional<WavePlan> plan = PlanWave(state, click, directionIndex, length);
+    if (!plan)
         return ClickOutcome::Nothing;
-    if (state.CustomMode)
-        FinishCustomWave(*raster, state, click, *direction);
-    else
-        PlaceQuickWave(*raster, state, click, *direction, length);
-    state.AddWaveArmed = false;
+    CompleteWave(*raster, state, *plan);
     return ClickOutcome::WaveCompleted;
 }
 

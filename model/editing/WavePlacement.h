@@ -5,6 +5,7 @@
 #include "model/editing/WaveDirection.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tidemoor {
 
@@ -19,6 +20,31 @@ struct PlacementState {
     Segment LastWave{};
     friend bool operator==(const PlacementState&, const PlacementState&) = default;
 };
+
+// What a wave draws: its path from the marker pixel towards the (undrawn) end in path red, then
+// the marker in the direction's colour at the start. Planned before anything is drawn, so the
+// document knows the pixels an edit touches before it records them.
+struct WavePlan {
+    Segment path;
+    TColor marker = clBlack;
+    // A two-click wave: it starts at the pending first point, which it uses up.
+    bool usesFirstPoint = false;
+    friend bool operator==(const WavePlan&, const WavePlan&) = default;
+};
+
+// The one-click wave at click: length steps along the direction (clamped to 32 bits).
+WavePlan QuickWavePlan(Point click, const WaveDirection& direction, int length);
+// The two-click wave from the pending first point to click; the length plays no part.
+WavePlan CustomWavePlan(Point firstPoint, Point click, const WaveDirection& direction);
+// The wave a press on the map at click would draw now, or nothing: not armed, the first point of
+// a two-click wave, or no direction chosen. Needs no picture and changes nothing.
+std::optional<WavePlan> PlanWave(const PlacementState& state, Point click, int directionIndex,
+                                 int length);
+// Draws the plan's path and marker; pixels outside the raster are skipped.
+void DrawWave(RasterImage& raster, const WavePlan& plan);
+// Draws the plan and ends the placement: the wave becomes the last wave, a first point it starts
+// from is used up, and placement is disarmed.
+void CompleteWave(RasterImage& raster, PlacementState& state, const WavePlan& plan);
 
 // One click: the path from click, length steps along the direction, marker at the click.
 void PlaceQuickWave(RasterImage& raster, PlacementState& state, Point click,

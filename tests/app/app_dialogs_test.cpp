@@ -1,4 +1,4 @@
-#include "ui/Support.h"
+#include "WindowTestSupport.h"
 
 #include "BmpBuilder.h"
 #include "PngBuilder.h"

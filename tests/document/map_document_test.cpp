@@ -25,8 +25,10 @@ std::string Describe(const QRect& r) {
 // Every signal of the document, in order, as short texts.
 struct Signals {
     explicit Signals(MapDocument& d) {
-        QObject::connect(&d, &MapDocument::pictureChanged,
+        QObject::connect(&d, &MapDocument::pixelsChanged,
                          [this](const QRect& r) { log.push_back("picture " + Describe(r)); });
+        QObject::connect(&d, &MapDocument::pictureReplaced,
+                         [this] { log.push_back("picture all"); });
         QObject::connect(&d, &MapDocument::imported, [this] { log.push_back("imported"); });
         QObject::connect(&d, &MapDocument::placementChanged,
                          [this] { log.push_back("placement"); });

@@ -255,8 +255,9 @@ TEST(UndoHistory, UndoAndRedoSignalTheChangedRectangleOnly) {
     d.ArmAddWave();
     d.ClickOnMap({10, 20});
     std::vector<std::string> seen;
-    QObject::connect(&d, &MapDocument::pictureChanged,
+    QObject::connect(&d, &MapDocument::pixelsChanged,
                      [&](const QRect& r) { seen.push_back(Describe(r)); });
+    QObject::connect(&d, &MapDocument::pictureReplaced, [&] { seen.push_back("all"); });
     d.UndoStack().undo();
     d.UndoStack().redo();
     EXPECT_EQ(seen, (std::vector<std::string>{"10,20 6x1", "10,20 6x1"}));
@@ -317,6 +318,35 @@ TEST(UndoHistory, StepsBeyondTheBudgetDropTheOldestAndUndoStopsThereIntact) {
     while (d.UndoStack().canRedo())
         d.UndoStack().redo();
     EXPECT_EQ(*d.WorkBitmap(), last);
+}
+
+// The history's count of memory is what the steps it keeps report: it follows a push that drops
+// the steps that could be redone, a drop of the oldest ones and a new history.
+TEST(UndoHistory, TheMemoryCountFollowsTheStepsThatStay) {
+    MapDocument d;
+    FakeSettings settings;
+    d.SetWaveSettings(&settings);
+    d.ImportPicture(Coast(24, 60, 64));
+    EXPECT_EQ(d.History().MemoryBytes(), 0u);
+    PlaceWave(d, settings, 0);
+    const std::size_t one = d.History().MemoryBytes();
+    ASSERT_GT(one, 0u);
+    PlaceWave(d, settings, 2);
+    PlaceWave(d, settings, 4);
+    EXPECT_EQ(d.History().MemoryBytes(), 3 * one) << "waves of one length keep as much each";
+    d.UndoStack().undo();
+    d.UndoStack().undo();
+    EXPECT_EQ(d.History().MemoryBytes(), 3 * one) << "steps to redo are kept";
+    PlaceWave(d, settings, 6);
+    EXPECT_EQ(d.UndoStack().count(), 2);
+    EXPECT_EQ(d.History().MemoryBytes(), 2 * one);
+    d.SetHistoryBudget(3 * one);
+    for (int row = 8; row < 16; row += 2)
+        PlaceWave(d, settings, row);
+    EXPECT_EQ(d.UndoStack().count(), 3);
+    EXPECT_EQ(d.History().MemoryBytes(), 3 * one);
+    d.ImportPicture(Coast(24, 60, 64));
+    EXPECT_EQ(d.History().MemoryBytes(), 0u);
 }
 
 TEST(UndoHistory, AStepTooBigForTheBudgetGoesToAFileAndComesBackExactly) {

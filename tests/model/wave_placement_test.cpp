@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <utility>
 
 namespace tidemoor {
@@ -291,6 +294,111 @@ TEST(PlacementStateMachine, EmptyRasterRecordsTheWaveButDrawsNothing) {
     EXPECT_EQ(HandleMapClick(&r, s, {2, 2}, 4, 3), ClickOutcome::WaveCompleted);
     EXPECT_EQ(s.LastWave, (Segment{{2, 2}, {2, 5}}));
     EXPECT_TRUE(r.IsEmpty());
+}
+
+} // namespace
+
+void PrintTo(const WavePlan& plan, std::ostream* os) {
+    *os << "(" << plan.path.start.x << "," << plan.path.start.y << ")->(" << plan.path.end.x << ","
+        << plan.path.end.y << ") marker " << std::hex << plan.marker << std::dec
+        << (plan.usesFirstPoint ? " from the first point" : "");
+}
+
+namespace {
+
+// Armed for the next press, a quick or a two-click wave.
+PlacementState Armed(bool custom) {
+    PlacementState s;
+    s.AddWaveArmed = true;
+    s.CustomMode = custom;
+    return s;
+}
+
+// Armed, with the first point of a two-click wave pending (custom false: a quick wave comes first).
+PlacementState Pending(Point first, bool custom = true) {
+    PlacementState s = Armed(custom);
+    s.AwaitingFirstPoint = false;
+    s.FirstPoint = first;
+    return s;
+}
+
+// The plan of a click, from the placement alone: what it would draw, or nothing.
+TEST(PlanWave, Rows) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    PlacementState idle = Pending({2, 3}); // a pending point alone arms nothing
+    idle.AddWaveArmed = false;
+    const PlacementState armed = Armed(false);
+    const PlacementState custom = Armed(true);
+    const PlacementState pending = Pending({2, 3});
+    const PlacementState quickWhilePending = Pending({2, 3}, false);
+    struct Row {
+        const char* name;
+        PlacementState state;
+        Point click;
+        int direction, length;
+        std::optional<WavePlan> plan;
+    };
+    const Row rows[] = {
+        {"not armed", idle, {10, 10}, 0, 4, std::nullopt},
+        {"quick, north L4", armed, {10, 10}, 0, 4, WavePlan{{{10, 10}, {10, 6}}, kNorth, false}},
+        {"quick, south-west L3",
+         armed,
+         {10, 10},
+         5,
+         3,
+         WavePlan{{{10, 10}, {7, 13}}, clFuchsia, false}},
+        {"quick while a first point is pending",
+         quickWhilePending,
+         {10, 10},
+         3,
+         2,
+         WavePlan{{{10, 10}, {12, 10}}, 0x1C7700, false}},
+        {"quick, the end clamped to 32 bits",
+         armed,
+         {kMax - 2, kMin + 1},
+         1,
+         500,
+         WavePlan{{{kMax - 2, kMin + 1}, {kMax, kMin}}, clYellow, false}},
+        {"custom, first click", custom, {10, 10}, 0, 4, std::nullopt},
+        {"custom, second click",
+         pending,
+         {9, 7},
+         6,
+         300,
+         WavePlan{{{2, 3}, {9, 7}}, clOlive, true}},
+        {"custom, second click on the first point",
+         pending,
+         {2, 3},
+         2,
+         1,
+         WavePlan{{{2, 3}, {2, 3}}, clLime, true}},
+        {"quick, no direction", armed, {10, 10}, -1, 4, std::nullopt},
+        {"custom, no direction", pending, {9, 7}, -1, 4, std::nullopt},
+        {"past the last direction", armed, {10, 10}, kDirectionCount, 4, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PlanWave(row.state, row.click, row.direction, row.length), row.plan);
+    }
+}
+
+// A click draws exactly what its plan says, and the wave it records is the plan's path.
+TEST(PlanWave, IsWhatTheClickDraws) {
+    for (const PlacementState& from : {Armed(false), Pending({3, 17}), Pending({3, 17}, false)})
+        for (const WaveDirection& d : kWaveDirections) {
+            const std::optional<WavePlan> plan = PlanWave(from, {11, 9}, d.index, 7);
+            ASSERT_TRUE(plan.has_value());
+            RasterImage clicked = WhiteRaster();
+            PlacementState state = from;
+            EXPECT_EQ(HandleMapClick(&clicked, state, {11, 9}, d.index, 7),
+                      ClickOutcome::WaveCompleted);
+            RasterImage drawn = WhiteRaster();
+            DrawWave(drawn, *plan);
+            EXPECT_EQ(Changes(clicked), Changes(drawn)) << d.name;
+            EXPECT_EQ(state.LastWave, plan->path) << d.name;
+            EXPECT_EQ(state.AwaitingFirstPoint, from.AwaitingFirstPoint || plan->usesFirstPoint);
+        }
 }
 
 TEST(EraseLastWave, PaintsThePathOverInWaterBlue) {

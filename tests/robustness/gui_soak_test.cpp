@@ -8,9 +8,9 @@
 //
 // TIDEMOOR_SOAK_STEPS (default 500) and TIDEMOOR_SOAK_SEED (default 20261215) choose the walk.
 #include "HistoryOracle.h"
+#include "KeyTestSupport.h"
 #include "ReadOnly.h"
-#include "ui/Keys.h"
-#include "ui/Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/editing/WaveDirection.h"
 #include "model/editing/ZoomStep.h"
@@ -264,7 +264,7 @@ private:
                 model_.first = Doc().Placement().FirstPoint; // scaled by the view's own rule
         } else if (!hasPicture) {
             ++counts_["armed press without a picture"];
-            expected.push_back("File is not valid!");
+            expected.push_back(kNotValid);
         } else if (direction < 0) {
             ++counts_["armed press without a direction"];
             if (WorkCopy() != before)
@@ -420,7 +420,7 @@ private:
         const bool hasPicture = Doc().WorkBitmap() != nullptr;
         QTest::mouseClick(F2().Button1, Qt::LeftButton);
         if (!hasPicture)
-            return ExpectBoxes({"File is not valid!"});
+            return ExpectBoxes({kNotValid});
         history_.Apply({testing::HistoryOracle::Edit::BlueWater});
         if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view was not refreshed after the blue-water pass";
@@ -472,7 +472,7 @@ private:
             return ExpectBoxes({});
         model_.deleteEnabled = !hasPicture && model_.deleteEnabled;
         if (!hasPicture)
-            return ExpectBoxes({"File is not valid!"});
+            return ExpectBoxes({kNotValid});
         history_.Apply({testing::HistoryOracle::Edit::Erase, history_.LastWave()});
         if (!F1().Image1->Picture() || *F1().Image1->Picture() != *Doc().WorkBitmap())
             return "the view was not refreshed after the removal";
@@ -556,7 +556,7 @@ private:
         e_.Export(path);
 
         if (!work)
-            return ExpectBoxes({"File is not valid!"});
+            return ExpectBoxes({kNotValid});
         if (!path) {
             if (WorkCopy() != work)
                 return "a cancelled export changed the working picture";

@@ -1,6 +1,6 @@
 // The typical run through the windows, end to end: import, BWater, Add Wave and a press, export.
 // Short enough to run under valgrind's memcheck as well.
-#include "ui/Support.h"
+#include "WindowTestSupport.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -11,8 +11,6 @@
 
 namespace tidemoor::ui::test {
 namespace {
-
-const QString kNotValid = QStringLiteral("File is not valid!");
 
 // What the folder holds, names and sizes, to see that nothing was written.
 QStringList Listing(const QString& folder) {

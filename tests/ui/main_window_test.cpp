@@ -1,5 +1,5 @@
-#include "Keys.h"
-#include "Support.h"
+#include "KeyTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"
@@ -37,7 +37,6 @@ namespace {
 constexpr TColor kBluish = 0xC08040;
 constexpr TColor kNorthMarker = 0xFF9AA4;
 const QString kWaveAdded = QStringLiteral("Wave added!");
-const QString kNotValid = QStringLiteral("File is not valid!");
 
 void Press(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -238,9 +237,11 @@ TEST(DeleteLastWave, IsOfferedAfterEachWaveAndPaintsItOverOnce) {
 
     // Chosen again while greyed: nothing happens, not even a repaint of the same pixels.
     const RasterImage erased = *e.document->WorkBitmap();
-    QSignalSpy edits(e.document, &document::MapDocument::pictureChanged);
+    QSignalSpy edits(e.document, &document::MapDocument::pixelsChanged);
+    QSignalSpy replaced(e.document, &document::MapDocument::pictureReplaced);
     e.form1->RemoveAllWaves1->trigger();
     EXPECT_EQ(edits.count(), 0);
+    EXPECT_EQ(replaced.count(), 0);
     EXPECT_EQ(*e.document->WorkBitmap(), erased);
 
     // A new picture is not the one the last wave was drawn on.

@@ -1,10 +1,15 @@
 #include "ui/main/MapView.h"
 #include "ui/view/DisplayImage.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tidemoor::ui {
 namespace {
@@ -57,6 +62,63 @@ TEST(MapView, DrawsThePictureProportionallyFromTheTopLeftWithCrispPixels) {
                 colours.insert(shot.pixel(x, y));
         EXPECT_EQ(colours, (QSet<QRgb>{ToQRgb(clRed), ToQRgb(clBlue), ToQRgb(clWhite)})) << c.name;
     }
+}
+
+// What the window system holds of the view (not a fresh rendering, as grab() would make).
+QImage OnScreen(MapView& view) {
+    QApplication::processEvents();
+    return view.screen()
+        ->grabWindow(view.winId(), 0, 0, view.width(), view.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The first view pixel of the shown picture that does not show the colour of the picture pixel
+// the view's rule gives it, or an empty text.
+std::string Differs(MapView& view, const RasterImage& picture) {
+    const QImage screen = OnScreen(view);
+    const QRect shown = view.PictureRect();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const Point p = view.ViewToPicture({x, y});
+            if (screen.pixel(x, y) != ToQRgb(picture.ReadPixel(p.x, p.y)))
+                return "view pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return {};
+}
+
+TEST(MapView, AChangeOfPixelsRepaintsEveryViewPixelThatShowsOneOfThem) {
+    const QSize views[] = {{13, 11}, {14, 12}, {18, 16}, {149, 124}, {9, 8}};
+    const Point changes[] = {{0, 0}, {12, 10}, {6, 5}, {7, 3}, {12, 0}};
+    // The view reads the picture's own bytes at 1, 8 and 24 bits and a copy of its own at 16.
+    for (const int bits : {24, 8, 1, 16})
+        for (const QSize& size : views) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            RasterImage picture = bits == 24  ? HalfWater(13, 11)
+                                  : bits <= 8 ? RasterImage(13, 11, bits, {clWhite, clRed})
+                                              : RasterImage(13, 11, bits);
+            if (bits != 24)
+                for (int y = 0; y < 11; ++y)
+                    for (int x = 0; x < 13; ++x)
+                        picture.WritePixel(x, y, clWhite);
+            MapView view;
+            view.resize(size);
+            view.SetPicture(&picture);
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            EXPECT_EQ(Differs(view, picture), "") << "at first";
+            for (const Point& p : changes) {
+                picture.WritePixel(p.x, p.y, clRed);
+                view.PixelsChanged(QRect(p.x, p.y, 1, 1));
+                EXPECT_EQ(Differs(view, picture), "") << "after " << p.x << "," << p.y;
+            }
+            // A wave's worth of pixels at once.
+            for (int x = 2; x < 11; ++x)
+                picture.WritePixel(x, 8, clRed);
+            view.PixelsChanged(QRect(2, 8, 9, 1));
+            EXPECT_EQ(Differs(view, picture), "") << "after a row";
+        }
 }
 
 TEST(MapView, WithoutAPictureShowsOnlyTheBackground) {

@@ -1,5 +1,5 @@
 // PNG through the windows: the import (menu and drop) and the save dialog's PNG map entry.
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "PngBuilder.h"
 

@@ -1,5 +1,5 @@
-#include "Keys.h"
-#include "Support.h"
+#include "KeyTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "resources/Resources.h"
 #include "ui/main/MapView.h"

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/core/Exceptions.h"
 #include "ui/shell/Guard.h"

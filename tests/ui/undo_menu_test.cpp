@@ -1,7 +1,7 @@
 // Edit -> Undo and Redo: their texts, their shortcuts from both windows, and text fields keeping
 // those keys for their own text.
-#include "ui/Keys.h"
-#include "ui/Support.h"
+#include "KeyTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"

@@ -2,7 +2,7 @@
 // keeps itself with the model's own operations: after each kind of edit, exports that succeed and
 // fail, zoom steps and imports, in the pixel formats the view shows from the picture's own bytes
 // and in those it converts.
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"

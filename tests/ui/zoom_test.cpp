@@ -1,6 +1,8 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
+#include "model/editing/WaveDirection.h"
 #include "ui/main/MapView.h"
+#include "ui/view/DisplayImage.h"
 
 #include <QAction>
 #include <QLabel>
@@ -133,7 +135,83 @@ TEST(Zoom, APressOnAZoomedViewPlacesTheWaveAtThePixelUnderThePointer) {
     e.Click({55, 54}); // 55 * 100 / 110 = 50, 54 * 100 / 110 = 49.09
     EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(50, 49), 0xFF9AA4);
     EXPECT_EQ(e.document->Placement().LastWave.start, (Point{50, 49}));
-    EXPECT_EQ(e.form1->ViewToPicture({109, 0}), (Point{99, 0}));
+    EXPECT_EQ(e.form1->Image1->ViewToPicture({109, 0}), (Point{99, 0}));
+}
+
+// The click rule as the main window had it before the view owned it, kept here as the reference:
+// the identity while the picture is shown at its own size (or not at all); else each coordinate
+// times the picture's side over the side it is shown at, rounded down, also outside the picture.
+Point ReferencePixel(QPoint at, QSize picture, QRect shown) {
+    if (shown.isEmpty() || shown.size() == picture)
+        return {at.x(), at.y()};
+    auto scale = [](int v, int pictureSide, int shownSide) {
+        const qint64 n = qint64(v) * pictureSide;
+        return std::int32_t(n >= 0 ? n / shownSide : -((-n + shownSide - 1) / shownSide));
+    };
+    return {scale(at.x(), picture.width(), shown.width()),
+            scale(at.y(), picture.height(), shown.height())};
+}
+
+// A different colour for every pixel of a 13 x 11 picture.
+TColor PixelColour(int x, int y) {
+    return MakeColor(std::uint8_t(x * 19), std::uint8_t(y * 23), 0x40);
+}
+
+TEST(Zoom, EveryViewPixelShowsAndPlacesTheWaveAtThePixelOfTheClickRule) {
+    struct Level {
+        int level;
+        QSize view;
+    };
+    // At level 1 the picture fills the view; at 5 and 30 the view's sides grow by different
+    // truncations, so the view reaches past the shown picture on one side.
+    const Level levels[] = {{1, {14, 12}}, {5, {18, 16}}, {30, {149, 124}}};
+    const QSize picture(13, 11);
+    for (const Level& l : levels) {
+        SCOPED_TRACE("level " + std::to_string(l.level));
+        Editor e;
+        e.Import(e.WriteBmp("map.bmp", picture.width(), picture.height(), PixelColour));
+        for (int i = 0; i < l.level; ++i)
+            Plus(e);
+        MapView& view = *e.form1->Image1;
+        ASSERT_EQ(view.size(), l.view);
+        const QRect shown = view.PictureRect();
+        ASSERT_FALSE(shown.isEmpty());
+
+        // What the view shows under each pixel of the picture's area is the pixel a click there
+        // edits.
+        const QImage screen = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int wrongColours = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const Point p = ReferencePixel({x, y}, picture, shown);
+                if (screen.pixel(x, y) != ToQRgb(PixelColour(p.x, p.y)) && wrongColours++ == 0)
+                    ADD_FAILURE() << "view pixel " << x << "," << y << " shows another pixel than "
+                                  << p.x << "," << p.y;
+            }
+        EXPECT_EQ(wrongColours, 0);
+
+        // A press on every view pixel, the picture's area and past it, each with a fresh quick
+        // wave of length 1 (the marker alone): it lands where the reference rule says.
+        int misplaced = 0;
+        for (int y = 0; y < l.view.height(); ++y)
+            for (int x = 0; x < l.view.width(); ++x) {
+                e.document->ArmAddWave(); // Add Wave itself is unavailable while zoomed
+                e.Click({x, y});
+                const Point expected = ReferencePixel({x, y}, picture, shown);
+                const RasterImage& work = *e.document->WorkBitmap();
+                const bool inside = expected.x < work.Width() && expected.y < work.Height();
+                if ((e.document->Placement().LastWave.start != expected ||
+                     (inside &&
+                      work.ReadPixel(expected.x, expected.y) != kWaveDirections[0].markerColor)) &&
+                    misplaced++ == 0)
+                    ADD_FAILURE() << "a press at " << x << "," << y << " placed the wave at "
+                                  << e.document->Placement().LastWave.start.x << ","
+                                  << e.document->Placement().LastWave.start.y << ", not at "
+                                  << expected.x << "," << expected.y;
+            }
+        EXPECT_EQ(misplaced, 0);
+        EXPECT_EQ(e.boxes.messages.size(), std::size_t(l.view.width() * l.view.height()));
+    }
 }
 
 TEST(Zoom, AZoomInPastTheLargestViewDoesNothing) {

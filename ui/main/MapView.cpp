@@ -7,7 +7,9 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tidemoor::ui {
 
@@ -25,20 +27,14 @@ void MapView::SetPicture(const RasterImage* raster) {
     update();
 }
 
-void MapView::PictureChanged(const QRect& rect) {
+void MapView::PixelsChanged(const QRect& rect) {
     if (picture_ == nullptr || rect.isEmpty())
         return;
     UpdateDisplayImage(display_, *picture_, rect);
     const QRect target = PictureRect();
     if (target.isEmpty())
         return;
-    // The view pixels that show the changed picture pixels, rounded outwards.
-    const double sx = double(target.width()) / display_.width();
-    const double sy = double(target.height()) / display_.height();
-    const QRect dirty(
-        QPoint(int(std::floor(rect.left() * sx)), int(std::floor(rect.top() * sy))),
-        QPoint(int(std::ceil((rect.right() + 1) * sx)), int(std::ceil((rect.bottom() + 1) * sy))));
-    update(dirty & target);
+    update(Scale().ToView(rect) & target);
 }
 
 QRect MapView::PictureRect() const {
@@ -54,6 +50,10 @@ QRect MapView::PictureRect() const {
     return QRect(0, 0, int(std::max<qint64>(1, (iw * vh + ih / 2) / ih)), int(vh));
 }
 
+ViewScale MapView::Scale() const {
+    return ViewScale(display_.size(), PictureRect().size());
+}
+
 void MapView::SetMark(std::optional<Point> pixel) {
     if (pixel == mark_)
         return;
@@ -63,15 +63,10 @@ void MapView::SetMark(std::optional<Point> pixel) {
 }
 
 QRect MapView::MarkRect() const {
-    const QRect target = PictureRect();
-    if (!mark_ || target.isEmpty())
+    if (!mark_ || PictureRect().isEmpty())
         return {};
-    // The centre of the marked pixel as the view shows it, and a cross of 11 view pixels.
-    const double sx = double(target.width()) / display_.width();
-    const double sy = double(target.height()) / display_.height();
-    const QPoint centre(int(std::floor((mark_->x + 0.5) * sx)),
-                        int(std::floor((mark_->y + 0.5) * sy)));
-    return QRect(centre - QPoint(5, 5), QSize(11, 11));
+    // A cross of 11 view pixels on the middle of those that show the marked pixel.
+    return QRect(Scale().Centre(*mark_) - QPoint(5, 5), QSize(11, 11));
 }
 
 void MapView::paintEvent(QPaintEvent* event) {
@@ -90,24 +85,43 @@ void MapView::paintEvent(QPaintEvent* event) {
 }
 
 void MapView::PaintPicture(const QRect& rect) {
-    const QRect target = PictureRect();
-    const QRect exposed = rect & target;
+    const QRect exposed = rect & PictureRect();
     if (exposed.isEmpty())
         return;
-    // Only the picture pixels under the exposed rectangle are drawn, each as a whole block, so
-    // a zoomed view stays crisp and costs no more than the visible part.
-    const double sx = double(target.width()) / display_.width();
-    const double sy = double(target.height()) / display_.height();
-    const int x0 = std::clamp(int(std::floor(exposed.left() / sx)), 0, display_.width() - 1);
-    const int y0 = std::clamp(int(std::floor(exposed.top() / sy)), 0, display_.height() - 1);
-    const int x1 = std::clamp(int(std::ceil((exposed.right() + 1) / sx)), x0 + 1, display_.width());
-    const int y1 =
-        std::clamp(int(std::ceil((exposed.bottom() + 1) / sy)), y0 + 1, display_.height());
-    const QRectF source(x0, y0, x1 - x0, y1 - y0);
-    const QRectF dest(x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
     QPainter painter(this);
-    painter.setClipRect(target);
-    painter.drawImage(dest, display_, source);
+    const ViewScale scale = Scale();
+    if (scale.IsIdentity())
+        painter.drawImage(exposed.topLeft(), display_, exposed);
+    else
+        PaintScaled(painter, exposed, scale);
+}
+
+void MapView::PaintScaled(QPainter& painter, const QRect& exposed, const ViewScale& scale) {
+    // Only the picture pixels under the exposed rectangle are read, a row at a time in Qt's
+    // 32-bit colours, and each view pixel takes the one the scale gives it: Qt's own scaling
+    // samples pixel centres, which would show a different pixel than a click there edits.
+    const QRect source = scale.ToPicture(exposed);
+    std::vector<int> columns(std::size_t(exposed.width()));
+    for (int i = 0; i < exposed.width(); ++i)
+        columns[std::size_t(i)] = scale.PictureX(exposed.left() + i) - source.left();
+    QImage block(exposed.size(), QImage::Format_RGB32);
+    const std::size_t rowBytes = std::size_t(exposed.width()) * sizeof(QRgb);
+    int lastRow = -1;
+    for (int j = 0; j < exposed.height(); ++j) {
+        auto* out = reinterpret_cast<QRgb*>(block.scanLine(j));
+        const int row = scale.PictureY(exposed.top() + j);
+        if (row == lastRow) {
+            std::memcpy(out, block.constScanLine(j - 1), rowBytes);
+            continue;
+        }
+        lastRow = row;
+        const QImage line = display_.copy(source.left(), row, source.width(), 1)
+                                .convertToFormat(QImage::Format_RGB32);
+        const auto* in = reinterpret_cast<const QRgb*>(line.constScanLine(0));
+        for (int i = 0; i < exposed.width(); ++i)
+            out[i] = in[columns[std::size_t(i)]];
+    }
+    painter.drawImage(exposed.topLeft(), block);
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {

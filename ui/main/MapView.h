@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/core/RasterImage.h"
+#include "ui/view/ViewScale.h"
 
 #include <QImage>
 #include <QWidget>
@@ -8,26 +9,34 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace tidemoor::ui {
 
 // The map view: shows the view's picture (kept by the map document), scaled to the largest
-// rectangle of the same proportions that fits the view, anchored at the top-left corner. The rest
-// shows the window's background.
+// rectangle of the same proportions that fits the view, anchored at the top-left corner, each
+// picture pixel a block of whole view pixels. The rest shows the window's background.
 class MapView : public QWidget {
 public:
     explicit MapView(QWidget* parent = nullptr);
 
     // Shows raster (or none) from now on, and repaints. The raster must stay in place while it
-    // is shown; after a change of its pixels, SetPicture is called again.
+    // is shown; a change of its pixels is told through PixelsChanged.
     void SetPicture(const RasterImage* raster);
     const RasterImage* Picture() const { return picture_; }
     // The shown raster's pixels changed inside rect (picture pixels): only that part is converted
     // again and repainted.
-    void PictureChanged(const QRect& rect);
+    void PixelsChanged(const QRect& rect);
     const QImage& DisplayImage() const { return display_; }
 
     // Where the picture lands in the view at the current size.
     QRect PictureRect() const;
+    // The view's one rule between its pixels and the picture's (ViewScale): clicks, the mark,
+    // repaints and the painting itself all go through it.
+    ViewScale Scale() const;
+    // The picture pixel a press at position (view pixels) lands on: the pixel the view shows
+    // there; past the picture where the view shows none.
+    Point ViewToPicture(QPoint position) const { return Scale().ToPicture(position); }
 
     // A picture pixel marked on top of the picture (the pending first point of a two-click
     // wave), or none. The mark is drawn over the view, never into the picture.
@@ -43,11 +52,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    const RasterImage* picture_ = nullptr;
-    std::optional<Point> mark_;
     void PaintPicture(const QRect& rect);
+    // The picture pixels under the view pixels of exposed, each drawn on the view pixels that
+    // show it (a zoomed view).
+    void PaintScaled(QPainter& painter, const QRect& exposed, const ViewScale& scale);
     // The view rectangle the mark covers.
     QRect MarkRect() const;
+
+    const RasterImage* picture_ = nullptr;
+    std::optional<Point> mark_;
     QImage display_;
 };
 

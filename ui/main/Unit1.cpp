@@ -24,8 +24,6 @@ namespace {
 constexpr QRect kOuterGeometry(376, 198, 590, 444);
 constexpr int kArrowStep = 8;
 
-const QString kFileIsNotValid = QStringLiteral("File is not valid!");
-
 // Check Map's message: the map's pixels by kind, the markers by direction.
 QString MapCountsText(const MapCounts& c) {
     QString text = QStringLiteral("Land: %1\nWater: %2\nWave path: %3\nMarkers: %4\n")
@@ -74,11 +72,24 @@ QString DroppedFile(const QMimeData* mime) {
 } // namespace
 
 TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
-    : QMainWindow(parent), document_(document), shell_(shell) {
+    : QMainWindow(parent), GuardedHandlers(shell.boxes), document_(document), shell_(shell) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kApplicationTitle);
     setAcceptDrops(true);
 
+    BuildMenu();
+    BuildClientArea();
+    WireCommands();
+    SubscribeToDocument();
+
+    // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
+    // The designed place and size are the outer ones, frame and menu bar included; the frame is
+    // taken off once it is known (showEvent).
+    resize(kOuterGeometry.size());
+    move(kOuterGeometry.topLeft());
+}
+
+void TForm1::BuildMenu() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     FIle1 = MainMenu1->addMenu(QStringLiteral("&File"));
@@ -122,14 +133,10 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     for (QAction* action : {Undo1, Redo1}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
-        // Through the guard like every other command.
-        disconnect(action, &QAction::triggered, &history, nullptr);
     }
-    connect(Undo1, &QAction::triggered, this,
-            [this] { Guarded([this] { document_.UndoStack().undo(); }); });
-    connect(Redo1, &QAction::triggered, this,
-            [this] { Guarded([this] { document_.UndoStack().redo(); }); });
+}
 
+void TForm1::BuildClientArea() {
     ClientArea = new ClientScrollArea(*this, this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setFrameShape(QFrame::NoFrame);
@@ -143,32 +150,40 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->resize(document_.ViewSize().width, document_.ViewSize().height);
     ClientArea->setWidget(Image1);
+}
+
+void TForm1::WireCommands() {
+    connect(Import1, &QAction::triggered, this, GuardedSlot([this] { Import1Click(); }));
+    connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
+    connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
+    connect(Close1, &QAction::triggered, this, GuardedSlot([this] { Close1Click(); }));
+    connect(ShowSettingsPanel1, &QAction::triggered, this,
+            GuardedSlot([this] { ShowSettingsPanel1Click(); }));
+    connect(RemoveAllWaves1, &QAction::triggered, this,
+            GuardedSlot([this] { RemoveAllWaves1Click(); }));
+    // Undo and redo through the guard like every other command, not straight to the stack.
+    for (QAction* action : {Undo1, Redo1})
+        disconnect(action, &QAction::triggered, &document_.UndoStack(), nullptr);
+    connect(Undo1, &QAction::triggered, this,
+            GuardedSlot([this] { document_.UndoStack().undo(); }));
+    connect(Redo1, &QAction::triggered, this,
+            GuardedSlot([this] { document_.UndoStack().redo(); }));
+
+    // Presses and moves on the map view.
     Image1->onMouseDown = [this](QMouseEvent* e) {
         Guarded([&] { Image1MouseDown(e->button(), e->position().toPoint()); });
     };
     Image1->onMouseMove = [this](QMouseEvent* e) {
         Guarded([&] { Image1MouseMove(e->globalPosition()); });
     };
+}
 
-    connect(Import1, &QAction::triggered, this, [this] { Guarded([this] { Import1Click(); }); });
-    connect(Export1, &QAction::triggered, this, [this] { Guarded([this] { Export1Click(); }); });
-    connect(CheckMap1, &QAction::triggered, this,
-            [this] { Guarded([this] { CheckMap1Click(); }); });
-    connect(Close1, &QAction::triggered, this, [this] { Guarded([this] { Close1Click(); }); });
-    connect(ShowSettingsPanel1, &QAction::triggered, this,
-            [this] { Guarded([this] { ShowSettingsPanel1Click(); }); });
-    connect(RemoveAllWaves1, &QAction::triggered, this,
-            [this] { Guarded([this] { RemoveAllWaves1Click(); }); });
-
+void TForm1::SubscribeToDocument() {
     using document::MapDocument;
-    connect(&document_, &MapDocument::pictureChanged, this, [this](const QRect& rect) {
-        Guarded([&] {
-            if (rect.isNull())
-                Image1->SetPicture(document_.ShownPicture());
-            else
-                Image1->PictureChanged(rect);
-        });
-    });
+    connect(&document_, &MapDocument::pixelsChanged, this,
+            [this](const QRect& rect) { Guarded([&] { Image1->PixelsChanged(rect); }); });
+    connect(&document_, &MapDocument::pictureReplaced, this,
+            [this] { Guarded([this] { Image1->SetPicture(document_.ShownPicture()); }); });
     connect(&document_, &MapDocument::viewSizeChanged, this,
             [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
@@ -182,19 +197,9 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
         Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
                                                      : std::optional<Point>(placement.FirstPoint));
     });
-
-    // Qt paints every window through an off-screen buffer already: scrolling does not flicker.
-    // The designed place and size are the outer ones, frame and menu bar included; the frame is
-    // taken off once it is known (showEvent).
-    resize(kOuterGeometry.size());
-    move(kOuterGeometry.topLeft());
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::Guarded(const std::function<void()>& handler) {
-    RunGuarded(shell_.boxes, handler);
-}
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -266,7 +271,7 @@ void TForm1::CheckMap1Click() {
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     if (button == Qt::MiddleButton)
         WheelHorizontal = !WheelHorizontal;
-    switch (document_.ClickOnMap(ViewToPicture(position))) {
+    switch (document_.ClickOnMap(Image1->ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
         shell_.boxes.ShowMessage(QStringLiteral("Wave added!"));
         break;
@@ -277,20 +282,6 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     case ClickOutcome::FirstPointTaken:
         break;
     }
-}
-
-Point TForm1::ViewToPicture(QPoint position) const {
-    const QRect shown = Image1->PictureRect();
-    const QImage& picture = Image1->DisplayImage();
-    if (shown.isEmpty() || shown.size() == picture.size())
-        return {position.x(), position.y()};
-    auto scale = [](int v, int pictureSide, int shownSide) {
-        const qint64 n = qint64(v) * pictureSide;
-        // Rounded down, also left of or above the picture.
-        return std::int32_t(n >= 0 ? n / shownSide : -((-n + shownSide - 1) / shownSide));
-    };
-    return {scale(position.x(), picture.width(), shown.width()),
-            scale(position.y(), picture.height(), shown.height())};
 }
 
 void TForm1::ApplyViewSize(QSize viewSize) {

@@ -2,10 +2,9 @@
 
 #include "model/core/Geometry.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/Guard.h"
 
 #include <QMainWindow>
-
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -22,14 +21,15 @@ class MapView;
 
 // The main window: the map in its scrolling view and the menu. The editing state is the map
 // document's; this window shows it and turns the user's commands into the document's operations.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private GuardedHandlers {
     Q_OBJECT
 
 public:
     TForm1(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Gives the map view a fresh copy of the working picture (or no picture when there is none).
+    // The map view shows the working picture as it is now (or none when there is none); the view
+    // shares its pixels.
     void RefreshView();
     // The import after the file is chosen, shared by the menu command and a dropped file.
     void ImportFile(const QString& path);
@@ -45,13 +45,6 @@ public:
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
     void CheckMap1Click();
-
-    // The picture pixel under a press on the view: the identity while the view has the
-    // picture's size, scaled (rounded down) while it is zoomed.
-    Point ViewToPicture(QPoint position) const;
-
-    // Runs a handler through the guard: no exception leaves it.
-    void Guarded(const std::function<void()>& handler);
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
     // wheel along the chosen axis, a horizontal wheel (tilt wheel, touchpad) always sideways.
@@ -95,6 +88,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The constructor's parts: the menu with its actions, the scrolling client area with the
+    // map view, the commands connected to their handlers, and the document's signals followed.
+    void BuildMenu();
+    void BuildClientArea();
+    void WireCommands();
+    void SubscribeToDocument();
     // The view takes the document's size, its scroll positions kept as pixel offsets and the
     // repaint held until it is done.
     void ApplyViewSize(QSize viewSize);

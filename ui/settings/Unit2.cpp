@@ -91,14 +91,23 @@ QFont PanelFont() {
 } // namespace
 
 TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), document_(document),
-      shell_(shell) {
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), GuardedHandlers(shell.boxes),
+      document_(document), shell_(shell) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(PanelFont());
     // Closing the panel hides it; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    BuildComponents();
+    WireCommands();
+    SubscribeToDocument();
+
+    setFixedSize(kClientSize);
+    move(kPosition);
+}
+
+void TForm2::BuildComponents() {
     GroupBox1 =
         Place(new QGroupBox(QStringLiteral("Wave Settings"), this), "GroupBox1", 0, 4, 185, 557);
     auto* titleStyle = new TitleInsetStyle;
@@ -158,19 +167,20 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
 
     // Selected at creation without running ComboBox1Change: the preview starts empty.
     ComboBox1->setCurrentIndex(0);
+}
 
+void TForm2::WireCommands() {
     // A choice from the list and every edit of the text both count as a change of the picker.
-    connect(ComboBox1, &QComboBox::activated, this,
-            [this] { Guarded([this] { ComboBox1Change(); }); });
-    connect(ComboBox1, &DirectionPicker::edited, this,
-            [this] { Guarded([this] { ComboBox1Change(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(CheckBox1, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { CheckBox1Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
+    connect(ComboBox1, &QComboBox::activated, this, GuardedSlot([this] { ComboBox1Change(); }));
+    connect(ComboBox1, &DirectionPicker::edited, this, GuardedSlot([this] { ComboBox1Change(); }));
+    connect(Button2, &QPushButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, GuardedSlot([this] { CheckBox1Click(); }));
+    connect(Button1, &QPushButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
+    connect(Button4, &QPushButton::clicked, this, GuardedSlot([this] { Button4Click(); }));
+    connect(Button5, &QPushButton::clicked, this, GuardedSlot([this] { Button5Click(); }));
+}
 
+void TForm2::SubscribeToDocument() {
     using document::MapDocument;
     connect(&document_, &MapDocument::zoomChanged, this, [this](int level) {
         Guarded([&] {
@@ -187,13 +197,6 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
             ShowPreview(Latin1(kWaveDirections[0].arrowPicture));
         });
     });
-
-    setFixedSize(kClientSize);
-    move(kPosition);
-}
-
-void TForm2::Guarded(const std::function<void()>& handler) {
-    RunGuarded(shell_.boxes, handler);
 }
 
 int TForm2::DirectionIndex() const {
@@ -267,7 +270,7 @@ void TForm2::FitIntoWorkArea() {
 void TForm2::Button1Click() {
     ProgressBarProgress progress(*ProgressBar1);
     if (!document_.BlueWater(progress)) {
-        shell_.boxes.ShowMessage(QStringLiteral("File is not valid!"));
+        shell_.boxes.ShowMessage(kFileIsNotValid);
         return;
     }
     shell_.boxes.ShowMessage(QStringLiteral("BWater: Process Completed Successfully!"));

@@ -4,10 +4,9 @@
 #include "ui/settings/ArmButton.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/Guard.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -30,7 +29,7 @@ class UpDown;
 // progress, the pointer readout, the zoom buttons and the colour legend. It keeps no editing
 // state of its own: its commands work on the map document, which reads the direction and length
 // from it at each click.
-class TForm2 : public QWidget, public document::WaveSettings {
+class TForm2 : public QWidget, public document::WaveSettings, private GuardedHandlers {
 public:
     TForm2(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
 
@@ -89,7 +88,11 @@ public:
     QLabel* Label7 = nullptr;
 
 private:
-    void Guarded(const std::function<void()>& handler);
+    // The constructor's parts: the components placed as designed, the commands connected to
+    // their handlers, and the document's signals followed.
+    void BuildComponents();
+    void WireCommands();
+    void SubscribeToDocument();
     document::MapDocument& document_;
     Shell shell_;
 };

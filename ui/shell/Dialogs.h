@@ -11,6 +11,9 @@ namespace tidemoor::ui {
 // The application title: the caption of both windows' boxes and of the main window.
 inline const QString kApplicationTitle = QStringLiteral("Tidemoor by Quillane");
 
+// The message of a command that needs the working picture when there is none.
+inline const QString kFileIsNotValid = QStringLiteral("File is not valid!");
+
 // Modal boxes block an offscreen test, so the windows reach them through this interface. The
 // application installs QMessageBox-based ones; tests install recorders with scripted answers.
 class MessageBoxes {

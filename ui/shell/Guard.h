@@ -16,6 +16,23 @@ QString ErrorBoxText(const std::string& message);
 // the handler changed before it threw stays changed.
 void RunGuarded(MessageBoxes& boxes, const std::function<void()>& handler);
 
+// The guard of a window's event handlers, with the boxes their errors go to. Each window runs
+// every handler it connects through it.
+class GuardedHandlers {
+public:
+    explicit GuardedHandlers(MessageBoxes& boxes) : boxes_(boxes) {}
+
+    // Runs handler through the guard: no exception leaves it.
+    void Guarded(const std::function<void()>& handler) const { RunGuarded(boxes_, handler); }
+    // A slot for QObject::connect that runs handler through the guard.
+    template <typename Handler> auto GuardedSlot(Handler handler) const {
+        return [this, handler] { Guarded(handler); };
+    }
+
+private:
+    MessageBoxes& boxes_;
+};
+
 // Runs start-up and the event loop. Any exception (EAbort included) shows the error box; the
 // result is 0 on every path, the program's exit status.
 int RunStartup(MessageBoxes& boxes, const std::function<void()>& startup);

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "WindowTestSupport.h"
 
 #include "model/codecs/BmpCodec.h"
 #include "ui/main/MapView.h"
@@ -91,7 +91,13 @@ bool DropFile(TForm1& form, const QString& path) {
 }
 
 void Editor::Click(QPoint at, Qt::MouseButton button) {
-    QTest::mouseClick(form1->Image1, button, Qt::NoModifier, at);
+    const QPointF global(form1->Image1->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(form1->Image1, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(form1->Image1, &release);
 }
 
 void Editor::MovePointer(QPoint at) {

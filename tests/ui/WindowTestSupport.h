@@ -1,5 +1,8 @@
 #pragma once
 
+// Test support for the window tests (not part of the editor): the document and both windows as
+// the application makes them, with recorders behind the seams, and the inputs a person gives.
+
 #include "model/core/RasterImage.h"
 #include "ui/EditorWindows.h"
 #include "ui/shell/Dialogs.h"
@@ -22,6 +25,9 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace tidemoor::ui::test {
+
+// The message of a command that needs the working picture when there is none.
+inline const QString kNotValid = QStringLiteral("File is not valid!");
 
 // Keeps every box the windows show, in order.
 class RecordingBoxes final : public MessageBoxes {
@@ -90,6 +96,8 @@ public:
     void Export(const std::optional<QString>& path);
     // The same with the save dialog's filter entry standing for format.
     void ExportAs(const QString& path, MapFormat format);
+    // A press and release on the map view's pixel at, (0, 0) included (QTest would take a null
+    // position for the view's centre).
     void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     // Moves the pointer over the map view's pixel at.
     void MovePointer(QPoint at);

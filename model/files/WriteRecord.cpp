@@ -56,34 +56,32 @@ Fields ToFields(const WriteRecord& r) {
             r.name.size()};
 }
 
-bool WriteAt(int fd, const void* data, std::size_t n, std::uint64_t at) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
+// Runs call(at, pointer, left) until all n bytes at offset at are through, retrying after a
+// signal; false when the call fails or gets nowhere (the end of the file for a read).
+template <typename Bytes, typename Call>
+bool WholeAt(Bytes* data, std::size_t n, std::uint64_t at, Call call) {
     while (n > 0) {
-        const ssize_t put = ::pwrite(fd, p, n, off_t(at));
-        if (put < 0 && errno == EINTR)
+        const ssize_t done = call(data, n, off_t(at));
+        if (done < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (done <= 0)
             return false;
-        p += put;
-        n -= std::size_t(put);
-        at += std::uint64_t(put);
+        data += done;
+        n -= std::size_t(done);
+        at += std::uint64_t(done);
     }
     return true;
 }
 
+bool WriteAt(int fd, const void* data, std::size_t n, std::uint64_t at) {
+    return WholeAt(
+        static_cast<const std::uint8_t*>(data), n, at,
+        [fd](const std::uint8_t* p, std::size_t k, off_t o) { return ::pwrite(fd, p, k, o); });
+}
+
 bool ReadAt(int fd, void* data, std::size_t n, std::uint64_t at) {
-    auto* p = static_cast<std::uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, p, n, off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= std::size_t(got);
-        at += std::uint64_t(got);
-    }
-    return true;
+    return WholeAt(static_cast<std::uint8_t*>(data), n, at,
+                   [fd](std::uint8_t* p, std::size_t k, off_t o) { return ::pread(fd, p, k, o); });
 }
 
 bool Earlier(const timespec& a, const timespec& b) {

@@ -97,15 +97,21 @@ void MapView::PaintPicture(const QRect& rect) {
 }
 
 void MapView::PaintScaled(QPainter& painter, const QRect& exposed, const ViewScale& scale) {
-    // Only the picture pixels under the exposed rectangle are read, a row at a time in Qt's
-    // 32-bit colours, and each view pixel takes the one the scale gives it: Qt's own scaling
-    // samples pixel centres, which would show a different pixel than a click there edits.
+    // Only the picture pixels under the exposed rectangle are read, in Qt's 32-bit colours, and
+    // each view pixel takes the one the scale gives it: Qt's own scaling samples pixel centres,
+    // which would show a different pixel than a click there edits. Zoomed in, every one of them
+    // shows and they are converted at once; zoomed out, only the rows that show are.
     const QRect source = scale.ToPicture(exposed);
+    const bool atOnce =
+        qint64(source.width()) * source.height() <= qint64(exposed.width()) * exposed.height();
+    const QImage converted =
+        atOnce ? display_.copy(source).convertToFormat(QImage::Format_RGB32) : QImage();
     std::vector<int> columns(std::size_t(exposed.width()));
     for (int i = 0; i < exposed.width(); ++i)
         columns[std::size_t(i)] = scale.PictureX(exposed.left() + i) - source.left();
     QImage block(exposed.size(), QImage::Format_RGB32);
     const std::size_t rowBytes = std::size_t(exposed.width()) * sizeof(QRgb);
+    QImage line;
     int lastRow = -1;
     for (int j = 0; j < exposed.height(); ++j) {
         auto* out = reinterpret_cast<QRgb*>(block.scanLine(j));
@@ -115,9 +121,11 @@ void MapView::PaintScaled(QPainter& painter, const QRect& exposed, const ViewSca
             continue;
         }
         lastRow = row;
-        const QImage line = display_.copy(source.left(), row, source.width(), 1)
-                                .convertToFormat(QImage::Format_RGB32);
-        const auto* in = reinterpret_cast<const QRgb*>(line.constScanLine(0));
+        if (!atOnce)
+            line = display_.copy(source.left(), row, source.width(), 1)
+                       .convertToFormat(QImage::Format_RGB32);
+        const auto* in = reinterpret_cast<const QRgb*>(
+            atOnce ? converted.constScanLine(row - source.top()) : line.constScanLine(0));
         for (int i = 0; i < exposed.width(); ++i)
             out[i] = in[columns[std::size_t(i)]];
     }

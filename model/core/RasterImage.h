@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tidemoor {
@@ -22,6 +24,15 @@ inline constexpr ChannelMasks kDefaultMasks16{0x7C00, 0x03E0, 0x001F};
 inline constexpr ChannelMasks kDefaultMasks32{0xFF0000, 0x00FF00, 0x0000FF};
 
 enum class RowOrder { BottomUp, TopDown };
+
+// The indexed picture a direct one was made from when an edit needed a colour its table lacked:
+// its depth and table, so that the map still gives every pixel the index the indexed picture
+// would have given it.
+struct IndexedOrigin {
+    int bitsPerPixel = 8;
+    std::vector<TColor> table;
+    friend bool operator==(const IndexedOrigin&, const IndexedOrigin&) = default;
+};
 
 // An in-memory picture in the file's own format: indexed (1, 4, 8 bits per pixel with a colour
 // table) or direct (16, 24, 32 bits per pixel; 16 and 32 with channel masks).
@@ -97,13 +108,18 @@ public:
     PixelBytes& Bytes() { return pixels_; }
     const PixelBytes& Bytes() const { return pixels_; }
 
+    // The indexed picture this one was made from (see IndexedOrigin), or none.
+    const IndexedOrigin* Origin() const { return origin_.get(); }
+    void SetOrigin(std::shared_ptr<const IndexedOrigin> origin) { origin_ = std::move(origin); }
+
     // The same picture: the row order is left out because it only records how the file stored
     // the rows (they are held top row first either way), so a top-down file and a bottom-up one
     // of the same pixels compare equal. The channels follow from the masks; the match cache is
     // no part of the picture.
     friend bool operator==(const RasterImage& a, const RasterImage& b) {
         return a.width_ == b.width_ && a.height_ == b.height_ && a.bits_ == b.bits_ &&
-               a.table_ == b.table_ && a.masks_ == b.masks_ && a.pixels_ == b.pixels_;
+               a.table_ == b.table_ && a.masks_ == b.masks_ && a.pixels_ == b.pixels_ &&
+               (a.origin_ && b.origin_ ? *a.origin_ == *b.origin_ : a.origin_ == b.origin_);
     }
 
 private:
@@ -125,6 +141,7 @@ private:
     RowOrder order_ = RowOrder::BottomUp;
     Channel red_, green_, blue_;
     PixelBytes pixels_;
+    std::shared_ptr<const IndexedOrigin> origin_;
     // The last colour matched against the table: drawing writes one colour many times.
     mutable TColor lastMatchColor_ = kNoColor;
     mutable std::uint32_t lastMatchIndex_ = 0;

@@ -1,6 +1,7 @@
 #include "model/history/PixelChanges.h"
 
 #include "model/core/Exceptions.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/editing/SegmentPixels.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 constexpr std::uint8_t kHeader = 'H';
 constexpr std::uint8_t kPath = 'P';
 constexpr std::uint8_t kRun = 'R';
+constexpr std::uint8_t kPromotion = 'I';
 
 // Bytes a stored pixel value takes in a record: its row bytes from 8 bits up, so runs copy rows
 // as they are; one byte for a 1- or 4-bit index.
@@ -262,9 +264,65 @@ void AppendChangeHeader(const RasterImage& raster, StepStore& out) {
     out.Append(header.data(), header.size());
 }
 
+void AppendPromotion(const RasterImage& indexed, StepStore& out) {
+    std::vector<std::uint8_t> head{kPromotion, std::uint8_t(indexed.BitsPerPixel()),
+                                   std::uint8_t(indexed.Order() == RowOrder::TopDown)};
+    PutInt(head, indexed.Width());
+    PutInt(head, indexed.Height());
+    PutInt(head, std::int32_t(indexed.ColorTable().size()));
+    for (TColor c : indexed.ColorTable())
+        PutValue(head, c, 4);
+    out.Append(head.data(), head.size());
+    out.Append(indexed.Bytes().data(), indexed.Bytes().size());
+}
+
+namespace {
+
+// Reads a promotion record (AppendPromotion) and checks it against raster: the 24-bit picture
+// (Undo), or the indexed one it was made from (Redo). Undo gives the indexed picture back, Redo
+// makes raster 24-bit again; either way the step's other records then fit raster.
+void ReplayPromotion(RasterImage& raster, StepStore::Reader& in, ChangeDirection direction) {
+    std::uint8_t format[2];
+    in.Read(format, 2);
+    const int bits = format[0];
+    const std::int32_t width = ReadInt(in);
+    const std::int32_t height = ReadInt(in);
+    const std::int32_t entries = ReadInt(in);
+    if (!RasterImage::IsSupportedDepth(bits) || bits > 8 || entries < 0 || entries > (1 << bits) ||
+        width != raster.Width() || height != raster.Height())
+        Mismatch();
+    std::vector<TColor> table(std::size_t(entries), 0);
+    for (TColor& c : table)
+        c = TColor(ReadInt(in));
+    const std::uint64_t bytes = RasterImage::StrideFor(width, bits) * std::uint64_t(height);
+    if (direction == ChangeDirection::Redo) {
+        if (raster.BitsPerPixel() != bits || raster.ColorTable() != table)
+            Mismatch();
+        in.Skip(bytes);
+        raster = PromotedToDirect(raster);
+        return;
+    }
+    if (raster.IsIndexed())
+        Mismatch();
+    RasterImage indexed(width, height, bits, std::move(table), {},
+                        format[1] ? RowOrder::TopDown : RowOrder::BottomUp);
+    in.Read(indexed.Bytes().data(), indexed.Bytes().size());
+    raster = std::move(indexed);
+}
+
+} // namespace
+
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction) {
     StepStore::Reader in(store);
-    if (ReadTag(in) != kHeader)
+    std::uint8_t tag = ReadTag(in);
+    if (tag == kPromotion) {
+        ReplayPromotion(raster, in, direction);
+        // The indexed picture is the one before the step: nothing of the rest is needed.
+        if (direction == ChangeDirection::Undo)
+            return;
+        tag = ReadTag(in);
+    }
+    if (tag != kHeader)
         Mismatch();
     std::uint8_t bits = 0;
     in.Read(&bits, 1);

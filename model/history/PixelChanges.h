@@ -66,9 +66,16 @@ private:
 // and the stored value the runs became (water blue as this picture stores it).
 void AppendChangeHeader(const RasterImage& raster, StepStore& out);
 
+// Opens the records of a step that made an indexed picture 24-bit (PromotedToDirect) before it
+// changed any pixel: the indexed picture whole, so that undo gives it back bit for bit. The
+// header and the pixel records of the 24-bit picture follow.
+void AppendPromotion(const RasterImage& indexed, StepStore& out);
+
 enum class ChangeDirection { Undo, Redo };
 
-// Puts the recorded bits back (Undo) or the edit's result again (Redo). Throws Exception
+// Puts the recorded bits back (Undo) or the edit's result again (Redo); a step that opens with a
+// promotion gives the indexed picture back on Undo and makes it 24-bit again on Redo. Throws
+// Exception
 // (NotValid) when the records do not belong to a picture of this size and format, (ReadError)
 // when the store cannot be read back.
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction);

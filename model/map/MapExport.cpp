@@ -14,6 +14,8 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tidemoor {
 
@@ -34,8 +36,23 @@ public:
     }
     std::uint8_t Reduced(TColor c) const { return fromHalftone_[NearestHalftoneIndex(c)]; }
 
+    // A picture made 24-bit from an indexed one maps the colours of that one's table as the
+    // indexed picture would have (an 8-bit one straight onto the map, a 1- or 4-bit one through
+    // the reduction); the colours an edit wrote since, which that table lacked, map by their own.
+    void TakeOrigin(const IndexedOrigin& origin) {
+        for (TColor c : origin.table)
+            fromOrigin_.emplace_back(c, origin.bitsPerPixel == 8 ? MapIndexOf(c) : Reduced(c));
+        std::sort(fromOrigin_.begin(), fromOrigin_.end());
+    }
+    std::uint8_t OfDirect(TColor c) const {
+        const auto found = std::lower_bound(fromOrigin_.begin(), fromOrigin_.end(),
+                                            std::pair<TColor, std::uint8_t>(c, 0));
+        return found != fromOrigin_.end() && found->first == c ? found->second : Reduced(c);
+    }
+
 private:
     const MapPaletteTable& map_;
+    std::vector<std::pair<TColor, std::uint8_t>> fromOrigin_;
     std::array<std::uint8_t, 256> fromHalftone_{};
 };
 
@@ -200,7 +217,7 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
                 c = MakeColor(s[pr], s[pg], s[pb]);
             else
                 c = src.DecodeDirect(LoadU32(s));
-            d[x] = cache.Get(static_cast<std::uint32_t>(c), [&] { return mapper.Reduced(c); });
+            d[x] = cache.Get(static_cast<std::uint32_t>(c), [&] { return mapper.OfDirect(c); });
         }
     }
 }
@@ -212,7 +229,9 @@ void MapRowsInto(const RasterImage& raster, RasterImage& out, std::int32_t shift
     if (raster.IsEmpty())
         return;
     const MapPaletteTable map = BuildMapPalette();
-    const ColorMapper mapper(map);
+    ColorMapper mapper(map);
+    if (const IndexedOrigin* origin = raster.Origin())
+        mapper.TakeOrigin(*origin);
     if (raster.IsIndexed()) {
         // Once per table entry; indices past the table's end read as black.
         std::array<std::uint8_t, 256> lut{};

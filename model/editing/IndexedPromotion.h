@@ -1,0 +1,38 @@
+#pragma once
+
+// An indexed picture holds only the colours of its table: a colour it lacks is stored as the
+// nearest entry, which on a map is another class of pixel (a light blue becomes a direction
+// marker, red a shade of land). So the first edit that must write a colour the table does not
+// hold exactly turns the picture into a 24-bit one of the same colours, and the map still gives
+// every pixel that edit did not touch the index the indexed picture would have given it.
+
+#include "model/core/Color.h"
+#include "model/core/RasterImage.h"
+
+#include <span>
+#include <vector>
+
+namespace tidemoor {
+
+// Whether writing each of colors keeps it exactly: always on a direct picture, and on an indexed
+// one when its table holds the colour itself.
+bool HoldsExactly(const RasterImage& raster, std::span<const TColor> colors);
+
+// The colours a wave in this direction writes (path red and its marker); none for a direction
+// outside the eight.
+std::vector<TColor> WaveColors(int direction);
+
+// The colours the blue-water pass would write on this picture: water blue when some pixel value
+// it reads can be bluish (on an indexed picture: a table entry that is bluish and is not water
+// blue already), none otherwise.
+std::vector<TColor> BlueWaterColors(const RasterImage& raster);
+
+// The 24-bit picture with the same colour at every pixel of an indexed raster, remembering its
+// depth and table as the IndexedOrigin (a direct raster comes back as it is). Throws
+// std::bad_alloc when there is no memory for it; raster is untouched either way.
+RasterImage PromotedToDirect(const RasterImage& raster);
+
+// Makes raster a 24-bit picture when it cannot hold colors exactly. Returns whether it did.
+bool PromoteFor(RasterImage& raster, std::span<const TColor> colors);
+
+} // namespace tidemoor

@@ -3,12 +3,16 @@
 #include "document/WaveSettings.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/MapExport.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace tidemoor::document {
 
@@ -17,8 +21,14 @@ namespace tidemoor::document {
 // the history is cleared, since the steps before it would no longer lead to this picture.
 class MapDocument::StepWriter {
 public:
-    StepWriter(EditHistory& history, const RasterImage& raster) : store_(history.NewStore()) {
-        Write([&](StepStore& store) { AppendChangeHeader(raster, store); });
+    // indexed: the picture as it was before the edit made it 24-bit, if it did.
+    StepWriter(EditHistory& history, const RasterImage& raster, const RasterImage* indexed)
+        : store_(history.NewStore()) {
+        Write([&](StepStore& store) {
+            if (indexed != nullptr)
+                AppendPromotion(*indexed, store);
+            AppendChangeHeader(raster, store);
+        });
     }
     // Runs write on the store, if it still takes records.
     template <typename Writing> void Write(Writing&& write) {
@@ -51,19 +61,33 @@ MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
 MapDocument::~MapDocument() = default;
 
 template <typename Change>
-void MapDocument::Edit(const QString& text, bool canEraseAfter, Change&& change) {
+void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
+                       Change&& change) {
     // The edit works in place: while the view shares the picture it sees the change at once, and
     // the refresh below is all it needs anyway.
     const bool shared = shownPicture_ == workBitmap_;
     const WaveMemory before = CurrentWaveMemory();
-    StepWriter step(history_, *workBitmap_);
+    // An indexed picture whose table lacks a colour the edit writes becomes 24-bit first, as part
+    // of the edit; without the memory for that the edit is refused and nothing changes.
+    std::optional<RasterImage> indexed;
+    if (!HoldsExactly(*workBitmap_, colors)) {
+        try {
+            RasterImage promoted = PromotedToDirect(*workBitmap_);
+            indexed = std::exchange(*workBitmap_, std::move(promoted));
+        } catch (const std::bad_alloc&) {
+            throw Exception(ErrorKind::OutOfMemory, "Out of memory");
+        }
+    }
+    const bool promoted = indexed.has_value();
+    StepWriter step(history_, *workBitmap_, indexed ? &*indexed : nullptr);
+    indexed.reset();
     const PixelBox touched = std::forward<Change>(change)(*workBitmap_, step);
     if (std::unique_ptr<StepStore> changes = step.Finish())
         history_.Push({text, std::move(changes), touched, before,
                        WaveMemory{placement_.LastWave, canEraseAfter}});
     else
         history_.Clear();
-    if (shared)
+    if (shared && !promoted)
         ShowChange(touched);
     else
         RefreshView();
@@ -79,6 +103,8 @@ void MapDocument::ShowChange(const PixelBox& box) {
 void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
     if (!workBitmap_ || historyBroken_)
         return;
+    // A step that made an indexed picture 24-bit changes the picture's format back or forth.
+    const int bitsBefore = workBitmap_->BitsPerPixel();
     try {
         ReplayChanges(*workBitmap_, *step.changes, direction);
     } catch (const std::exception& e) {
@@ -102,7 +128,7 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
     const WaveMemory& memory = direction == ChangeDirection::Undo ? step.before : step.after;
     placement_.LastWave = memory.lastWave;
     SetCanEraseLastWave(memory.canErase);
-    if (shownPicture_ == workBitmap_)
+    if (shownPicture_ == workBitmap_ && workBitmap_->BitsPerPixel() == bitsBefore)
         ShowChange(step.box);
     else
         RefreshView();
@@ -192,7 +218,8 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     const std::optional<WavePlan> plan = PlanWave(placement_, pixel, direction, length);
     ClickOutcome outcome = ClickOutcome::Nothing;
     if (workBitmap_ && plan) {
-        Edit(tr("Wave"), true, [&](RasterImage& raster, StepWriter& step) {
+        const TColor colors[] = {clRed, plan->marker};
+        Edit(tr("Wave"), true, colors, [&](RasterImage& raster, StepWriter& step) {
             const PathChange change(raster, plan->path);
             CompleteWave(raster, placement_, *plan);
             step.Write([&](StepStore& store) { change.Finish(raster, store); });
@@ -213,7 +240,8 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
 bool MapDocument::BlueWater(Progress& progress) {
     if (!workBitmap_)
         return false;
-    Edit(tr("Blue Water"), canEraseLastWave_, [&](RasterImage& raster, StepWriter& step) {
+    const std::vector<TColor> colors = BlueWaterColors(*workBitmap_);
+    Edit(tr("Blue Water"), canEraseLastWave_, colors, [&](RasterImage& raster, StepWriter& step) {
         if (step.Store() == nullptr) {
             ApplyBlueWater(raster, progress);
             return PixelBox{0, 0, raster.Width(), raster.Height()};
@@ -233,7 +261,8 @@ MapDocument::EraseOutcome MapDocument::EraseLastWave() {
         return EraseOutcome::NotAvailable;
     if (!workBitmap_)
         return EraseOutcome::NoWorkingPicture;
-    Edit(tr("Delete Last Wave"), false, [&](RasterImage& raster, StepWriter& step) {
+    const TColor colors[] = {clBlue};
+    Edit(tr("Delete Last Wave"), false, colors, [&](RasterImage& raster, StepWriter& step) {
         const PathChange change(raster, placement_.LastWave);
         tidemoor::EraseLastWave(raster, placement_);
         step.Write([&](StepStore& store) { change.Finish(raster, store); });

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tidemoor::document {
@@ -120,7 +121,10 @@ private:
     // canEraseAfter: whether Delete Last Wave may paint the last wave once the edit is done (the
     // caller says so right after).
     class StepWriter;
-    template <typename Change> void Edit(const QString& text, bool canEraseAfter, Change&& change);
+    // colors: what the edit writes (see IndexedPromotion).
+    template <typename Change>
+    void Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
+              Change&& change);
     // Puts a step back or forward (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);

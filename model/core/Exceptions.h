@@ -13,6 +13,7 @@ enum class ErrorKind {
     CannotCreate,    // "Cannot create file <path>"
     WriteError,      // "Stream write error"
     ResourceMissing, // "Resource <name> not found"
+    OutOfMemory,     // "Out of memory": an edit that needs more memory than there is
     Aborted,         // EAbort: never shown
 };
 

@@ -3,6 +3,7 @@
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/DrawSegment.h"
+#include "model/editing/IndexedPromotion.h"
 
 #include <optional>
 #include <string>
@@ -75,15 +76,19 @@ public:
         for (const Edit& edit : applied_) {
             switch (edit.kind) {
             case Edit::Wave:
+                // An indexed picture lacking a colour an edit writes is made 24-bit first.
+                PromoteFor(picture, std::vector<TColor>{clRed, edit.marker});
                 DrawSegment(picture, edit.path.start, edit.path.end, clRed);
                 picture.WritePixel(edit.path.start.x, edit.path.start.y, edit.marker);
                 break;
             case Edit::BlueWater: {
                 NoProgress quiet;
+                PromoteFor(picture, BlueWaterColors(picture));
                 ApplyBlueWater(picture, quiet);
                 break;
             }
             case Edit::Erase:
+                PromoteFor(picture, std::vector<TColor>{clBlue});
                 DrawSegment(picture, edit.path.start, edit.path.end, clBlue);
                 break;
             }

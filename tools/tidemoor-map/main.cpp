@@ -7,12 +7,14 @@
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -134,15 +136,37 @@ std::string FullPath(const std::string& path) {
 }
 
 // One line when the written map holds markers that no wave made: a picture exported without
-// --blue-water turns its light water shades into markers.
-void WarnOfStrayMarkers(const RasterImage& map) {
+// --blue-water turns its light water shades into markers. With --blue-water given, the line does
+// not ask about it.
+void WarnOfStrayMarkers(const RasterImage& map, bool blueWaterGiven) {
     const std::uint64_t stray = Total(StrayMarkersOf(map));
-    if (stray)
-        std::cerr << "tidemoor-map: " << stray
-                  << " stray direction markers; was --blue-water forgotten?\n";
+    if (stray == 0)
+        return;
+    std::cerr << "tidemoor-map: " << stray << " stray direction markers"
+              << (blueWaterGiven ? " after --blue-water.\n" : "; was --blue-water forgotten?\n");
+}
+
+// An indexed picture whose table lacks a colour the step writes becomes 24-bit first, as in the
+// editor.
+void PromoteForStep(const Step& step, RasterImage& raster) {
+    std::vector<TColor> colors;
+    if (const auto* w = std::get_if<QuickWave>(&step))
+        colors = {clRed, w->direction->markerColor};
+    else if (const auto* c = std::get_if<CustomWave>(&step))
+        colors = {clRed, c->direction->markerColor};
+    else if (std::holds_alternative<EraseLast>(step))
+        colors = {clBlue};
+    else
+        colors = BlueWaterColors(raster);
+    try {
+        PromoteFor(raster, colors);
+    } catch (const std::bad_alloc&) {
+        throw Exception(ErrorKind::OutOfMemory, "Out of memory");
+    }
 }
 
 void Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
+    PromoteForStep(step, raster);
     if (const auto* w = std::get_if<QuickWave>(&step)) {
         PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
     } else if (const auto* c = std::get_if<CustomWave>(&step)) {
@@ -190,7 +214,8 @@ int Convert(const std::vector<std::string>& args) {
         StepProgress reading(showProgress, "reading and mapping");
         StepProgress writing(showProgress, "writing");
         WarnOfStrayMarkers(ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format,
-                                            reading.Pointer(), writing.Pointer()));
+                                            reading.Pointer(), writing.Pointer()),
+                           false);
         return 0;
     }
     RasterImage raster;
@@ -206,7 +231,10 @@ int Convert(const std::vector<std::string>& args) {
         StepProgress writing(showProgress, "writing");
         ExportMap(raster, FullPath(args[1]), format, {mapping.Pointer(), writing.Pointer()});
     }
-    WarnOfStrayMarkers(raster);
+    const bool blueWaterGiven = std::any_of(steps.begin(), steps.end(), [](const Step& step) {
+        return std::holds_alternative<BlueWater>(step);
+    });
+    WarnOfStrayMarkers(raster, blueWaterGiven);
     return 0;
 }
 

@@ -68,6 +68,12 @@ BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader);
 void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
                    std::uint8_t* dst, std::size_t n);
 
+// Picture rows [first, first + count) into rows: count rows of the stride, the topmost first, as
+// a raster holds them. They are read in one call, whatever their number, and then put in picture
+// order; what the reader does not use reads as zero, and each row's padding is zero.
+void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t first,
+                     std::int32_t count, std::uint8_t* rows);
+
 // The stored row that holds picture row y (0 the top), and the other way round: stored rows run
 // bottom-up unless the header says otherwise.
 std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y);

@@ -31,9 +31,7 @@ void SendBands(ByteSource& file, const BmpLayout& layout, PictureRows::Sink& sin
         if (rows != band.Height())
             band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
                                layout.masks);
-        for (std::int32_t y = 0; y < rows; ++y)
-            ReadPixelData(file, layout, std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
-                          band.Row(y), band.Stride());
+        ReadPictureRows(file, layout, first, rows, band.Row(0));
         sink.Take(band, first, nullptr);
     }
     if (progress)

@@ -333,6 +333,18 @@ void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t fr
     std::memset(dst + got, 0, n - got);
 }
 
+RowsHeld RowsHeldOf(const BmpLayout& layout) {
+    if (layout.rle || layout.height == 0)
+        return {layout.height, layout.height};
+    const std::uint64_t stride = RasterImage::StrideFor(layout.width, layout.bitsPerPixel);
+    const std::uint64_t used =
+        (std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel) + 7) / 8;
+    const std::uint64_t whole =
+        layout.dataBytes < used ? 0 : (layout.dataBytes - used) / stride + 1;
+    return {static_cast<std::int32_t>(std::min<std::uint64_t>(whole, std::uint64_t(layout.height))),
+            layout.height};
+}
+
 void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t first,
                      std::int32_t count, std::uint8_t* rows) {
     if (count <= 0)

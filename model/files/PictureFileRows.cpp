@@ -44,6 +44,7 @@ void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
     PictureFile file = OpenPictureFile(path_);
     if (DetectPictureFormat(file) == PictureFormat::Bmp) {
         const BmpLayout layout = ReadBmpLayout(file, true);
+        held_ = RowsHeldOf(layout);
         if (!layout.rle) {
             SendBands(file, layout, sink, progress);
             return;
@@ -52,6 +53,7 @@ void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
     // Neither run-length rows nor compressed ones can be entered in the middle: the whole picture.
     RasterImage picture;
     DecodePicture(file, picture);
+    held_ = {picture.Height(), picture.Height()};
     RasterRows(picture).SendTo(sink, nullptr);
 }
 

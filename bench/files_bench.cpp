@@ -94,6 +94,23 @@ void BM_ImportWaterImage(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// The batch tool's conversion without steps: file to map file, the picture read in bands. A
+// picture one pixel wide shows whether time follows the file's bytes or its rows.
+void BM_ConvertFileToMap(benchmark::State& state) {
+    const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
+    const std::string input = TempPath("convert.bmp"), output = TempPath("converted.bmp");
+    {
+        const std::vector<std::uint8_t> file = Bmp24(MapPicture(w, h));
+        std::FILE* f = std::fopen(input.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConvertFileToMap(input, output).Bytes().data());
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
+}
+
 // Conversion alone; range(2) chooses the picture: 0 a water map, 1 a gradient.
 void BM_ConvertToMapPalette(benchmark::State& state) {
     const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
@@ -137,6 +154,11 @@ BENCHMARK(BM_ReadBmpFromMemory)->Args({2338, 1614})->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ImportWaterImage)
     ->Args({2338, 1614})
     ->Args({8000, 6000})
+    ->Args({1, 1000000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFileToMap)
+    ->Args({2338, 1614})
+    ->Args({1, 1000000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertToMapPalette)
     ->Args({2338, 1614, 0})

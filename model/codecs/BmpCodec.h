@@ -63,10 +63,26 @@ struct BmpLayout {
 // Throws what DecodeBmp throws for the same headers.
 BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader);
 
+// How many of its rows a picture's file holds whole (every pixel byte of the row, its padding
+// aside), counted in the file's own order, of the picture's height; the rows after them read as
+// black. Run-length data, whose rows cannot be counted without decoding, counts as whole.
+struct RowsHeld {
+    std::int32_t held = 0;
+    std::int32_t height = 0;
+    bool CutShort() const { return held < height; }
+};
+RowsHeld RowsHeldOf(const BmpLayout& layout);
+
 // Bytes [from, from + n) of the pixel data into dst; what the reader does not use reads as zero,
 // as the import leaves it.
 void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
                    std::uint8_t* dst, std::size_t n);
+
+// Picture rows [first, first + count) into rows: count rows of the stride, the topmost first, as
+// a raster holds them. They are read in one call, whatever their number, and then put in picture
+// order; what the reader does not use reads as zero, and each row's padding is zero.
+void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t first,
+                     std::int32_t count, std::uint8_t* rows);
 
 // The stored row that holds picture row y (0 the top), and the other way round: stored rows run
 // bottom-up unless the header says otherwise.

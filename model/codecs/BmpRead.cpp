@@ -206,26 +206,22 @@ RasterImage ReadRleRows(ByteSource& source, std::uint64_t dataStart, std::uint64
     return decoded;
 }
 
-// Uncompressed rows, straight into the raster; a short file leaves the rows it does not reach
-// zero.
-RasterImage ReadRows(ByteSource& source, std::uint64_t dataStart, std::uint64_t available,
-                     const Header& h, std::vector<TColor> table) {
-    const auto height = static_cast<std::int32_t>(h.height);
-    RasterImage image(static_cast<std::int32_t>(h.width), height, h.bits, std::move(table), h.masks,
-                      OrderOf(h));
-    const std::uint64_t stride = image.Stride();
-    const std::uint64_t take = PixelDataBytes(h, available);
-    const std::size_t used = static_cast<std::size_t>((std::uint64_t(h.width) * h.bits + 7) / 8);
-    for (std::int32_t i = 0; std::uint64_t(i) * stride < take; ++i) {
-        const std::uint64_t rowOffset = std::uint64_t(i) * stride;
-        const auto n = static_cast<std::size_t>(std::min(stride, take - rowOffset));
-        std::uint8_t* row = image.Row(h.topDown ? i : height - 1 - i);
-        const std::size_t got = source.ReadAt(dataStart + rowOffset, row, n);
-        // Row padding carries no pixels: keep it zero so equal pictures hold equal bytes.
-        if (got > used)
-            std::memset(row + used, 0, got - used);
-        if (got < n)
-            break;
+// Rows per read of the import: about 4 MiB, so that a picture of many short rows costs a few
+// calls rather than one per row, and the import's progress still moves.
+constexpr std::uint64_t kRowReadBytes = std::uint64_t(4) << 20;
+
+// Uncompressed rows, straight into the raster, in file order; a short file leaves the rows it does
+// not reach zero.
+RasterImage ReadRows(ByteSource& source, const BmpLayout& layout) {
+    RasterImage image(layout.width, layout.height, layout.bitsPerPixel, layout.colorTable,
+                      layout.masks, layout.topDown ? RowOrder::TopDown : RowOrder::BottomUp);
+    const std::int32_t height = layout.height;
+    const auto perRead = static_cast<std::int32_t>(
+        std::clamp<std::uint64_t>(kRowReadBytes / image.Stride(), 1, std::uint64_t(height)));
+    for (std::int32_t done = 0; done < height; done += perRead) {
+        const std::int32_t n = std::min(perRead, height - done);
+        const std::int32_t first = layout.topDown ? done : height - done - n;
+        ReadPictureRows(source, layout, first, n, image.Row(first));
     }
     return image;
 }
@@ -257,6 +253,22 @@ Head ReadHead(ByteSource& source, bool withFileHeader, std::uint64_t maxPixelByt
     return head;
 }
 
+// What the head says, as BmpLayout tells it (the head has rows).
+BmpLayout LayoutOf(Head&& head) {
+    const Header& h = head.h;
+    BmpLayout layout;
+    layout.width = static_cast<std::int32_t>(h.width);
+    layout.height = static_cast<std::int32_t>(h.height);
+    layout.bitsPerPixel = h.bits;
+    layout.rle = h.IsRle();
+    layout.topDown = h.topDown;
+    layout.colorTable = std::move(head.table);
+    layout.masks = h.masks;
+    layout.dataStart = head.dataStart;
+    layout.dataBytes = PixelDataBytes(h, head.available);
+    return layout;
+}
+
 void Decode(ByteSource& source, bool withFileHeader, RasterImage& raster,
             std::uint64_t maxPixelBytes) {
     if (source.Size() == 0) {
@@ -270,7 +282,7 @@ void Decode(ByteSource& source, bool withFileHeader, RasterImage& raster,
     else if (h.IsRle())
         raster = ReadRleRows(source, head.dataStart, head.available, h, head.table);
     else
-        raster = ReadRows(source, head.dataStart, head.available, h, std::move(head.table));
+        raster = ReadRows(source, LayoutOf(std::move(head)));
 }
 
 } // namespace
@@ -307,19 +319,9 @@ BmpLayout ReadBmpLayout(ByteSource& source, bool withFileHeader) {
     if (source.Size() == 0)
         return layout;
     Head head = ReadHead(source, withFileHeader, RasterImage::kMaxPixelBytes);
-    const Header& h = head.h;
-    if (h.height == 0)
+    if (head.h.height == 0)
         return layout;
-    layout.width = static_cast<std::int32_t>(h.width);
-    layout.height = static_cast<std::int32_t>(h.height);
-    layout.bitsPerPixel = h.bits;
-    layout.rle = h.IsRle();
-    layout.topDown = h.topDown;
-    layout.colorTable = std::move(head.table);
-    layout.masks = h.masks;
-    layout.dataStart = head.dataStart;
-    layout.dataBytes = PixelDataBytes(h, head.available);
-    return layout;
+    return LayoutOf(std::move(head));
 }
 
 void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t from,
@@ -329,6 +331,41 @@ void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t fr
                                  : 0;
     const std::size_t got = want != 0 ? source.ReadAt(layout.dataStart + from, dst, want) : 0;
     std::memset(dst + got, 0, n - got);
+}
+
+RowsHeld RowsHeldOf(const BmpLayout& layout) {
+    if (layout.rle || layout.height == 0)
+        return {layout.height, layout.height};
+    const std::uint64_t stride = RasterImage::StrideFor(layout.width, layout.bitsPerPixel);
+    const std::uint64_t used =
+        (std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel) + 7) / 8;
+    const std::uint64_t whole =
+        layout.dataBytes < used ? 0 : (layout.dataBytes - used) / stride + 1;
+    return {static_cast<std::int32_t>(std::min<std::uint64_t>(whole, std::uint64_t(layout.height))),
+            layout.height};
+}
+
+void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t first,
+                     std::int32_t count, std::uint8_t* rows) {
+    if (count <= 0)
+        return;
+    const std::size_t stride =
+        static_cast<std::size_t>(RasterImage::StrideFor(layout.width, layout.bitsPerPixel));
+    // The rows lie side by side in the file: top first when the file is top-down, else bottom
+    // first, to be turned over once read.
+    const std::int32_t lowest = layout.topDown ? first : StoredRow(layout, first + count - 1);
+    ReadPixelData(source, layout, std::uint64_t(lowest) * stride, rows,
+                  stride * std::size_t(count));
+    if (!layout.topDown)
+        for (std::int32_t i = 0, j = count - 1; i < j; ++i, --j)
+            std::swap_ranges(rows + std::size_t(i) * stride, rows + std::size_t(i + 1) * stride,
+                             rows + std::size_t(j) * stride);
+    // Row padding carries no pixels: keep it zero so equal pictures hold equal bytes.
+    const auto used = static_cast<std::size_t>(
+        (std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel) + 7) / 8);
+    if (used < stride)
+        for (std::int32_t i = 0; i < count; ++i)
+            std::memset(rows + std::size_t(i) * stride + used, 0, stride - used);
 }
 
 std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y) {

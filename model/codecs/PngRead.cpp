@@ -4,6 +4,7 @@
 #include "model/codecs/PngCodec.h"
 
 #include "model/codecs/ByteSource.h"
+#include "model/codecs/PngDataCheck.h"
 
 #include <spng.h>
 
@@ -152,7 +153,8 @@ public:
     const PngShape& Shape() const { return shape_; }
 
     // Decodes every scanline into buffer (shape.scanlineBytes long), in file order, and hands
-    // each to take(pass, row) with pass 0 for a picture without interlacing.
+    // each to take(pass, row) with pass 0 for a picture without interlacing; then reads the file
+    // to its end (FinishFile).
     template <typename Take> void Scanlines(std::uint8_t* buffer, Take take) {
         spng_ctx* ctx = ctx_.get();
         for (;;) {
@@ -163,12 +165,26 @@ public:
             if (result != 0 && result != SPNG_EOI)
                 Fail(true);
             take(info.pass, static_cast<std::int32_t>(info.row_num));
-            if (result == SPNG_EOI)
+            if (result == SPNG_EOI) {
+                FinishFile();
                 return;
+            }
         }
     }
 
 private:
+    // Past the last scanline: the chunks after it up to the end chunk, each with its CRC, then
+    // the compressed stream to its end and its checksum, which the library leaves unread.
+    void FinishFile() {
+        const int result = spng_decode_chunks(ctx_.get());
+        if (state_.failure)
+            std::rethrow_exception(state_.failure);
+        // Ending early is judged by where the file ends (CheckPngImageData).
+        if (result != 0 && !state_.ended)
+            ThrowNotValid();
+        CheckPngImageData(*state_.source);
+    }
+
     // A failure of the medium as the medium reported it; the data ending inside the image data
     // as the read error; anything else as a picture that is not valid.
     [[noreturn]] void Fail(bool inImageData) const {

@@ -31,9 +31,7 @@ void SendBands(ByteSource& file, const BmpLayout& layout, PictureRows::Sink& sin
         if (rows != band.Height())
             band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
                                layout.masks);
-        for (std::int32_t y = 0; y < rows; ++y)
-            ReadPixelData(file, layout, std::uint64_t(StoredRow(layout, first + y)) * band.Stride(),
-                          band.Row(y), band.Stride());
+        ReadPictureRows(file, layout, first, rows, band.Row(0));
         sink.Take(band, first, nullptr);
     }
     if (progress)
@@ -46,6 +44,7 @@ void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
     PictureFile file = OpenPictureFile(path_);
     if (DetectPictureFormat(file) == PictureFormat::Bmp) {
         const BmpLayout layout = ReadBmpLayout(file, true);
+        held_ = RowsHeldOf(layout);
         if (!layout.rle) {
             SendBands(file, layout, sink, progress);
             return;
@@ -54,6 +53,7 @@ void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
     // Neither run-length rows nor compressed ones can be entered in the middle: the whole picture.
     RasterImage picture;
     DecodePicture(file, picture);
+    held_ = {picture.Height(), picture.Height()};
     RasterRows(picture).SendTo(sink, nullptr);
 }
 

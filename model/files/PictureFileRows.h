@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/codecs/BmpCodec.h"
 #include "model/core/PictureRows.h"
 
 #include <string>
@@ -15,9 +16,12 @@ class PictureFileRows final : public PictureRows {
 public:
     explicit PictureFileRows(std::string path) : path_(std::move(path)) {}
     void SendTo(Sink& sink, Progress* progress) override;
+    // After SendTo: how many of its rows the file held (RowsHeldOf).
+    const RowsHeld& Held() const { return held_; }
 
 private:
     std::string path_;
+    RowsHeld held_;
 };
 
 } // namespace tidemoor

@@ -1,5 +1,6 @@
 #include "model/files/PictureImport.h"
 
+#include "model/codecs/BmpCodec.h"
 #include "model/codecs/ByteSource.h"
 #include "model/codecs/PictureFormat.h"
 #include "model/files/PictureFile.h"
@@ -42,10 +43,20 @@ private:
 } // namespace
 
 void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress) {
+    RowsHeld held;
+    ImportWaterImage(path, raster, progress, held);
+}
+
+void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress,
+                      RowsHeld& held) {
     raster = RasterImage{};
     ReadPictureFile(path, [&](ByteSource& source) {
         ReportingSource reporting(source, progress);
         DecodePicture(reporting, raster);
+        // The headers again, already checked: only an uncompressed BMP can be cut short.
+        held = DetectPictureFormat(source) == PictureFormat::Bmp && !raster.IsEmpty()
+                   ? RowsHeldOf(ReadBmpLayout(source, true))
+                   : RowsHeld{raster.Height(), raster.Height()};
     });
 }
 

@@ -24,6 +24,12 @@ void ImportWaterImage(const std::string& path, RasterImage& raster);
 // The same, reporting how much of the file has been read (maximum 100).
 void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress);
 
+// The same, telling also how many of its rows the file held (RowsHeldOf, BmpCodec.h): a BMP cut
+// short loads with the rows it lacks black.
+struct RowsHeld;
+void ImportWaterImage(const std::string& path, RasterImage& raster, Progress& progress,
+                      RowsHeld& held);
+
 // Opens the file at path as the import does, failing the same way, and hands it to read.
 void ReadPictureFile(const std::string& path, const std::function<void(ByteSource&)>& read);
 

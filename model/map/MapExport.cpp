@@ -357,12 +357,14 @@ void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
 }
 
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
-                             Progress* reading, Progress* writing) {
+                             Progress* reading, Progress* writing, RowsHeld* held) {
     PictureFileRows rows(input);
     RasterImage map;
     ExportMap(rows, output, format,
               [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); },
               {reading, writing});
+    if (held)
+        *held = rows.Held();
     return map;
 }
 

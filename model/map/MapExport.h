@@ -48,9 +48,11 @@ void ExportMap(RasterImage& raster, const std::string& path, MapFormat format = 
 // holding the whole picture first (run-length and PNG pictures excepted). Returns the map it
 // wrote (8 bits, map palette), for a look at what it holds. reading, when given, follows the rows
 // read and mapped; writing the bytes written.
+// held, when given, tells how many of its rows the input held (RowsHeldOf, BmpCodec.h).
+struct RowsHeld;
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output,
                              MapFormat format = MapFormat::Bmp, Progress* reading = nullptr,
-                             Progress* writing = nullptr);
+                             Progress* writing = nullptr, RowsHeld* held = nullptr);
 
 // The road's stages on their own.
 // The mapping step, in place.

@@ -1,10 +1,13 @@
 #include "BmpBuilder.h"
+#include "PngBuilder.h"
 #include "TempDir.h"
 
 #include "model/files/PictureImport.h"
+#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -362,6 +365,17 @@ TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
     WriteBytes(dir.File("bad.bmp"), Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40});
     WriteBytes(dir.File("short.bmp"), Bytes{'B', 'M', 0});
     WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));
+    const std::string relativeBad =
+        std::filesystem::relative(dir.File("bad.bmp"), std::filesystem::current_path()).string();
+    // A PNG whose end chunk has a wrong CRC, and one cut inside its last chunk: both used to
+    // convert.
+    const PngLayout layout{.width = 5, .height = 4};
+    Bytes png = EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
+                              return (x * 40 + y * 10 + std::uint32_t(c)) & 0xFF;
+                          }));
+    WriteBytes(dir.File("cut.png"), Bytes(png.begin(), png.end() - 2));
+    png.back() ^= 0x01;
+    WriteBytes(dir.File("damaged.png"), png);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -369,11 +383,22 @@ TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
     const std::vector<Case> cases{
         {{"convert", dir.File("missing.bmp"), dir.File("out.bmp")},
          "Cannot open file " + dir.File("missing.bmp") + ".\n"},
-        {{"convert", dir.File("bad.bmp"), dir.File("out.bmp")}, "Bitmap image is not valid.\n"},
-        {{"convert", dir.File("short.bmp"), dir.File("out.bmp")}, "Stream read error.\n"},
+        {{"convert", dir.File("bad.bmp"), dir.File("out.bmp")},
+         "tidemoor-map: " + dir.File("bad.bmp") + ": Bitmap image is not valid.\n"},
+        {{"convert", relativeBad, dir.File("out.bmp")},
+         "tidemoor-map: " + relativeBad + ": Bitmap image is not valid.\n"},
+        {{"convert", dir.File("short.bmp"), dir.File("out.bmp")},
+         "tidemoor-map: " + dir.File("short.bmp") + ": Stream read error.\n"},
+        {{"convert", dir.File("damaged.png"), dir.File("out.bmp")},
+         "tidemoor-map: " + dir.File("damaged.png") + ": Bitmap image is not valid.\n"},
+        {{"convert", dir.File("damaged.png"), dir.File("out.bmp"), "--blue-water"},
+         "tidemoor-map: " + dir.File("damaged.png") + ": Bitmap image is not valid.\n"},
+        {{"convert", dir.File("cut.png"), dir.File("out.bmp")},
+         "tidemoor-map: " + dir.File("cut.png") + ": Stream read error.\n"},
         {{"convert", dir.File("in.bmp"), dir.File("nowhere/out.bmp")},
          "Cannot create file " + dir.File("nowhere/out.bmp") + ".\n"},
-        {{"inspect", dir.File("bad.bmp")}, "Bitmap image is not valid.\n"},
+        {{"inspect", dir.File("bad.bmp")},
+         "tidemoor-map: " + dir.File("bad.bmp") + ": Bitmap image is not valid.\n"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunTool(dir, c.args);
@@ -492,9 +517,54 @@ TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
         for (const std::string& a : args)
             joined += a + " ";
         EXPECT_EQ(o.exitCode, 2) << joined;
-        EXPECT_NE(o.err.find("usage: tidemoor-map"), std::string::npos) << joined;
+        // One line that says what is wrong and points to the help, not the help itself.
+        EXPECT_EQ(o.err.rfind("tidemoor-map: ", 0), 0u) << o.err;
+        const std::string pointer = "; see tidemoor-map --help\n";
+        ASSERT_GT(o.err.size(), pointer.size()) << joined;
+        EXPECT_EQ(o.err.substr(o.err.size() - pointer.size()), pointer) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(o.err.find("usage:"), std::string::npos) << o.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << joined;
     }
+}
+
+// A BMP that ends before its rows do still converts, the rows it lacks black, and the tool says
+// how many whole rows the file held (in its own order), with or without steps.
+TEST(TidemoorMap, ACutBmpConvertsAndIsReported) {
+    TempDir dir;
+    const Bytes whole = WaterPicture(5, 6); // rows of 16 bytes, 15 of them pixels
+    const std::size_t pixelsStart = whole.size() - 6 * 16;
+    struct Case {
+        std::size_t rowBytes; // of the pixel data kept
+        std::string told;
+    };
+    const std::vector<Case> cases{
+        {6 * 16, ""},
+        {5 * 16 + 15, ""}, // only the last row's padding is missing
+        {5 * 16 + 12, "the file ends after row 5 of 6; the rest is black."},
+        {2 * 16, "the file ends after row 2 of 6; the rest is black."},
+        {0, "the file ends after row 0 of 6; the rest is black."},
+    };
+    const TColor black = MapPaletteCopy(RasterImage(1, 1, 24)).ReadPixel(0, 0);
+    for (const Case& c : cases)
+        for (const bool steps : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.rowBytes) + (steps ? " with a step" : ""));
+            const std::string in = dir.File("coast.bmp"), out = dir.File("map.bmp");
+            WriteBytes(in, Bytes(whole.begin(), whole.begin() + long(pixelsStart + c.rowBytes)));
+            std::vector<std::string> args{"convert", in, out};
+            if (steps)
+                args.push_back("--erase-last");
+            const Outcome o = RunTool(dir, args);
+            EXPECT_EQ(o.exitCode, 0);
+            EXPECT_EQ(o.err, c.told.empty() ? "" : "tidemoor-map: " + in + ": " + c.told + "\n");
+            const RasterImage map = Load(out);
+            ASSERT_EQ(map.Height(), 6);
+            // Stored bottom-up: the pixels the file lacks are at the top, mapped from black; the
+            // last pixel of a row is whole when the row's pixel bytes are.
+            for (std::int32_t y = 0; y < 6; ++y)
+                EXPECT_EQ(map.ReadPixel(4, y) == black, std::size_t(5 - y) * 16 + 15 > c.rowBytes)
+                    << y;
+        }
 }
 
 TEST(TidemoorMap, ConvertsAndInspectsSuiteImages) {

@@ -144,8 +144,8 @@ TEST(PngRead, EveryColourTypeBitDepthAndInterlacing) {
 
 // A small picture of noisy pixels cut at every length: nothing before the signature is PNG (a
 // short file fails as the BMP reader fails it), a cut before the image data is not valid, a cut
-// inside it is the read error, and once the image data is whole the picture reads in full, with or
-// without its end chunk.
+// inside it, its CRC or the end chunk is the read error, and a file that ends right after the
+// image data's last chunk, or whole, reads in full.
 TEST(PngRead, CutAtEveryLength) {
     struct Case {
         const char* name;
@@ -187,7 +187,7 @@ TEST(PngRead, CutAtEveryLength) {
             WriteBytes(path, Bytes(file.begin(), file.begin() + long(length)));
             RasterImage raster(1, 1, 24);
             const std::optional<ErrorKind> kind = ImportKind(path, raster);
-            if (length == 0 || length >= imageEnd) {
+            if (length == 0 || length == imageEnd + 4 || length == file.size()) {
                 ASSERT_EQ(kind, std::nullopt);
                 ASSERT_EQ(raster, length == 0 ? RasterImage{} : whole);
                 continue;
@@ -238,6 +238,74 @@ TEST(PngRead, DamagedFilesAreNotValid) {
             EXPECT_EQ(e.Message(), "Bitmap image is not valid");
         }
         EXPECT_TRUE(raster.IsEmpty());
+    }
+}
+
+// Every check the file carries is made, the last ones too: each chunk's CRC (the end chunk's
+// among them), the compressed stream's own checksum whether it lies in the image data's only chunk
+// or in a last chunk of its own, and a cut anywhere in the image data's last chunk or the end
+// chunk. The import and the preview refuse alike.
+TEST(PngRead, EveryDamageIsRefused) {
+    const PngLayout layout{.width = 23, .height = 19};
+    std::uint32_t state = 99;
+    const Bytes encoded =
+        EncodePng(layout, PngImage(layout, [&](std::uint32_t, std::uint32_t, int) {
+                      state = state * 1664525u + 1013904223u;
+                      return state >> 24;
+                  }));
+    const RasterImage whole = Decode(encoded);
+    struct Case {
+        std::string name;
+        Bytes file;
+        std::optional<ErrorKind> kind;
+    };
+    std::vector<Case> cases;
+    auto wrongChecksum = [](Bytes& stream) { stream.back() ^= 0x01; };
+    for (std::size_t last : {std::size_t(0), std::size_t(3), std::size_t(7)}) {
+        const std::string split =
+            last ? " (data ending in a chunk of " + std::to_string(last) + " bytes)"
+                 : " (one data chunk)";
+        const Bytes good = RechunkPng(encoded, last);
+        cases.push_back({"whole" + split, good, std::nullopt});
+        cases.push_back({"zlib checksum" + split, RechunkPng(encoded, last, wrongChecksum),
+                         ErrorKind::NotValid});
+        const std::vector<PngChunk> chunks = PngChunks(good);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            Bytes bad = good;
+            bad[chunks[i].dataEnd + 3] ^= 0x10;
+            cases.push_back({"CRC of chunk " + std::to_string(i) + " " + chunks[i].type + split,
+                             bad, ErrorKind::NotValid});
+        }
+        // Cut at every byte of the last data chunk and of the end chunk: before the image data
+        // (in the only data chunk's header) not valid, inside it the read error; whole without
+        // the end chunk read.
+        const std::size_t lastStart = chunks[chunks.size() - 2].dataStart - 8;
+        for (std::size_t length = lastStart + 1; length < good.size(); ++length) {
+            std::optional<ErrorKind> kind = ErrorKind::ReadError;
+            if (length == good.size() - 12)
+                kind = std::nullopt;
+            else if (length < chunks[1].dataStart)
+                kind = ErrorKind::NotValid;
+            cases.push_back(
+                {"cut at " + std::to_string(length) + " of " + std::to_string(good.size()) + split,
+                 Bytes(good.begin(), good.begin() + long(length)), kind});
+        }
+    }
+    TempDir dir;
+    const std::string path = dir.File("damaged.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        RasterImage raster(1, 1, 24);
+        ASSERT_EQ(ImportKind(path, raster), c.kind);
+        EXPECT_EQ(raster, c.kind ? RasterImage{} : whole);
+        std::optional<ErrorKind> previewKind;
+        try {
+            PreviewPictureFile(path, 64);
+        } catch (const Exception& e) {
+            previewKind = e.Kind();
+        }
+        EXPECT_EQ(previewKind, c.kind);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/core/Color.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -181,6 +182,55 @@ inline std::vector<PngChunk> PngChunks(const std::vector<std::uint8_t>& file) {
         at += 12 + length;
     }
     return chunks;
+}
+
+// A chunk of the given type and data, with its length and a right CRC.
+inline std::vector<std::uint8_t> PngChunkBytes(const std::string& type,
+                                               const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> out;
+    auto put32 = [&out](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(std::uint8_t(v >> shift));
+    };
+    put32(std::uint32_t(data.size()));
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    put32(std::uint32_t(crc32(crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4), data.data(),
+                              uInt(data.size()))));
+    return out;
+}
+
+// The same PNG with its compressed image data (through change, when given) stored again as two
+// image data chunks, the second holding the stream's last lastBytes bytes (one chunk when 0),
+// every CRC right.
+template <typename Change = void (*)(std::vector<std::uint8_t>&)>
+std::vector<std::uint8_t> RechunkPng(
+    const std::vector<std::uint8_t>& file, std::size_t lastBytes,
+    Change change = [](std::vector<std::uint8_t>&) {}) {
+    std::vector<std::uint8_t> stream, out(file.begin(), file.begin() + 8), after;
+    bool seen = false;
+    for (const PngChunk& chunk : PngChunks(file)) {
+        const auto begin = file.begin() + long(chunk.dataStart) - 8;
+        const auto end = file.begin() + long(chunk.dataEnd) + 4;
+        if (chunk.type == "IDAT") {
+            stream.insert(stream.end(), file.begin() + long(chunk.dataStart),
+                          file.begin() + long(chunk.dataEnd));
+            seen = true;
+        } else {
+            (seen ? after : out).insert((seen ? after : out).end(), begin, end);
+        }
+    }
+    change(stream);
+    const std::size_t split = stream.size() - std::min(lastBytes, stream.size());
+    for (const auto& part :
+         {std::vector<std::uint8_t>(stream.begin(), stream.begin() + long(split)),
+          std::vector<std::uint8_t>(stream.begin() + long(split), stream.end())})
+        if (!part.empty()) {
+            const std::vector<std::uint8_t> chunk = PngChunkBytes("IDAT", part);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
 }
 
 } // namespace tidemoor::testing

@@ -4,6 +4,7 @@
 #include "MapSurvey.h"
 #include "StepParser.h"
 
+#include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
 #include "model/editing/BlueWater.h"
@@ -53,17 +54,38 @@ JSON object. convert warns on stderr when the map it wrote holds stray markers.
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
 
+// One line: what is wrong and where the help is.
 int Usage(const std::string& problem) {
-    if (!problem.empty())
-        std::cerr << "tidemoor-map: " << problem << "\n";
-    std::cerr << kUsage;
+    std::cerr << "tidemoor-map: " << problem << "; see tidemoor-map --help\n";
     return 2;
 }
 
-// The message as the editor's error box shows it.
-int Failure(const std::string& message) {
+// The files a command reads and writes, as its arguments give them: a failure whose text names
+// no file is told with the one it is about.
+struct Subject {
+    std::string input;
+    std::string output;
+};
+
+// The message as the editor's error box shows it, after the file it is about when the message
+// itself names none ("tidemoor-map: maps/coast.png: Bitmap image is not valid.").
+int Failure(const std::string& message, const std::string& file = {}) {
+    if (!file.empty())
+        std::cerr << "tidemoor-map: " << file << ": ";
     std::cerr << WithErrorPeriod(message) << "\n";
     return 1;
+}
+
+int Failure(const Exception& e, const Subject& subject) {
+    switch (e.Kind()) {
+    case ErrorKind::CannotOpen:
+    case ErrorKind::CannotCreate:
+        return Failure(e.Message()); // the text holds the path
+    case ErrorKind::WriteError:
+        return Failure(e.Message(), subject.output);
+    default:
+        return Failure(e.Message(), subject.input);
+    }
 }
 
 // A long step's progress as one terminal line on stderr ("tidemoor-map: mapping  42%"), redrawn
@@ -180,7 +202,14 @@ void Apply(const Step& step, RasterImage& raster, PlacementState& state, bool sh
     }
 }
 
-int Convert(const std::vector<std::string>& args) {
+// A BMP that ends before its rows do converts with the rest black; the user is told.
+void TellOfCutRows(const std::string& input, const RowsHeld& held) {
+    if (held.CutShort())
+        std::cerr << "tidemoor-map: " << input << ": the file ends after row " << held.held
+                  << " of " << held.height << "; the rest is black.\n";
+}
+
+int Convert(const std::vector<std::string>& args, Subject& subject) {
     if (args.size() < 2)
         return Usage("convert needs INPUT and OUTPUT");
     if (args[0].empty() || args[1].empty())
@@ -204,6 +233,7 @@ int Convert(const std::vector<std::string>& args) {
         steps.push_back(*step);
         i += usedArgument ? 1 : 0;
     }
+    subject = {args[0], args[1]};
     // What an interrupted run left in the output's folder is tidied; a copy of old bytes that
     // cannot be put back stays, and the user is told where.
     for (const KeptBackup& kept : TidyAfterInterruptedWrites(FullPath(args[1])))
@@ -213,15 +243,18 @@ int Convert(const std::vector<std::string>& args) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.
         StepProgress reading(showProgress, "reading and mapping");
         StepProgress writing(showProgress, "writing");
-        WarnOfStrayMarkers(ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format,
-                                            reading.Pointer(), writing.Pointer()),
-                           false);
+        RowsHeld held;
+        const RasterImage map = ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format,
+                                                 reading.Pointer(), writing.Pointer(), &held);
+        TellOfCutRows(args[0], held);
+        WarnOfStrayMarkers(map, false);
         return 0;
     }
     RasterImage raster;
+    RowsHeld held;
     {
         StepProgress reading(showProgress, "reading");
-        ImportWaterImage(FullPath(args[0]), raster, reading.Get());
+        ImportWaterImage(FullPath(args[0]), raster, reading.Get(), held);
     }
     PlacementState state;
     for (const Step& step : steps)
@@ -234,11 +267,12 @@ int Convert(const std::vector<std::string>& args) {
     const bool blueWaterGiven = std::any_of(steps.begin(), steps.end(), [](const Step& step) {
         return std::holds_alternative<BlueWater>(step);
     });
+    TellOfCutRows(args[0], held);
     WarnOfStrayMarkers(raster, blueWaterGiven);
     return 0;
 }
 
-int Inspect(const std::vector<std::string>& args) {
+int Inspect(const std::vector<std::string>& args, Subject& subject) {
     bool json = false, all = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         bool& option = args[i] == "--json" ? json : all;
@@ -250,6 +284,7 @@ int Inspect(const std::vector<std::string>& args) {
         return Usage("inspect takes MAP and optionally --json and --all");
     if (args[0].empty())
         return Usage("MAP must not be empty");
+    subject.input = args[0];
     RasterImage raster;
     ImportWaterImage(FullPath(args[0]), raster);
     const MapSurvey survey = Survey(raster);
@@ -258,10 +293,10 @@ int Inspect(const std::vector<std::string>& args) {
     return std::cout ? 0 : Failure("Stream write error");
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, Subject& subject) {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty())
-        return Usage("");
+        return Usage("no command given");
     const std::string& command = all[0];
     const std::vector<std::string> rest(all.begin() + 1, all.end());
     if (command == "--help" || command == "-h") {
@@ -273,22 +308,23 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (command == "convert")
-        return Convert(rest);
+        return Convert(rest, subject);
     if (command == "inspect")
-        return Inspect(rest);
+        return Inspect(rest, subject);
     return Usage("unknown command " + command);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    Subject subject;
     try {
-        return Run(argc, argv);
+        return Run(argc, argv, subject);
     } catch (const tidemoor::Exception& e) {
-        return Failure(e.Message());
+        return Failure(e, subject);
     } catch (const std::bad_alloc&) {
-        return Failure("Out of memory");
+        return Failure("Out of memory", subject.input);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Failure(e.what(), subject.input);
     }
 }

@@ -56,7 +56,7 @@ Fields ToFields(const WriteRecord& r) {
             r.name.size()};
 }
 
-// Runs call(at, pointer, left) until all n bytes at offset at are through, retrying after a
+// Runs call(pointer, left, offset) until all n bytes at offset at are through, retrying after a
 // signal; false when the call fails or gets nowhere (the end of the file for a read).
 template <typename Bytes, typename Call>
 bool WholeAt(Bytes* data, std::size_t n, std::uint64_t at, Call call) {

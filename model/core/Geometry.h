@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tidemoor {
@@ -23,6 +24,24 @@ struct Segment {
     Point start;
     Point end;
     friend bool operator==(const Segment&, const Segment&) = default;
+};
+
+// The pixels a rectangle covers, inclusive of left/top and exclusive of right/bottom.
+struct PixelBox {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    // Grows to hold count pixels of row y from x on.
+    void Add(std::int32_t x, std::int32_t y, std::int32_t count = 1) {
+        if (IsEmpty()) {
+            *this = {x, y, x + count, y + 1};
+            return;
+        }
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + count);
+        bottom = std::max(bottom, y + 1);
+    }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
 } // namespace tidemoor

@@ -162,17 +162,6 @@ void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direc
 
 } // namespace
 
-void PixelBox::Add(std::int32_t x, std::int32_t y, std::int32_t count) {
-    if (IsEmpty()) {
-        *this = {x, y, x + count, y + 1};
-        return;
-    }
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x + count);
-    bottom = std::max(bottom, y + 1);
-}
-
 PathChange::PathChange(const RasterImage& raster, Segment path) : path_(path) {
     ForEachPathPixel(raster, path_, [&](std::int32_t x, std::int32_t y) {
         before_.push_back(raster.ReadRaw(x, y));

@@ -16,14 +16,6 @@ namespace tidemoor {
 // a path, named by its segment, with each of its pixels' bits before and after; and runs along a
 // row of pixels that all became one stored value, with their bits before.
 
-// The pixels a rectangle covers, inclusive of left/top and exclusive of right/bottom.
-struct PixelBox {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    void Add(std::int32_t x, std::int32_t y, std::int32_t count = 1);
-    friend bool operator==(const PixelBox&, const PixelBox&) = default;
-};
-
 // A wave's path or its removal: the pixels of the segment as DrawSegment draws them, and its
 // start pixel (the marker, drawn even when the segment has no pixel). Made before the edit, it
 // keeps the pixels' bits; Finish, after the edit, appends their bits before and after.

@@ -6,6 +6,7 @@
 #include "model/core/LittleEndian.h"
 #include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
+#include "model/map/ColorMapper.h"
 #include "model/map/HalftonePalette.h"
 #include "model/map/MapPalette.h"
 
@@ -20,65 +21,6 @@
 namespace tidemoor {
 
 namespace {
-
-// The map index of a colour: first the reduction to our halftone palette, then the nearest map
-// palette entry of that halftone colour. The second step depends on the halftone index alone.
-class ColorMapper {
-public:
-    explicit ColorMapper(const MapPaletteTable& map) : map_(map) {
-        const HalftoneTable& halftone = HalftonePalette();
-        for (std::size_t i = 0; i < halftone.size(); ++i)
-            fromHalftone_[i] = MapIndexOf(halftone[i]);
-    }
-    // Nearest map entry to c itself (an 8-bit raster skips the reduction).
-    std::uint8_t MapIndexOf(TColor c) const {
-        return static_cast<std::uint8_t>(NearestColorIndex(map_.data(), map_.size(), c));
-    }
-    std::uint8_t Reduced(TColor c) const { return fromHalftone_[NearestHalftoneIndex(c)]; }
-
-    // A picture made 24-bit from an indexed one maps the colours of that one's table as the
-    // indexed picture would have (an 8-bit one straight onto the map, a 1- or 4-bit one through
-    // the reduction); the colours an edit wrote since, which that table lacked, map by their own.
-    void TakeOrigin(const IndexedOrigin& origin) {
-        for (TColor c : origin.table)
-            fromOrigin_.emplace_back(c, origin.bitsPerPixel == 8 ? MapIndexOf(c) : Reduced(c));
-        std::sort(fromOrigin_.begin(), fromOrigin_.end());
-    }
-    std::uint8_t OfDirect(TColor c) const {
-        const auto found = std::lower_bound(fromOrigin_.begin(), fromOrigin_.end(),
-                                            std::pair<TColor, std::uint8_t>(c, 0));
-        return found != fromOrigin_.end() && found->first == c ? found->second : Reduced(c);
-    }
-
-private:
-    const MapPaletteTable& map_;
-    std::vector<std::pair<TColor, std::uint8_t>> fromOrigin_;
-    std::array<std::uint8_t, 256> fromHalftone_{};
-};
-
-// Remembers the map index of colours seen lately, in a direct-mapped table of 256 KiB that stays
-// in the processor's cache. A cell for every 24-bit colour (16 MiB) remembers more, but on a
-// scanned map nearly every new water colour then costs a miss to main memory, several times the
-// search it saves: that miss was most of the conversion's time.
-class ColorCache {
-public:
-    template <typename Compute> std::uint8_t Get(std::uint32_t color, Compute compute) {
-        Slot& slot = slots_[(color * 0x9E3779B1u) >> (32 - kSlotBits)];
-        if (slot.color != color) {
-            slot.color = color;
-            slot.index = compute();
-        }
-        return slot.index;
-    }
-
-private:
-    static constexpr int kSlotBits = 15;
-    struct Slot {
-        std::uint32_t color = 0xFFFFFFFF; // no colour
-        std::uint8_t index = 0;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t(1) << kSlotBits);
-};
 
 // Each channel of a 32-bit pixel held as a whole byte (the default and its reorderings): the
 // byte's position, or -1.

@@ -62,6 +62,10 @@ void EditHistory::Add(std::shared_ptr<const EditRecord> record) {
     stack_.push(command);
 }
 
+const EditRecord& EditHistory::RecordAt(int index) const {
+    return *CommandAt(stack_, index).Record();
+}
+
 void EditHistory::Clear() {
     stack_.clear();
     memory_ = 0;

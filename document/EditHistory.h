@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tidemoor::document {
@@ -22,6 +23,13 @@ struct WaveMemory {
     friend bool operator==(const WaveMemory&, const WaveMemory&) = default;
 };
 
+// The wave a step drew: its path (marker at the start), its direction and its drawn length.
+struct PlacedWave {
+    Segment path;
+    int direction = 0;
+    int length = 1;
+};
+
 // One edit of the working picture as the history keeps it: the records of the pixels it changed
 // (in memory or, when big, in a temporary file) and the wave memory on either side. It names no
 // picture: it applies to whichever one the document is working on.
@@ -31,6 +39,8 @@ struct EditRecord {
     PixelBox box;
     WaveMemory before;
     WaveMemory after;
+    // Set on the step of a wave.
+    std::optional<PlacedWave> wave;
 };
 
 // The undo history of one working picture, on a QUndoStack. QUndoStack limits only the number of
@@ -60,6 +70,9 @@ public:
     // Adds a finished step (already applied to the picture); steps that could be redone are
     // dropped, then the oldest ones until the history is within its budget again.
     void Push(EditRecord record);
+    // The steps on the stack, oldest first; those below Stack().index() are done.
+    int Count() const { return stack_.count(); }
+    const EditRecord& RecordAt(int index) const;
     // A new history: nothing to undo or redo.
     void Clear();
 

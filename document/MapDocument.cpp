@@ -3,14 +3,20 @@
 #include "document/WaveSettings.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/DrawSegment.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
+#include "model/map/FoundWave.h"
 #include "model/map/MapExport.h"
+#include "model/map/StrayMarkers.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,13 +62,17 @@ private:
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     : QObject(parent), viewSize_(initialViewSize),
       history_(
-          [this](const EditRecord& step, ChangeDirection direction) { Replay(step, direction); }) {}
+          [this](const EditRecord& step, ChangeDirection direction) { Replay(step, direction); }) {
+    connect(this, &MapDocument::pixelsChanged, &waves_, &WaveList::PixelsChanged);
+    connect(this, &MapDocument::pictureReplaced, &waves_, &WaveList::PictureReplaced);
+    connect(&history_.Stack(), &QUndoStack::indexChanged, &waves_, &WaveList::HistoryMoved);
+}
 
 MapDocument::~MapDocument() = default;
 
 template <typename Change>
 void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
-                       Change&& change) {
+                       std::optional<PlacedWave> wave, Change&& change) {
     // The edit works in place: while the view shares the picture it sees the change at once, and
     // the refresh below is all it needs anyway.
     const bool shared = shownPicture_ == workBitmap_;
@@ -84,7 +94,7 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     const PixelBox touched = std::forward<Change>(change)(*workBitmap_, step);
     if (std::unique_ptr<StepStore> changes = step.Finish())
         history_.Push({text, std::move(changes), touched, before,
-                       WaveMemory{placement_.LastWave, canEraseAfter}});
+                       WaveMemory{placement_.LastWave, canEraseAfter}, wave});
     else
         history_.Clear();
     if (shared && !promoted)
@@ -142,6 +152,7 @@ WaveMemory MapDocument::CurrentWaveMemory() const {
 void MapDocument::RefreshView() {
     shownPicture_ = workBitmap_;
     emit pictureReplaced();
+    emit editableChanged();
 }
 
 void MapDocument::SetCanEraseLastWave(bool enabled) {
@@ -183,11 +194,13 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
     RasterRows picture(*workBitmap_);
     ExportMap(picture, path, format, [this](RasterImage&& map) -> RasterImage& {
         workBitmap_ = std::make_shared<RasterImage>(std::move(map));
+        emit editableChanged();
         return *workBitmap_;
     });
     // Only the working picture ends here.
     workBitmap_.reset();
     SetCanEraseLastWave(false);
+    emit editableChanged();
     return true;
 }
 
@@ -219,7 +232,12 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     ClickOutcome outcome = ClickOutcome::Nothing;
     if (workBitmap_ && plan) {
         const TColor colors[] = {clRed, plan->marker};
-        Edit(tr("Wave"), true, colors, [&](RasterImage& raster, StepWriter& step) {
+        const std::int64_t steps =
+            std::max(std::abs(std::int64_t(plan->path.end.x) - plan->path.start.x),
+                     std::abs(std::int64_t(plan->path.end.y) - plan->path.start.y));
+        const PlacedWave wave{plan->path, direction,
+                              static_cast<int>(std::clamp<std::int64_t>(steps, 1, INT32_MAX))};
+        Edit(tr("Wave"), true, colors, wave, [&](RasterImage& raster, StepWriter& step) {
             const PathChange change(raster, plan->path);
             CompleteWave(raster, placement_, *plan);
             step.Write([&](StepStore& store) { change.Finish(raster, store); });
@@ -241,18 +259,19 @@ bool MapDocument::BlueWater(Progress& progress) {
     if (!workBitmap_)
         return false;
     const std::vector<TColor> colors = BlueWaterColors(*workBitmap_);
-    Edit(tr("Blue Water"), canEraseLastWave_, colors, [&](RasterImage& raster, StepWriter& step) {
-        if (step.Store() == nullptr) {
-            ApplyBlueWater(raster, progress);
-            return PixelBox{0, 0, raster.Width(), raster.Height()};
-        }
-        RunRecorder recorder(raster, *step.Store());
-        ApplyBlueWater(raster, progress, &recorder);
-        if (!recorder.Failed())
-            return recorder.Box();
-        step.Fail();
-        return PixelBox{0, 0, raster.Width(), raster.Height()};
-    });
+    Edit(tr("Blue Water"), canEraseLastWave_, colors, std::nullopt,
+         [&](RasterImage& raster, StepWriter& step) {
+             if (step.Store() == nullptr) {
+                 ApplyBlueWater(raster, progress);
+                 return PixelBox{0, 0, raster.Width(), raster.Height()};
+             }
+             RunRecorder recorder(raster, *step.Store());
+             ApplyBlueWater(raster, progress, &recorder);
+             if (!recorder.Failed())
+                 return recorder.Box();
+             step.Fail();
+             return PixelBox{0, 0, raster.Width(), raster.Height()};
+         });
     return true;
 }
 
@@ -262,12 +281,13 @@ MapDocument::EraseOutcome MapDocument::EraseLastWave() {
     if (!workBitmap_)
         return EraseOutcome::NoWorkingPicture;
     const TColor colors[] = {clBlue};
-    Edit(tr("Delete Last Wave"), false, colors, [&](RasterImage& raster, StepWriter& step) {
-        const PathChange change(raster, placement_.LastWave);
-        tidemoor::EraseLastWave(raster, placement_);
-        step.Write([&](StepStore& store) { change.Finish(raster, store); });
-        return change.Box();
-    });
+    Edit(tr("Delete Last Wave"), false, colors, std::nullopt,
+         [&](RasterImage& raster, StepWriter& step) {
+             const PathChange change(raster, placement_.LastWave);
+             tidemoor::EraseLastWave(raster, placement_);
+             step.Write([&](StepStore& store) { change.Finish(raster, store); });
+             return change.Box();
+         });
     SetCanEraseLastWave(false);
     return EraseOutcome::Erased;
 }
@@ -293,6 +313,149 @@ void MapDocument::ZoomOut() {
     if (taken != workBitmap_)
         history_.Clear();
     workBitmap_ = std::move(taken);
+    emit editableChanged();
+}
+
+std::optional<PlacedWave> MapDocument::PlacedWaveAt(Point marker, int direction) const {
+    for (int i = history_.Stack().index() - 1; i >= 0; --i) {
+        const std::optional<PlacedWave>& wave = history_.RecordAt(i).wave;
+        if (wave && wave->path.start == marker)
+            return wave->direction == direction ? wave : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::uint64_t PixelKey(std::int32_t x, std::int32_t y) {
+    return (std::uint64_t(std::uint32_t(y)) << 32) | std::uint32_t(x);
+}
+
+bool Overlap(const PixelBox& a, const PixelBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+void Join(PixelBox& into, const PixelBox& box) {
+    if (box.IsEmpty())
+        return;
+    into.Add(box.left, box.top, box.right - box.left);
+    into.Add(box.left, box.bottom - 1, box.right - box.left);
+}
+
+// A stored value recorded on the picture in another format, as the picture stores it now: an
+// indexed picture's index becomes its table colour once the picture was made 24-bit. None when
+// the value cannot be carried over.
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
+    if (bits == raster.BitsPerPixel())
+        return value;
+    const IndexedOrigin* origin = raster.Origin();
+    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
+        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
+    if (!CanRemoveWaves())
+        return 0;
+    // What each marker is: a wave a done step drew (that step's position), or one found.
+    struct Removal {
+        Point at;
+        const WaveDirection* direction;
+        int step; // -1: found
+    };
+    std::vector<Removal> removals;
+    {
+        const PixelMapIndex map(*workBitmap_);
+        for (Point at : markers) {
+            if (!workBitmap_->Contains(at.x, at.y))
+                continue;
+            const WaveDirection* d = DirectionOfMapIndex(map.At(*workBitmap_, at.x, at.y));
+            if (d == nullptr || std::any_of(removals.begin(), removals.end(),
+                                            [&](const Removal& r) { return r.at == at; }))
+                continue;
+            int step = -1;
+            for (int i = history_.Stack().index() - 1; i >= 0 && step < 0; --i) {
+                const std::optional<PlacedWave>& wave = history_.RecordAt(i).wave;
+                if (wave && wave->path.start == at)
+                    step = wave->direction == d->index ? i : -2;
+            }
+            removals.push_back({at, d, std::max(step, -1)});
+        }
+    }
+    if (removals.empty())
+        return 0;
+    // Placed waves first, the latest step first, so that crossing waves removed together each
+    // get back what was there before them.
+    std::stable_sort(removals.begin(), removals.end(),
+                     [](const Removal& a, const Removal& b) { return a.step > b.step; });
+    const bool anyFound = removals.back().step < 0;
+    const bool lastWaveGoes = std::any_of(removals.begin(), removals.end(), [&](const Removal& r) {
+        return r.at == placement_.LastWave.start;
+    });
+    const int done = history_.Stack().index();
+    std::vector<TColor> colors;
+    if (anyFound)
+        colors.push_back(clBlue);
+    // What each placed wave's pixels held before it, except those a later step wrote (unless that
+    // one goes too): read before anything changes, so a history that cannot be read back refuses
+    // the removal whole.
+    struct Restore {
+        int bits = 24;
+        std::unordered_map<std::uint64_t, std::uint32_t> before;
+    };
+    std::vector<Restore> restores(removals.size());
+    for (std::size_t k = 0; k < removals.size() && removals[k].step >= 0; ++k) {
+        const EditRecord& drawn = history_.RecordAt(removals[k].step);
+        Restore& restore = restores[k];
+        restore.bits = ForEachRecordedPixel(*drawn.changes, [&](const RecordedPixel& p) {
+            restore.before.emplace(PixelKey(p.x, p.y), p.before);
+        });
+        for (int later = removals[k].step + 1; later < done; ++later) {
+            const EditRecord& record = history_.RecordAt(later);
+            const bool goesToo = std::any_of(removals.begin(), removals.end(),
+                                             [&](const Removal& r) { return r.step == later; });
+            if (goesToo || !Overlap(record.box, drawn.box))
+                continue;
+            ForEachRecordedPixel(*record.changes, [&](const RecordedPixel& p) {
+                restore.before.erase(PixelKey(p.x, p.y));
+            });
+        }
+    }
+    const QString text = removals.size() == 1 ? tr("Remove Wave") : tr("Remove Waves");
+    Edit(text, canEraseLastWave_ && !lastWaveGoes, colors, std::nullopt,
+         [&](RasterImage& raster, StepWriter& step) {
+             PixelBox touched;
+             for (std::size_t k = 0; k < removals.size(); ++k) {
+                 const Removal& removal = removals[k];
+                 Segment path;
+                 if (removal.step >= 0) {
+                     path = history_.RecordAt(removal.step).wave->path;
+                 } else {
+                     const PixelMapIndex map(raster);
+                     const int length =
+                         FoundWaveLength(raster, map, removal.at, *removal.direction);
+                     path = FoundWavePath(removal.at, *removal.direction, length);
+                 }
+                 const PathChange change(raster, path);
+                 if (removal.step >= 0) {
+                     for (const auto& [key, value] : restores[k].before)
+                         if (const std::optional<std::uint32_t> carried =
+                                 CarriedOver(value, restores[k].bits, raster))
+                             raster.WriteRaw(std::int32_t(std::uint32_t(key)),
+                                             std::int32_t(key >> 32), *carried);
+                 } else {
+                     DrawSegment(raster, path.start, path.end, clBlue);
+                 }
+                 step.Write([&](StepStore& store) { change.Finish(raster, store); });
+                 Join(touched, change.Box());
+             }
+             return touched;
+         });
+    if (lastWaveGoes)
+        SetCanEraseLastWave(false);
+    return removals.size();
 }
 
 std::optional<MapCounts> MapDocument::CheckMap() const {

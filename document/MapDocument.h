@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/EditHistory.h"
+#include "document/WaveList.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/WavePlacement.h"
@@ -89,6 +90,20 @@ public:
     // Paints the last wave over in water blue, once.
     EraseOutcome EraseLastWave();
 
+    // The waves of the shown picture (the Waves window, the arrows over the view).
+    WaveList& Waves() { return waves_; }
+    // Whether waves may be removed: the working picture is the one shown.
+    bool CanRemoveWaves() const { return workBitmap_ && workBitmap_ == shownPicture_; }
+    // Removes the waves whose markers are at these pixels as one step ("Remove Wave", "Remove
+    // Waves"); pixels that hold no marker are passed over. A wave a done step of the history
+    // drew gets back what its pixels held before it, except where a later step wrote them; any
+    // other wave is painted over in water blue, its marker and its run of path red (FoundWave.h).
+    // Returns how many waves it removed.
+    std::size_t RemoveWaves(std::span<const Point> markers);
+    // The wave a done step of the history drew with its marker at marker in this direction, the
+    // latest one if several did; none when no done step did.
+    std::optional<PlacedWave> PlacedWaveAt(Point marker, int direction) const;
+
     // "+" and "-": the view steps by a tenth; the last step out restores the imported size and
     // takes the working picture back from the view's.
     void ZoomIn();
@@ -109,6 +124,8 @@ signals:
     void zoomChanged(int level);
     void viewSizeChanged(QSize size);
     void canEraseLastWaveChanged(bool enabled);
+    // CanRemoveWaves() may have changed.
+    void editableChanged();
     // An undo or redo could not read its step back (a failing disk under the temporary file):
     // the history is gone, the picture shows what was put back before the failure.
     void historyFailed(const QString& message);
@@ -122,9 +139,10 @@ private:
     // caller says so right after).
     class StepWriter;
     // colors: what the edit writes (see IndexedPromotion).
+    // wave: the wave the step draws, if it draws one.
     template <typename Change>
     void Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
-              Change&& change);
+              std::optional<PlacedWave> wave, Change&& change);
     // Puts a step back or forward (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);
@@ -143,6 +161,7 @@ private:
     // An undo or redo failed part way; the history goes as soon as the stack lets it.
     bool historyBroken_ = false;
     EditHistory history_;
+    WaveList waves_{*this};
 
 public:
     // Water Image -> Check Map: the counts of the map an export would write now, or nothing when

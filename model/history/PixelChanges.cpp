@@ -97,31 +97,49 @@ void ForEachChangedRun(const std::uint8_t* before, const std::uint8_t* after, st
     }
 }
 
-// The pixels of a path in the order both sides walk them: the segment's, then its start.
+// The pixels of a path in a width x height picture, in the order both sides walk them: the
+// segment's, then its start.
 template <typename Visit>
-void ForEachPathPixel(const RasterImage& raster, Segment path, Visit visit) {
-    ForEachSegmentPixel(raster.Width(), raster.Height(), path.start, path.end, visit);
-    if (raster.Contains(path.start.x, path.start.y))
+void ForEachPathPixel(std::int32_t width, std::int32_t height, Segment path, Visit visit) {
+    ForEachSegmentPixel(width, height, path.start, path.end, visit);
+    if (path.start.x >= 0 && path.start.y >= 0 && path.start.x < width && path.start.y < height)
         visit(path.start.x, path.start.y);
 }
 
-void ReplayPath(RasterImage& raster, StepStore::Reader& in, ChangeDirection direction) {
+template <typename Visit>
+void ForEachPathPixel(const RasterImage& raster, Segment path, Visit visit) {
+    ForEachPathPixel(raster.Width(), raster.Height(), path, visit);
+}
+
+// A path record as stored: the segment, and each pixel's bits before, then after.
+struct PathRecord {
     Segment path;
-    path.start.x = ReadInt(in);
-    path.start.y = ReadInt(in);
-    path.end.x = ReadInt(in);
-    path.end.y = ReadInt(in);
-    const std::int32_t count = ReadInt(in);
+    std::int32_t count = 0;
+    std::vector<std::uint8_t> values;
+};
+
+PathRecord ReadPath(StepStore::Reader& in, std::int32_t width, std::int32_t height, int bits) {
+    PathRecord record;
+    record.path.start.x = ReadInt(in);
+    record.path.start.y = ReadInt(in);
+    record.path.end.x = ReadInt(in);
+    record.path.end.y = ReadInt(in);
+    record.count = ReadInt(in);
     std::int64_t walked = 0;
-    ForEachPathPixel(raster, path, [&](std::int32_t, std::int32_t) { ++walked; });
-    if (walked != count)
+    ForEachPathPixel(width, height, record.path, [&](std::int32_t, std::int32_t) { ++walked; });
+    if (walked != record.count)
         Mismatch();
+    record.values.resize(std::size_t(record.count) * ValueBytes(bits) * 2);
+    in.Read(record.values.data(), record.values.size());
+    return record;
+}
+
+void ReplayPath(RasterImage& raster, const PathRecord& record, ChangeDirection direction) {
     const std::size_t bytes = ValueBytes(raster.BitsPerPixel());
-    std::vector<std::uint8_t> values(std::size_t(count) * bytes * 2);
-    in.Read(values.data(), values.size());
     const std::uint8_t* from =
-        values.data() + (direction == ChangeDirection::Undo ? 0 : std::size_t(count) * bytes);
-    ForEachPathPixel(raster, path, [&](std::int32_t x, std::int32_t y) {
+        record.values.data() +
+        (direction == ChangeDirection::Undo ? 0 : std::size_t(record.count) * bytes);
+    ForEachPathPixel(raster, record.path, [&](std::int32_t x, std::int32_t y) {
         raster.WriteRaw(x, y, GetValue(from, bytes));
         from += bytes;
     });
@@ -320,11 +338,18 @@ void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection 
     const std::uint32_t runValue = std::uint32_t(ReadInt(in));
     if (bits != raster.BitsPerPixel() || width != raster.Width() || height != raster.Height())
         Mismatch();
+    // Paths of one step may cross (waves removed together): undone, they go back last first.
+    std::vector<PathRecord> undonePaths;
     while (!in.AtEnd()) {
         switch (ReadTag(in)) {
-        case kPath:
-            ReplayPath(raster, in, direction);
+        case kPath: {
+            PathRecord record = ReadPath(in, width, height, bits);
+            if (direction == ChangeDirection::Undo)
+                undonePaths.push_back(std::move(record));
+            else
+                ReplayPath(raster, record, direction);
             break;
+        }
         case kRun:
             ReplayRun(raster, in, direction, runValue);
             break;
@@ -332,6 +357,63 @@ void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection 
             Mismatch();
         }
     }
+    for (auto it = undonePaths.rbegin(); it != undonePaths.rend(); ++it)
+        ReplayPath(raster, *it, direction);
+}
+
+int ForEachRecordedPixel(const StepStore& store,
+                         const std::function<void(const RecordedPixel&)>& visit) {
+    StepStore::Reader in(store);
+    std::uint8_t tag = ReadTag(in);
+    if (tag == kPromotion) {
+        std::uint8_t format[2];
+        in.Read(format, 2);
+        const std::int32_t width = ReadInt(in);
+        const std::int32_t height = ReadInt(in);
+        const std::int32_t entries = ReadInt(in);
+        if (width < 0 || height < 0 || entries < 0 || entries > 256 ||
+            !RasterImage::IsSupportedDepth(format[0]))
+            Mismatch();
+        in.Skip(std::size_t(entries) * 4 +
+                RasterImage::StrideFor(width, format[0]) * std::uint64_t(height));
+        tag = ReadTag(in);
+    }
+    if (tag != kHeader)
+        Mismatch();
+    std::uint8_t bits = 0;
+    in.Read(&bits, 1);
+    const std::int32_t width = ReadInt(in);
+    const std::int32_t height = ReadInt(in);
+    ReadInt(in);
+    const std::size_t bytes = ValueBytes(bits);
+    while (!in.AtEnd()) {
+        switch (ReadTag(in)) {
+        case kPath: {
+            const PathRecord record = ReadPath(in, width, height, bits);
+            const std::uint8_t* from = record.values.data();
+            ForEachPathPixel(width, height, record.path, [&](std::int32_t x, std::int32_t y) {
+                visit({x, y, GetValue(from, bytes)});
+                from += bytes;
+            });
+            break;
+        }
+        case kRun: {
+            const std::int32_t y = ReadInt(in);
+            const std::int32_t x = ReadInt(in);
+            const std::int32_t count = ReadInt(in);
+            if (y < 0 || y >= height || x < 0 || count < 0 || count > width - x)
+                Mismatch();
+            std::vector<std::uint8_t> values(std::size_t(count) * bytes);
+            in.Read(values.data(), values.size());
+            for (std::int32_t i = 0; i < count; ++i)
+                visit({x + i, y, GetValue(values.data() + std::size_t(i) * bytes, bytes)});
+            break;
+        }
+        default:
+            Mismatch();
+        }
+    }
+    return bits;
 }
 
 } // namespace tidemoor

@@ -6,6 +6,7 @@
 #include "model/history/StepStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tidemoor {
@@ -71,5 +72,17 @@ enum class ChangeDirection { Undo, Redo };
 // (NotValid) when the records do not belong to a picture of this size and format, (ReadError)
 // when the store cannot be read back.
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction);
+
+// A pixel a step's records wrote, with its stored value before the step.
+struct RecordedPixel {
+    std::int32_t x = 0, y = 0;
+    std::uint32_t before = 0;
+};
+
+// Visits every pixel a step's records wrote (a path's pixels all count, changed or not), in the
+// order they were recorded; returns the bits per pixel of the picture the step changed, which
+// the values are stored in. Throws as ReplayChanges does on records it cannot read.
+int ForEachRecordedPixel(const StepStore& store,
+                         const std::function<void(const RecordedPixel&)>& visit);
 
 } // namespace tidemoor

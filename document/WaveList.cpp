@@ -1,0 +1,70 @@
+#include "document/WaveList.h"
+
+#include "document/MapDocument.h"
+#include "model/map/FoundWave.h"
+
+namespace tidemoor::document {
+
+WaveList::WaveList(const MapDocument& document) : document_(document) {}
+
+void WaveList::EnsureBuilt() {
+    if (!index_.Built() && document_.ShownPicture() != nullptr)
+        index_.Build(*document_.ShownPicture());
+}
+
+std::size_t WaveList::Count() {
+    EnsureBuilt();
+    return index_.Count();
+}
+
+WaveRow WaveList::Row(std::size_t row) {
+    EnsureBuilt();
+    const Marker& marker = index_.Markers().at(row);
+    WaveRow wave{marker.at, marker.direction, 1, false, marker.stray};
+    if (const std::optional<PlacedWave> placed =
+            document_.PlacedWaveAt(marker.at, marker.direction)) {
+        wave.placed = true;
+        wave.length = placed->length;
+    } else {
+        wave.length = FoundWaveLength(*document_.ShownPicture(), *index_.Mapper(), marker.at,
+                                      kWaveDirections[marker.direction]);
+    }
+    return wave;
+}
+
+std::optional<std::size_t> WaveList::RowOf(Point marker) {
+    EnsureBuilt();
+    return index_.Find(marker);
+}
+
+const MarkerIndex& WaveList::Index() {
+    EnsureBuilt();
+    return index_;
+}
+
+void WaveList::PixelsChanged(const QRect& rect) {
+    const RasterImage* shown = document_.ShownPicture();
+    if (!index_.Built() || shown == nullptr)
+        return;
+    const MarkerIndex::Splice splice =
+        index_.Update(*shown, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+    if (splice.removed != 0 || splice.inserted != 0)
+        emit rowsReplaced(int(splice.first), int(splice.removed), int(splice.inserted));
+    // A found wave's length reads path red up to kMaxFoundRun pixels past its marker, and which
+    // waves are placed follows the history: the rows are worked out when shown, so telling that
+    // any may have changed costs only the shown ones.
+    if (index_.Count() != 0)
+        emit rowsChanged(0, int(index_.Count()));
+}
+
+void WaveList::PictureReplaced() {
+    index_.Clear();
+    emit listReset();
+}
+
+void WaveList::HistoryMoved() {
+    if (index_.Built() && index_.Count() != 0)
+        emit rowsChanged(0, int(index_.Count()));
+}
+
+} // namespace tidemoor::document

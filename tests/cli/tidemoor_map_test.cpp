@@ -2,6 +2,7 @@
 #include "PngBuilder.h"
 #include "TempDir.h"
 
+#include "model/editing/WaveDirection.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 
@@ -664,6 +665,38 @@ TEST(TidemoorMap, ProgressLinesOnATerminalForBigPicturesOnly) {
         EXPECT_EQ(piped.exitCode, 0);
         EXPECT_EQ(piped.err, "");
     }
+}
+
+// An 8-bit picture whose table holds land and two river shades but none of the editor's colours:
+// the steps make it 24-bit first, so the river becomes water and the wave keeps its own indices
+// instead of the table's nearest colours (which would read as markers and land).
+TEST(TidemoorMap, StepsOnAnIndexedPictureWithoutTheEditorsColoursKeepTheirIndices) {
+    TempDir dir;
+    const std::int32_t width = 20, height = 12;
+    std::vector<Bytes> rows;
+    for (std::int32_t y = height - 1; y >= 0; --y) { // stored bottom-up
+        Bytes row;
+        for (std::int32_t x = 0; x < width; ++x)
+            row.push_back(x >= 5 && x < 15 ? std::uint8_t(1 + (x + y) % 2) : 0);
+        rows.push_back(row);
+    }
+    WriteBytes(
+        dir.File("river.bmp"),
+        Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 8, .clrUsed = 3}),
+             .table = Table({clWhite, 0xE0A070, 0xC08040}),
+             .pixels = Rows(rows, 20)}));
+    const Outcome o = RunTool(dir, {"convert", dir.File("river.bmp"), dir.File("map.bmp"),
+                                    "--blue-water", "--wave", "south,6,10,2"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const RasterImage map = Load(dir.File("map.bmp"));
+    EXPECT_EQ(map.ReadRaw(10, 2), std::uint32_t(kWaveDirections[4].paletteEntry));
+    for (std::int32_t y = 3; y < 8; ++y)
+        EXPECT_EQ(map.ReadRaw(10, y), 16u) << y;
+    EXPECT_EQ(map.ReadRaw(10, 8), 1u);
+    EXPECT_EQ(map.ReadRaw(6, 0), 1u);
+    EXPECT_EQ(map.ReadRaw(0, 0), 0u);
+    EXPECT_EQ(map.ReadRaw(19, 11), 0u);
 }
 
 } // namespace

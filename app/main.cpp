@@ -1,4 +1,5 @@
 #include "app/QtDialogs.h"
+#include "app/StartArguments.h"
 #include "model/core/Exceptions.h"
 #include "resources/Resources.h"
 #include "ui/EditorWindows.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QTextStream>
 
 namespace {
 
@@ -26,6 +28,18 @@ QIcon ApplicationIcon() {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    const tidemoor::app::StartArguments start = tidemoor::app::ParseStartArguments(args);
+    if (start.action != tidemoor::app::StartArguments::Action::Edit) {
+        QTextStream(stdout) << (start.action == tidemoor::app::StartArguments::Action::Version
+                                    ? tidemoor::app::VersionText()
+                                    : tidemoor::app::HelpText());
+        return 0;
+    }
+    for (const QString& note : start.notes)
+        QTextStream(stderr) << note << "\n";
     QGuiApplication::setDesktopFileName(QStringLiteral("tidemoor"));
     QApplication::setWindowIcon(ApplicationIcon());
 
@@ -35,6 +49,8 @@ int main(int argc, char* argv[]) {
     return tidemoor::ui::RunStartup(boxes, [&] {
         tidemoor::ui::EditorWindows windows(shell);
         windows.Show();
+        if (start.file)
+            tidemoor::app::ImportAtStart(windows.Form1, *start.file);
         QApplication::exec();
     });
 }

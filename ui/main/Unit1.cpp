@@ -369,6 +369,10 @@ void TForm1::dropEvent(QDropEvent* event) {
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
+    OpenFile(path);
+}
+
+void TForm1::OpenFile(const QString& path) {
     Guarded([&] { ImportFile(path); });
 }
 

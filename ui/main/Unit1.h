@@ -33,6 +33,9 @@ public:
     void RefreshView();
     // The import after the file is chosen, shared by the menu command and a dropped file.
     void ImportFile(const QString& path);
+    // The same for a file given from outside (a drop, the command line): a failure shows the
+    // error box.
+    void OpenFile(const QString& path);
 
     // Command handlers, named after their component and event.
     void Import1Click();

@@ -34,4 +34,16 @@ PreviewSamples SamplesOf(std::int32_t width, std::int32_t height, std::int32_t s
             Samples(PreviewLength(height, longest, side), height)};
 }
 
+PreviewSamples SamplesFitting(std::int32_t width, std::int32_t height, std::int32_t areaWidth,
+                              std::int32_t areaHeight) {
+    areaWidth = std::max(areaWidth, 1);
+    areaHeight = std::max(areaHeight, 1);
+    // Width limits when width / areaWidth >= height / areaHeight.
+    if (std::int64_t(width) * areaHeight >= std::int64_t(height) * areaWidth)
+        return {Samples(PreviewLength(width, width, areaWidth), width),
+                Samples(PreviewLength(height, width, areaWidth), height)};
+    return {Samples(PreviewLength(width, height, areaHeight), width),
+            Samples(PreviewLength(height, height, areaHeight), height)};
+}
+
 } // namespace tidemoor

@@ -40,5 +40,10 @@ struct PreviewSamples {
     std::vector<std::int32_t> ys;
 };
 PreviewSamples SamplesOf(std::int32_t width, std::int32_t height, std::int32_t side);
+// The same rule for an area of areaWidth x areaHeight: a picture that fits is shown 1:1, a larger
+// one scaled by the side that limits it, the other side's length rounded as PreviewLength does.
+// A square area gives what SamplesOf gives.
+PreviewSamples SamplesFitting(std::int32_t width, std::int32_t height, std::int32_t areaWidth,
+                              std::int32_t areaHeight);
 
 } // namespace tidemoor

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "model/core/Geometry.h"
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace tidemoor::ui {
+
+// The overview's status line: the map pixel under the pointer ("Map: 3235, 701", "Map: –" when
+// the pointer is over no picture pixel), the picture's size, and the shown size as a share of the
+// imported one ("Scale: 121 %", "Scale: –" before any import).
+QString MapStatusText(std::optional<Point> mapPixel, QSize picture, QSize shown, QSize imported);
+
+} // namespace tidemoor::ui

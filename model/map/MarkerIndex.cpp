@@ -40,6 +40,8 @@ std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t i) {
 void MarkerIndex::Build(const RasterImage& picture) {
     markers_.clear();
     mapper_ = std::make_unique<PixelMapIndex>(picture);
+    width_ = picture.Width();
+    height_ = picture.Height();
     ReadRows(picture, {0, 0, picture.Width(), picture.Height()}, markers_);
     built_ = true;
 
@@ -100,8 +102,10 @@ void MarkerIndex::ReadRows(const RasterImage& picture, PixelBox box,
 
 MarkerIndex::Splice MarkerIndex::Update(const RasterImage& picture, PixelBox box) {
     // A picture of another format (an indexed one made 24-bit, or given back) is read again
-    // whole: its pixels map as before, but that is for the export to promise, not the index.
-    if (!built_ || !mapper_->Fits(picture)) {
+    // whole: its pixels map as before, but that is for the export to promise, not the index. So
+    // is one of another size, whose markers past the old edges no box would reach.
+    if (!built_ || !mapper_->Fits(picture) || picture.Width() != width_ ||
+        picture.Height() != height_) {
         const std::size_t before = markers_.size();
         Build(picture);
         return {0, before, markers_.size(), 0, 0};

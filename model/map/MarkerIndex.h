@@ -40,7 +40,7 @@ public:
     bool Built() const { return built_; }
 
     // The picture's pixels changed inside box (clipped to the picture); the picture's format may
-    // have changed too.
+    // have changed too, and a picture of another size is read again whole.
     Splice Update(const RasterImage& picture, PixelBox box);
 
     const std::vector<Marker>& Markers() const { return markers_; }
@@ -62,6 +62,7 @@ private:
     std::pair<std::size_t, std::size_t> SettleStray(PixelBox box);
 
     bool built_ = false;
+    std::int32_t width_ = 0, height_ = 0; // of the picture built from
     std::vector<Marker> markers_;
     std::unique_ptr<PixelMapIndex> mapper_;
 };

@@ -280,8 +280,9 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
     for (const Step& step : steps) {
         if (!Apply(step, raster, state, showProgress)) {
             const Point at = std::get<RemoveWave>(step).marker;
+            // Ended by a full stop of its own: the error box adds none after ")".
             return Failure("no wave marker at (" + std::to_string(at.x) + ", " +
-                               std::to_string(at.y) + ")",
+                               std::to_string(at.y) + ").",
                            args[0]);
         }
     }

@@ -1,7 +1,7 @@
 // The marker index kept up to date after a wave click, at the sample size and on a 16384 x 16384
 // map that already holds 10,000 waves: an update should cost the rows the wave touches, not the
-// picture nor the markers it holds. MarkerIndexMemory reports what the index of 100,000 markers
-// holds.
+// picture nor the markers it holds, nor the size of a stray cluster it lies in.
+// MarkerIndexMemory reports what the index of 100,000 markers holds.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS.
 #include "model/editing/WavePlacement.h"
@@ -108,6 +108,34 @@ void MarkerIndexAfterAWaveClick(benchmark::State& state, std::int32_t width, std
         benchmark::Counter(double(insertedMarkers), benchmark::Counter::kAvgIterations);
 }
 
+// A picture never cleaned with BWater whose water shades all export as markers: one stray
+// cluster of 4 million. Each iteration, timed: a path red pixel drawn inside it and the index
+// updated, then, untimed, the marker put back and the index updated again.
+void MarkerIndexInAStrayArea(benchmark::State& state) {
+    constexpr std::int32_t kSide = 2000;
+    static Indexed m = [] {
+        Indexed made;
+        made.map = RasterImage(kSide, kSide, 24);
+        for (std::int32_t y = 0; y < kSide; ++y)
+            for (std::int32_t x = 0; x < kSide; ++x)
+                made.map.WritePixel(x, y, kWaveDirections[0].markerColor);
+        made.index.Build(made.map);
+        return made;
+    }();
+    std::int32_t x = 100;
+    for (auto _ : state) {
+        x = x % (kSide - 200) + 1;
+        const PixelBox box{x, 1000, x + 1, 1001};
+        m.map.WritePixel(x, 1000, clRed);
+        benchmark::DoNotOptimize(m.index.Update(m.map, box));
+        state.PauseTiming();
+        m.map.WritePixel(x, 1000, kWaveDirections[0].markerColor);
+        m.index.Update(m.map, box);
+        state.ResumeTiming();
+    }
+    state.counters["markers"] = double(m.index.Count());
+}
+
 // The index of a map holding 100,000 markers, one pixel each on a grid: Build timed, and the
 // bytes the index holds (target: at most 8 MiB).
 void MarkerIndexMemory(benchmark::State& state) {
@@ -137,6 +165,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(name.c_str(), MarkerIndexAfterAWaveClick, w, h)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("MarkerIndexStrayArea/2000x2000/24", MarkerIndexInAStrayArea)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("MarkerIndexMemory/100000", MarkerIndexMemory)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

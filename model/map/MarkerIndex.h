@@ -60,6 +60,7 @@ private:
     // Settles the stray flags of the clusters that hold a marker in box; returns the positions
     // whose flags it looked at.
     std::pair<std::size_t, std::size_t> SettleStray(PixelBox box);
+    template <typename Visit> void ForEachNeighbour(std::size_t i, Visit visit) const;
 
     bool built_ = false;
     std::int32_t width_ = 0, height_ = 0; // of the picture built from

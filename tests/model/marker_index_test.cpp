@@ -273,9 +273,9 @@ TEST(MarkerIndex, UpdateAfterRandomEditsEqualsAFreshBuild) {
             const std::vector<Marker> expected = Oracle(picture);
             ASSERT_EQ(index.Markers(), expected)
                 << Describe(index.Markers()) << "\nwanted " << Describe(expected);
-            ExpectSpliceDescribes(before, index.Markers(), splice,
-                                  formatBefore == picture.BitsPerPixel());
-            if (before == expected) {
+            const bool sameFormat = formatBefore == picture.BitsPerPixel();
+            ExpectSpliceDescribes(before, index.Markers(), splice, sameFormat);
+            if (sameFormat && before == expected) {
                 EXPECT_FALSE(splice.removed != 0 || splice.inserted != 0);
             }
         }

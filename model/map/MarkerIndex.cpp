@@ -40,6 +40,8 @@ std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t i) {
 void MarkerIndex::Build(const RasterImage& picture) {
     markers_.clear();
     mapper_ = std::make_unique<PixelMapIndex>(picture);
+    width_ = picture.Width();
+    height_ = picture.Height();
     ReadRows(picture, {0, 0, picture.Width(), picture.Height()}, markers_);
     built_ = true;
 
@@ -100,8 +102,10 @@ void MarkerIndex::ReadRows(const RasterImage& picture, PixelBox box,
 
 MarkerIndex::Splice MarkerIndex::Update(const RasterImage& picture, PixelBox box) {
     // A picture of another format (an indexed one made 24-bit, or given back) is read again
-    // whole: its pixels map as before, but that is for the export to promise, not the index.
-    if (!built_ || !mapper_->Fits(picture)) {
+    // whole: its pixels map as before, but that is for the export to promise, not the index. So
+    // is one of another size, whose markers past the old edges no box would reach.
+    if (!built_ || !mapper_->Fits(picture) || picture.Width() != width_ ||
+        picture.Height() != height_) {
         const std::size_t before = markers_.size();
         Build(picture);
         return {0, before, markers_.size(), 0, 0};
@@ -152,43 +156,68 @@ MarkerIndex::Splice MarkerIndex::Update(const RasterImage& picture, PixelBox box
     return splice;
 }
 
+template <typename Visit> void MarkerIndex::ForEachNeighbour(std::size_t i, Visit visit) const {
+    const Point p = markers_[i].at;
+    for (std::int32_t dy = -1; dy <= 1; ++dy)
+        for (std::int32_t dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0)
+                if (const std::optional<std::size_t> n = Find({p.x + dx, p.y + dy}))
+                    visit(*n);
+}
+
 std::pair<std::size_t, std::size_t> MarkerIndex::SettleStray(PixelBox box) {
     std::size_t first = markers_.size(), last = 0;
+    std::unordered_set<std::size_t> settled; // flags decided here
+    auto settle = [&](std::size_t i, bool stray) {
+        markers_[i].stray = stray;
+        settled.insert(i);
+        first = std::min(first, i);
+        last = std::max(last, i + 1);
+    };
     std::unordered_set<std::size_t> seen;
-    std::vector<std::size_t> cluster, queue;
+    std::vector<std::size_t> queue;
     const auto [lo, hi] = RowRange(box.top, box.bottom);
     for (std::size_t seed = lo; seed < hi; ++seed) {
         const Point at = markers_[seed].at;
-        if (at.x < box.left || at.x >= box.right || !seen.insert(seed).second)
+        if (at.x < box.left || at.x >= box.right || settled.count(seed) != 0)
             continue;
-        // The seed's whole cluster, and whether one of its markers has all eight neighbours.
-        cluster.clear();
+        // The seed's cluster, nearest markers first, until one with eight neighbours shows it
+        // stray: inside a stray area of millions of markers that is a few steps away. Only a
+        // cluster that is not stray is walked whole.
+        seen.clear();
+        seen.insert(seed);
         queue.assign(1, seed);
         bool solid = false;
-        while (!queue.empty()) {
-            const std::size_t i = queue.back();
-            queue.pop_back();
-            cluster.push_back(i);
+        for (std::size_t head = 0; head < queue.size() && !solid; ++head) {
             int neighbours = 0;
-            const Point p = markers_[i].at;
-            for (std::int32_t dy = -1; dy <= 1; ++dy)
-                for (std::int32_t dx = -1; dx <= 1; ++dx) {
-                    if (dx == 0 && dy == 0)
-                        continue;
-                    const std::optional<std::size_t> n = Find({p.x + dx, p.y + dy});
-                    if (!n)
-                        continue;
-                    ++neighbours;
-                    if (seen.insert(*n).second)
-                        queue.push_back(*n);
+            ForEachNeighbour(queue[head], [&](std::size_t n) {
+                ++neighbours;
+                if (seen.insert(n).second)
+                    queue.push_back(n);
+            });
+            solid = neighbours == 8;
+        }
+        if (!solid) {
+            for (std::size_t i : queue)
+                settle(i, false);
+            continue;
+        }
+        // Stray. Its markers that were not marked so (read again from the box, or of a cluster
+        // the edit joined to it or made solid) meet the seed through such markers, all of them
+        // reached from a seed in the box: the others were stray already.
+        if (markers_[seed].stray) {
+            settled.insert(seed);
+            continue;
+        }
+        settle(seed, true);
+        queue.assign(1, seed);
+        for (std::size_t head = 0; head < queue.size(); ++head)
+            ForEachNeighbour(queue[head], [&](std::size_t n) {
+                if (!markers_[n].stray) {
+                    settle(n, true);
+                    queue.push_back(n);
                 }
-            solid = solid || neighbours == 8;
-        }
-        for (std::size_t i : cluster) {
-            markers_[i].stray = solid;
-            first = std::min(first, i);
-            last = std::max(last, i + 1);
-        }
+            });
     }
     if (first >= last)
         return {0, 0};

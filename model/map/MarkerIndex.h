@@ -40,7 +40,7 @@ public:
     bool Built() const { return built_; }
 
     // The picture's pixels changed inside box (clipped to the picture); the picture's format may
-    // have changed too.
+    // have changed too, and a picture of another size is read again whole.
     Splice Update(const RasterImage& picture, PixelBox box);
 
     const std::vector<Marker>& Markers() const { return markers_; }
@@ -60,8 +60,10 @@ private:
     // Settles the stray flags of the clusters that hold a marker in box; returns the positions
     // whose flags it looked at.
     std::pair<std::size_t, std::size_t> SettleStray(PixelBox box);
+    template <typename Visit> void ForEachNeighbour(std::size_t i, Visit visit) const;
 
     bool built_ = false;
+    std::int32_t width_ = 0, height_ = 0; // of the picture built from
     std::vector<Marker> markers_;
     std::unique_ptr<PixelMapIndex> mapper_;
 };

@@ -3,6 +3,8 @@
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/DrawSegment.h"
+#include "model/editing/IndexedPromotion.h"
+#include "model/editing/SegmentPixels.h"
 #include "model/editing/WavePlacement.h"
 #include "model/history/PixelChanges.h"
 
@@ -129,6 +131,99 @@ TEST(PixelChanges, PathsUndoAndRedoExactly) {
             EXPECT_EQ(picture, original) << f.name << ", " << c.name;
             ReplayChanges(picture, store, ChangeDirection::Redo);
             EXPECT_EQ(picture, drawn) << f.name << ", " << c.name;
+        }
+    }
+}
+
+// Waves removed together may cross: each path's record holds what was there before it, so
+// undone, the paths go back last first and the picture is the original again.
+TEST(PixelChanges, CrossingPathsOfOneStepUndoLastFirst) {
+    for (const Format& f : Formats()) {
+        const RasterImage original = Noise(f, 40, 12, 9);
+        RasterImage picture = original;
+        StepStore store(1 << 20);
+        AppendChangeHeader(picture, store);
+        for (const Segment path :
+             {Segment{{2, 2}, {30, 9}}, Segment{{4, 10}, {25, 0}}, Segment{{10, 6}, {30, 6}}}) {
+            const PathChange change(picture, path);
+            DrawSegment(picture, path.start, path.end, clBlue);
+            picture.WritePixel(path.start.x, path.start.y, clRed);
+            change.Finish(picture, store);
+        }
+        store.Finish();
+        const RasterImage done = picture;
+        ReplayChanges(picture, store, ChangeDirection::Undo);
+        EXPECT_EQ(picture, original) << f.name;
+        ReplayChanges(picture, store, ChangeDirection::Redo);
+        EXPECT_EQ(picture, done) << f.name;
+    }
+}
+
+// The pixels a step's records wrote, each with its stored bits before the step: a path's pixels
+// all (the segment's, then its start), in order; a run's changed pixels; past a promotion, the
+// 24-bit picture's values.
+TEST(PixelChanges, ForEachRecordedPixelVisitsWhatTheStepWroteWithItsBitsBefore) {
+    struct Visit {
+        std::int32_t x, y;
+        std::uint32_t before;
+        bool operator==(const Visit&) const = default;
+    };
+    for (const Format& f : Formats()) {
+        for (const bool promote : {false, true}) {
+            if (promote && f.bits > 8)
+                continue;
+            SCOPED_TRACE(std::string(f.name) + (promote ? ", promoted" : ""));
+            RasterImage picture = Noise(f, 37, 9, 3);
+            StepStore store(1 << 20);
+            if (promote) {
+                AppendPromotion(picture, store);
+                picture = PromotedToDirect(picture);
+            }
+            AppendChangeHeader(picture, store);
+            std::vector<Visit> expected;
+            const Segment path{{-3, 1}, {20, 7}};
+            ForEachSegmentPixel(picture.Width(), picture.Height(), path.start, path.end,
+                                [&](std::int32_t x, std::int32_t y) {
+                                    expected.push_back({x, y, picture.ReadRaw(x, y)});
+                                });
+            const PathChange change(picture, path);
+            DrawSegment(picture, path.start, path.end, clRed);
+            change.Finish(picture, store);
+            const std::size_t pathPixels = expected.size();
+            // The run recorder after the path, on pixels the path may have written.
+            const RasterImage beforePass = picture;
+            RunRecorder recorder(picture, store);
+            NoProgress quiet;
+            ApplyBlueWater(picture, quiet, &recorder);
+            store.Finish();
+            for (std::int32_t y = 0; y < picture.Height(); ++y)
+                for (std::int32_t x = 0; x < picture.Width(); ++x)
+                    if (beforePass.ReadRaw(x, y) != picture.ReadRaw(x, y))
+                        expected.push_back({x, y, beforePass.ReadRaw(x, y)});
+            // (The 1-bit table is two water blues: made 24-bit, it leaves the pass nothing.)
+            if (!(promote && f.bits == 1)) {
+                ASSERT_GT(expected.size(), pathPixels) << "the pass changed nothing";
+            }
+
+            std::vector<Visit> visited;
+            const int bits = ForEachRecordedPixel(store, [&](const RecordedPixel& p) {
+                visited.push_back({p.x, p.y, p.before});
+            });
+            EXPECT_EQ(bits, picture.BitsPerPixel());
+            ASSERT_GE(visited.size(), pathPixels);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + std::ptrdiff_t(pathPixels),
+                                   visited.begin()));
+            // The pass's runs in the pass's order: compared as sets.
+            auto byPlace = [](const Visit& a, const Visit& b) {
+                return a.y != b.y ? a.y < b.y : a.x < b.x;
+            };
+            std::vector<Visit> runsExpected(expected.begin() + std::ptrdiff_t(pathPixels),
+                                            expected.end());
+            std::vector<Visit> runsVisited(visited.begin() + std::ptrdiff_t(pathPixels),
+                                           visited.end());
+            std::sort(runsExpected.begin(), runsExpected.end(), byPlace);
+            std::sort(runsVisited.begin(), runsVisited.end(), byPlace);
+            EXPECT_TRUE(runsVisited == runsExpected);
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "MapSurvey.h"
 
+#include "model/map/FoundWave.h"
 #include "model/map/MapPalette.h"
+#include "model/map/MarkerIndex.h"
 
 #include <algorithm>
 #include <sstream>
@@ -70,6 +72,19 @@ MapSurvey Survey(const RasterImage& raster) {
     return s;
 }
 
+std::vector<ListedWave> ListWaves(const RasterImage& raster) {
+    MarkerIndex index;
+    index.Build(raster);
+    std::vector<ListedWave> waves;
+    waves.reserve(index.Count());
+    for (const Marker& m : index.Markers()) {
+        const WaveDirection& d = kWaveDirections[m.direction];
+        waves.push_back(
+            {m.at.x, m.at.y, &d, FoundWaveLength(raster, *index.Mapper(), m.at, d), m.stray});
+    }
+    return waves;
+}
+
 std::string AsText(const MapSurvey& s, bool allMarkers) {
     std::ostringstream out;
     out << "size: " << s.width << " x " << s.height << "\n"
@@ -91,6 +106,12 @@ std::string AsText(const MapSurvey& s, bool allMarkers) {
             << s.markers[i].direction->name << "\n";
     if (listed < s.markers.size())
         out << "\u2026 and " << s.markers.size() - listed << " more\n";
+    if (s.waves) {
+        out << "waves: " << s.waves->size() << "\n";
+        for (const ListedWave& w : *s.waves)
+            out << "wave at " << w.x << ", " << w.y << ": " << w.direction->name << ", length "
+                << w.length << (w.stray ? ", stray" : "") << "\n";
+    }
     return out.str();
 }
 
@@ -108,7 +129,18 @@ std::string AsJson(const MapSurvey& s) {
     out << "],\"stray\":{\"total\":" << Total(s.stray);
     for (const WaveDirection& d : kWaveDirections)
         out << ",\"" << d.name << "\":" << s.stray[std::size_t(d.index)];
-    out << "}}\n";
+    out << "}";
+    if (s.waves) {
+        out << ",\"waves\":[";
+        for (std::size_t i = 0; i < s.waves->size(); ++i) {
+            const ListedWave& w = (*s.waves)[i];
+            out << (i ? "," : "") << "{\"x\":" << w.x << ",\"y\":" << w.y << ",\"direction\":\""
+                << w.direction->name << "\",\"length\":" << w.length
+                << ",\"stray\":" << (w.stray ? "true" : "false") << "}";
+        }
+        out << "]";
+    }
+    out << "}\n";
     return out.str();
 }
 

@@ -5,6 +5,7 @@
 #include "model/map/StrayMarkers.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ struct MarkerPixel {
     const WaveDirection* direction;
 };
 
+// A wave as the editor's Waves window lists it: a pixel the export writes as a direction index,
+// its found length (FoundWaveLength) and whether it is stray.
+struct ListedWave {
+    std::int32_t x;
+    std::int32_t y;
+    const WaveDirection* direction;
+    int length;
+    bool stray;
+};
+
 // What a map holds, by the colour of each pixel.
 struct MapSurvey {
     std::int32_t width = 0;
@@ -25,12 +36,16 @@ struct MapSurvey {
     std::uint64_t land = 0, water = 0, path = 0, marker = 0, other = 0;
     std::vector<MarkerPixel> markers; // top row first, left to right
     DirectionCounts stray{};          // by direction index (see model/map/StrayMarkers.h)
+    std::optional<std::vector<ListedWave>> waves; // when asked for (ListWaves)
 };
 
 // How many marker pixels the text form lists unless asked for all.
 inline constexpr std::size_t kListedMarkers = 20;
 
 MapSurvey Survey(const RasterImage& raster);
+// Every wave of the picture, by the editor's rule rather than by colour: the marker index of the
+// picture as read, in the order of y then x.
+std::vector<ListedWave> ListWaves(const RasterImage& raster);
 std::string AsText(const MapSurvey& s, bool allMarkers = false);
 std::string AsJson(const MapSurvey& s);
 

@@ -68,7 +68,8 @@ std::optional<Step> ParseStep(const std::string& option, const std::string* argu
     if (option == "--blue-water")
         return BlueWater{};
     const bool quick = option == "--wave";
-    if (!quick && option != "--custom-wave") {
+    const bool removal = option == "--remove-wave";
+    if (!quick && !removal && option != "--custom-wave") {
         error = "unknown step " + option;
         return std::nullopt;
     }
@@ -78,6 +79,15 @@ std::optional<Step> ParseStep(const std::string& option, const std::string* argu
     }
     usedArgument = true;
     const std::vector<std::string> parts = SplitCommas(*argument);
+    if (removal) {
+        const auto x = parts.size() == 2 ? ParseCoordinate(parts[0]) : std::nullopt;
+        const auto y = parts.size() == 2 ? ParseCoordinate(parts[1]) : std::nullopt;
+        if (!x || !y) {
+            error = option + " takes X,Y";
+            return std::nullopt;
+        }
+        return RemoveWave{{*x, *y}};
+    }
     const std::size_t wanted = quick ? 4 : 5;
     if (parts.size() != wanted) {
         error = option + (quick ? " takes DIR,LENGTH,X,Y" : " takes DIR,X1,Y1,X2,Y2");

@@ -21,8 +21,12 @@ struct CustomWave {
 };
 struct EraseLast {};
 struct BlueWater {};
+// The wave whose marker is at this pixel, taken out by the found-wave rule (FoundWave.h).
+struct RemoveWave {
+    Point marker;
+};
 
-using Step = std::variant<QuickWave, CustomWave, EraseLast, BlueWater>;
+using Step = std::variant<QuickWave, CustomWave, EraseLast, BlueWater, RemoveWave>;
 
 // A direction by index 0..7 or by name in any letter case ("north-east").
 const WaveDirection* ParseDirection(const std::string& text);

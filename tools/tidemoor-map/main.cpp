@@ -12,6 +12,7 @@
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
 #include "model/files/PictureImport.h"
+#include "model/map/FoundWave.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
@@ -32,7 +33,7 @@ using namespace tidemoor::maptool;
 
 const char kUsage[] =
     R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [STEP ...]
-       tidemoor-map inspect MAP [--json] [--all]
+       tidemoor-map inspect MAP [--json] [--all] [--waves]
        tidemoor-map --help | --version
 
 convert reads the BMP or PNG picture INPUT, applies each STEP in the order given and writes OUTPUT
@@ -41,15 +42,26 @@ STEP is one of:
   --wave DIR,LENGTH,X,Y          a one-click wave (LENGTH 1 to 500) with its marker at (X,Y)
   --custom-wave DIR,X1,Y1,X2,Y2  a two-click wave from (X1,Y1) to (X2,Y2)
   --erase-last                   paint the last wave over in water blue
+  --remove-wave X,Y              paint the wave whose marker is at (X,Y) over in water blue
   --blue-water                   turn every bluish pixel into water blue
 DIR is 0 to 7 or a direction name in any letter case: North, North-East, South-East, East,
 South, South-West, West, North-West.
+--remove-wave takes the wave as found in the picture: its marker (a pixel the map writes as a
+direction) and the straight run of wave path red after it in its direction, at most 499 pixels.
+convert keeps no history, so a wave an earlier --wave or --custom-wave step drew is removed as
+found too: a custom wave loses only the straight start of its path, and a run reaching into
+another wave's path in line is taken with it. There must be a marker at (X,Y), else convert fails
+and writes nothing. After the last wave is removed, --erase-last has nothing to erase.
 
 inspect reads a BMP or PNG map and reports its size, bits per pixel, whether its colour table
 begins with the map palette, how many pixels are land, water, wave path, marker and other, how
 many markers are stray (water shades turned into markers, not wave starts), and the marker
 pixels with their directions: the first 20, or all with --all; --json prints everything as one
-JSON object. convert warns on stderr when the map it wrote holds stray markers.
+JSON object. --waves adds every wave as the editor's Waves window lists it: each pixel that the
+map would write as a direction (on a picture that is not a map yet: after the same conversion),
+with its direction, length (1 plus the straight run of path red after it, at most 499) and
+whether it is stray, in the order of y then x. convert warns on stderr when the map it wrote
+holds stray markers.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -176,7 +188,7 @@ void PromoteForStep(const Step& step, RasterImage& raster) {
         colors = {clRed, w->direction->markerColor};
     else if (const auto* c = std::get_if<CustomWave>(&step))
         colors = {clRed, c->direction->markerColor};
-    else if (std::holds_alternative<EraseLast>(step))
+    else if (std::holds_alternative<EraseLast>(step) || std::holds_alternative<RemoveWave>(step))
         colors = {clBlue};
     else
         colors = BlueWaterColors(raster);
@@ -187,9 +199,16 @@ void PromoteForStep(const Step& step, RasterImage& raster) {
     }
 }
 
-void Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
+// Returns false, the picture's pixels unchanged, when a removal finds no marker at its point.
+bool Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
     PromoteForStep(step, raster);
-    if (const auto* w = std::get_if<QuickWave>(&step)) {
+    if (const auto* r = std::get_if<RemoveWave>(&step)) {
+        if (!RemoveFoundWave(raster, r->marker))
+            return false;
+        // As in the editor, the last wave removed leaves Delete Last Wave nothing to erase.
+        if (state.LastWave.start == r->marker)
+            state.LastWave = {};
+    } else if (const auto* w = std::get_if<QuickWave>(&step)) {
         PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
     } else if (const auto* c = std::get_if<CustomWave>(&step)) {
         BeginCustomWave(state, c->from);
@@ -200,6 +219,7 @@ void Apply(const Step& step, RasterImage& raster, PlacementState& state, bool sh
         StepProgress progress(showProgress, "blue water");
         ApplyBlueWater(raster, progress.Get());
     }
+    return true;
 }
 
 // A BMP that ends before its rows do converts with the rest black; the user is told.
@@ -257,8 +277,15 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
         ImportWaterImage(FullPath(args[0]), raster, reading.Get(), held);
     }
     PlacementState state;
-    for (const Step& step : steps)
-        Apply(step, raster, state, showProgress);
+    for (const Step& step : steps) {
+        if (!Apply(step, raster, state, showProgress)) {
+            const Point at = std::get<RemoveWave>(step).marker;
+            // Ended by a full stop of its own: the error box adds none after ")".
+            return Failure("no wave marker at (" + std::to_string(at.x) + ", " +
+                               std::to_string(at.y) + ").",
+                           args[0]);
+        }
+    }
     {
         StepProgress mapping(showProgress, "mapping");
         StepProgress writing(showProgress, "writing");
@@ -273,21 +300,27 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
 }
 
 int Inspect(const std::vector<std::string>& args, Subject& subject) {
-    bool json = false, all = false;
+    const char kInspectUsage[] = "inspect takes MAP and optionally --json, --all and --waves";
+    bool json = false, all = false, waves = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        bool& option = args[i] == "--json" ? json : all;
-        if ((args[i] != "--json" && args[i] != "--all") || option)
-            return Usage("inspect takes MAP and optionally --json and --all");
-        option = true;
+        bool* option = args[i] == "--json"    ? &json
+                       : args[i] == "--all"   ? &all
+                       : args[i] == "--waves" ? &waves
+                                              : nullptr;
+        if (option == nullptr || *option)
+            return Usage(kInspectUsage);
+        *option = true;
     }
     if (args.empty())
-        return Usage("inspect takes MAP and optionally --json and --all");
+        return Usage(kInspectUsage);
     if (args[0].empty())
         return Usage("MAP must not be empty");
     subject.input = args[0];
     RasterImage raster;
     ImportWaterImage(FullPath(args[0]), raster);
-    const MapSurvey survey = Survey(raster);
+    MapSurvey survey = Survey(raster);
+    if (waves)
+        survey.waves = ListWaves(raster);
     std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
     return std::cout ? 0 : Failure("Stream write error");

@@ -1,0 +1,299 @@
+// inspect --waves lists the waves as the editor's Waves window does; convert --remove-wave takes
+// one out by the found-wave rule, in order with the other steps.
+#include "BmpBuilder.h"
+#include "TempDir.h"
+#include "ToolRun.h"
+
+#include "model/editing/WavePlacement.h"
+#include "model/map/MapExport.h"
+#include "model/map/StrayMarkers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+using namespace tidemoor::testing;
+
+const WaveDirection& Dir(int index) {
+    return kWaveDirections[std::size_t(index)];
+}
+constexpr int kNorth = 0, kNorthEast = 1, kSouthEast = 2, kEast = 3;
+
+RasterImage Water(std::int32_t w, std::int32_t h) {
+    RasterImage r(w, h, 24);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+            r.WritePixel(x, y, clBlue);
+    return r;
+}
+
+Bytes BmpOf(const RasterImage& r) {
+    return Picture(r.Width(), r.Height(),
+                   [&](std::int32_t x, std::int32_t y) { return r.ReadPixel(x, y); });
+}
+
+// Waves as a picture holds them: a quick one, a custom one, two crossing ones, and a 3 x 3 block
+// of North's marker colour (stray).
+RasterImage WavesPicture(bool withQuickWave = true) {
+    RasterImage r = Water(30, 16);
+    if (withQuickWave)
+        DrawWave(r, QuickWavePlan({3, 10}, Dir(kNorth), 4));
+    DrawWave(r, CustomWavePlan({10, 2}, {20, 5}, Dir(kEast)));
+    DrawWave(r, QuickWavePlan({14, 8}, Dir(kSouthEast), 5));
+    DrawWave(r, QuickWavePlan({14, 12}, Dir(kNorthEast), 5)); // crosses the one above at (16, 10)
+    for (std::int32_t y = 12; y < 15; ++y)
+        for (std::int32_t x = 24; x < 27; ++x)
+            r.WritePixel(x, y, kNorthMarker);
+    return r;
+}
+
+const std::string kWavesText = "waves: 13\n"
+                               "wave at 10, 2: East, length 2\n"
+                               "wave at 14, 8: South-East, length 5\n"
+                               "wave at 3, 10: North, length 4\n"
+                               "wave at 14, 12: North-East, length 5\n"
+                               "wave at 24, 12: North, length 1, stray\n"
+                               "wave at 25, 12: North, length 1, stray\n"
+                               "wave at 26, 12: North, length 1, stray\n"
+                               "wave at 24, 13: North, length 1, stray\n"
+                               "wave at 25, 13: North, length 1, stray\n"
+                               "wave at 26, 13: North, length 1, stray\n"
+                               "wave at 24, 14: North, length 1, stray\n"
+                               "wave at 25, 14: North, length 1, stray\n"
+                               "wave at 26, 14: North, length 1, stray\n";
+
+// What follows "waves: " in the text, or nothing.
+std::string WavesPart(const std::string& out) {
+    const std::size_t at = out.find("waves: ");
+    return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+TEST(WaveOptions, InspectWavesListsEveryWaveInTheOrderOfYThenX) {
+    TempDir dir;
+    const std::string in = dir.File("waves.bmp"), map = dir.File("map.bmp");
+    WriteBytes(in, BmpOf(WavesPicture()));
+    ASSERT_EQ(RunTool(dir, {"convert", in, map}).exitCode, 0);
+    for (const std::string& file : {in, map}) {
+        SCOPED_TRACE(file);
+        const Outcome text = RunTool(dir, {"inspect", file, "--waves"});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(WavesPart(text.out), kWavesText) << text.out;
+        // The survey comes first, as without --waves.
+        const Outcome plain = RunTool(dir, {"inspect", file});
+        EXPECT_EQ(text.out, plain.out + kWavesText);
+
+        const Outcome json = RunTool(dir, {"inspect", file, "--json", "--waves"});
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        const std::string waves =
+            ",\"waves\":[{\"x\":10,\"y\":2,\"direction\":\"East\",\"length\":2,\"stray\":false},"
+            "{\"x\":14,\"y\":8,\"direction\":\"South-East\",\"length\":5,\"stray\":false},"
+            "{\"x\":3,\"y\":10,\"direction\":\"North\",\"length\":4,\"stray\":false},"
+            "{\"x\":14,\"y\":12,\"direction\":\"North-East\",\"length\":5,\"stray\":false},"
+            "{\"x\":24,\"y\":12,\"direction\":\"North\",\"length\":1,\"stray\":true},";
+        EXPECT_NE(json.out.find(waves), std::string::npos) << json.out;
+        const std::string last =
+            "{\"x\":26,\"y\":14,\"direction\":\"North\",\"length\":1,\"stray\":true}]}\n";
+        ASSERT_GT(json.out.size(), last.size());
+        EXPECT_EQ(json.out.substr(json.out.size() - last.size()), last);
+        // Without --waves the object is as it was.
+        const Outcome without = RunTool(dir, {"inspect", file, "--json"});
+        EXPECT_EQ(without.out.find("\"waves\""), std::string::npos);
+        EXPECT_EQ(json.out.substr(0, without.out.size() - 2),
+                  without.out.substr(0, without.out.size() - 2));
+    }
+}
+
+// A shade that the map writes as a marker, though it is no marker colour: the colour counts of
+// inspect do not see it, the waves do, as the editor and the map check do.
+TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
+    TColor shade = kNoColor;
+    std::string direction;
+    for (const WaveDirection& d : kWaveDirections)
+        for (const TColor nudge : {0x010101u, 0x020000u, 0x000200u, 0x000002u, 0x030303u}) {
+            const TColor c = d.markerColor ^ nudge;
+            RasterImage one(1, 1, 24);
+            one.WritePixel(0, 0, c);
+            const WaveDirection* mapped =
+                DirectionOfMapIndex(std::uint8_t(MapPaletteCopy(one).ReadRaw(0, 0)));
+            if (shade == kNoColor && DirectionOfMarker(c) == nullptr && mapped != nullptr) {
+                shade = c;
+                direction = mapped->name;
+            }
+        }
+    ASSERT_NE(shade, kNoColor) << "no near shade maps to a marker";
+
+    TempDir dir;
+    RasterImage picture = Water(8, 6);
+    for (std::int32_t y = 1; y < 4; ++y)
+        for (std::int32_t x = 2; x < 5; ++x)
+            picture.WritePixel(x, y, shade);
+    picture.WritePixel(7, 5, shade);
+    const std::string in = dir.File("shades.bmp"), map = dir.File("map.bmp");
+    WriteBytes(in, BmpOf(picture));
+    const Outcome text = RunTool(dir, {"inspect", in, "--waves"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("marker: 0\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("waves: 10\nwave at 2, 1: " + direction + ", length 1, stray\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("wave at 7, 5: " + direction + ", length 1\n"), std::string::npos)
+        << text.out;
+    ASSERT_EQ(RunTool(dir, {"convert", in, map}).exitCode, 0);
+    EXPECT_EQ(WavesPart(RunTool(dir, {"inspect", map, "--waves"}).out), WavesPart(text.out));
+}
+
+struct Conversion {
+    std::string input;
+    std::vector<std::string> steps;
+};
+
+// The map file a conversion writes.
+Bytes Converted(const TempDir& dir, const Conversion& c, const std::string& name) {
+    std::vector<std::string> args{"convert", c.input, dir.File(name)};
+    args.insert(args.end(), c.steps.begin(), c.steps.end());
+    const Outcome o = RunTool(dir, args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    return ReadBytes(dir.File(name));
+}
+
+// A removal on water leaves the map the conversion without that wave gives, whether the wave
+// was in the picture or drawn by an earlier step; the other waves and steps stay as they were.
+TEST(WaveOptions, RemoveWaveLeavesTheMapAsWithoutTheWave) {
+    TempDir dir;
+    const std::string water = dir.File("water.bmp"), waves = dir.File("waves.bmp"),
+                      wavesWithout = dir.File("without.bmp");
+    WriteBytes(water, BmpOf(Water(30, 16)));
+    WriteBytes(waves, BmpOf(WavesPicture()));
+    WriteBytes(wavesWithout, BmpOf(WavesPicture(false)));
+    const std::vector<std::string> others{"--custom-wave", "east,10,2,20,5", "--wave",
+                                          "south-east,5,14,8"};
+    auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
+        before.insert(before.end(), others.begin(), others.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    const struct Case {
+        const char* what;
+        Conversion removed, without;
+    } cases[] = {
+        {"a wave found in the picture", {waves, {"--remove-wave", "3,10"}}, {wavesWithout, {}}},
+        {"a wave an earlier step drew",
+         {water, with({"--wave", "north,4,3,10"}, {"--remove-wave", "3,10"})},
+         {water, others}},
+        {"removed between other steps",
+         {water, with({"--wave", "north,4,3,10", "--remove-wave", "+3,+10"}, {"--blue-water"})},
+         {water, with({}, {"--blue-water"})}},
+        {"the last wave removed leaves --erase-last nothing",
+         {water, with({}, {"--wave", "north,4,3,10", "--remove-wave", "3,10", "--erase-last"})},
+         {water, others}},
+        {"an earlier wave removed, --erase-last takes the last",
+         {water,
+          {"--wave", "north,4,3,10", "--wave", "east,5,20,12", "--remove-wave", "3,10",
+           "--erase-last"}},
+         {water, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes removed = Converted(dir, c.removed, "removed.bmp");
+        EXPECT_EQ(removed, Converted(dir, c.without, "without.bmp"));
+        EXPECT_NE(removed, Bytes());
+    }
+}
+
+// The found-wave rule on waves that are not straight runs of their own: a custom wave loses its
+// marker and straight start only, and a run in line with another wave's path takes it too.
+TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
+    TempDir dir;
+    const std::string waves = dir.File("waves.bmp"), map = dir.File("map.bmp");
+    WriteBytes(waves, BmpOf(WavesPicture()));
+    ASSERT_EQ(
+        RunTool(dir, {"convert", waves, map, "--remove-wave", "10,2", "--remove-wave", "14,12"})
+            .exitCode,
+        0);
+    const RasterImage removed = Load(map);
+    const RasterImage all = MapPaletteCopy(WavesPicture());
+    for (std::int32_t y = 0; y < all.Height(); ++y)
+        for (std::int32_t x = 0; x < all.Width(); ++x) {
+            // The custom wave's marker and first red pixel; the crossing wave's marker and run,
+            // the crossing pixel of the other wave with it.
+            const bool taken =
+                (y == 2 && (x == 10 || x == 11)) || (x >= 14 && x <= 18 && x + y == 26);
+            EXPECT_EQ(removed.ReadRaw(x, y), taken ? 1u : all.ReadRaw(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(removed.ReadRaw(12, 3), 16u) << "the custom wave's bent rest stays";
+    EXPECT_EQ(removed.ReadRaw(16, 10), 1u) << "the crossing pixel goes with the run";
+}
+
+// An indexed picture whose table lacks water blue is made 24-bit first, so the paint is water.
+TEST(WaveOptions, RemoveWaveOnAnIndexedPictureWithoutWaterBlue) {
+    const std::vector<TColor> table{clWhite, 0xC08040, clRed, Dir(kEast).markerColor};
+    std::vector<Bytes> rows;
+    for (std::int32_t y = 3; y >= 0; --y) // stored bottom-up
+        rows.push_back(y == 1 ? Bytes{1, 3, 2, 2, 2, 1, 1, 0} : Bytes{1, 1, 1, 1, 1, 1, 1, 0});
+    TempDir dir;
+    const std::string in = dir.File("indexed.bmp"), map = dir.File("map.bmp");
+    WriteBytes(in, Bmp({.header = InfoHeader({.width = 8, .height = 4, .bits = 8, .clrUsed = 4}),
+                        .table = Table(table),
+                        .pixels = Rows(rows, 8)}));
+    const Outcome o = RunTool(dir, {"convert", in, map, "--remove-wave", "1,1"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const RasterImage removed = Load(map);
+    const RasterImage before = Load(dir.File("indexed.bmp"));
+    const RasterImage beforeMap = MapPaletteCopy(before);
+    for (std::int32_t x = 0; x < 8; ++x) {
+        const bool taken = x >= 1 && x <= 4;
+        EXPECT_EQ(removed.ReadRaw(x, 1), taken ? 1u : beforeMap.ReadRaw(x, 1)) << x;
+        EXPECT_EQ(removed.ReadRaw(x, 0), beforeMap.ReadRaw(x, 0)) << x;
+    }
+    EXPECT_NE(beforeMap.ReadRaw(5, 1), 1u) << "the shade is no water blue";
+}
+
+// No marker at the point: exit 1, the point named after the input as given, nothing written and
+// an existing output kept.
+TEST(WaveOptions, RemoveWaveWithoutAMarkerThereFails) {
+    TempDir dir;
+    const std::string in = dir.File("water.bmp"), out = dir.File("out.bmp");
+    WriteBytes(in, BmpOf(Water(10, 6)));
+    const std::string relative =
+        std::filesystem::relative(in, std::filesystem::current_path()).string();
+    const struct Case {
+        std::string input;
+        std::vector<std::string> steps;
+        std::string point;
+    } cases[] = {
+        {in, {"--remove-wave", "5,5"}, "(5, 5)"},
+        {relative, {"--remove-wave", "5,5"}, "(5, 5)"},
+        {in, {"--wave", "east,5,2,2", "--remove-wave", "3,2"}, "(3, 2)"},
+        {in, {"--remove-wave", "-1,40"}, "(-1, 40)"},
+        {in, {"--remove-wave", "2,2", "--wave", "east,5,2,2"}, "(2, 2)"},
+        {in, {"--wave", "east,5,2,2", "--remove-wave", "2,2", "--remove-wave", "2,2"}, "(2, 2)"},
+    };
+    const Bytes old(40, 9);
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(c.point + (existing ? ", output existing" : ""));
+            std::filesystem::remove(out);
+            if (existing)
+                WriteBytes(out, old);
+            std::vector<std::string> args{"convert", c.input, out};
+            args.insert(args.end(), c.steps.begin(), c.steps.end());
+            const Outcome o = RunTool(dir, args);
+            EXPECT_EQ(o.exitCode, 1);
+            EXPECT_EQ(o.err, "tidemoor-map: " + c.input + ": no wave marker at " + c.point + ".\n");
+            EXPECT_EQ(o.out, "");
+            if (existing) {
+                EXPECT_EQ(ReadBytes(out), old);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(out));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tidemoor

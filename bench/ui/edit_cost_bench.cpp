@@ -2,7 +2,9 @@
 // sample size and on a 16384 x 16384 map, 24- and 8-bit: an edit should cost what it touches, not
 // what the picture holds. EditorPeak follows a whole session on the big map and reports the peak
 // resident size against the picture's bytes, with the undo history on. HistoryMemory counts what
-// the history of 1,000 long waves holds.
+// the history of 1,000 long waves holds. WaveArrows repaints the view with the arrows over 10,000
+// markers in sight (WaveArrowsOff the same view without them); WavesWindow opens the list of a
+// map's 100,000 waves.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS. EditorPeak runs first, before any other case has
 // built its pictures, and restarts the kernel's peak record at its start.
@@ -12,11 +14,15 @@
 #include "document/MapDocument.h"
 #include "document/WaveSettings.h"
 #include "model/core/Progress.h"
+#include "model/editing/WaveDirection.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
+#include "ui/waves/WaveTableModel.h"
+#include "ui/waves/WavesWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
@@ -282,6 +288,78 @@ void EditorPeak(benchmark::State& state) {
     std::filesystem::remove(output);
 }
 
+// The band map with 100,000 markers written straight into it, none touching another: 10,000 in
+// the 500 x 400 pixels at the top-left corner, which the unscrolled view shows, the others spread
+// over the rest of the map.
+constexpr int kMarkersInView = 10000;
+constexpr int kMarkers = 100000;
+
+RasterImage MarkedMap(std::int32_t side) {
+    RasterImage map = BandMap(side, side, 24);
+    for (int i = 0; i < kMarkersInView; ++i)
+        map.WritePixel(5 * (i % 100), 4 * (i / 100),
+                       kWaveDirections[std::size_t(i % 8)].markerColor);
+    for (int k = 0; k < kMarkers - kMarkersInView; ++k)
+        map.WritePixel(1000 + (k % 300) * 50, 1000 + (k / 300) * 50,
+                       kWaveDirections[std::size_t(k % 8)].markerColor);
+    return map;
+}
+
+// The marked map in an editor of its own, its markers read; the other editors go first, to keep
+// the memory of one big map at a time.
+Editor& MarkedEditor() {
+    static std::unique_ptr<Editor> editor;
+    if (!editor) {
+        editors.clear();
+        qAddPostRoutine([] { editor.reset(); });
+        editor = std::make_unique<Editor>();
+        editor->document.ImportPicture(MarkedMap(16384));
+        editor->document.Waves().Index();
+        editor->Settle();
+    }
+    return *editor;
+}
+
+void SetArrows(Editor& e, bool shown) {
+    e.form.WaveArrows1->setChecked(shown);
+    e.form.WaveArrows1Click();
+}
+
+// A repaint of the view's visible part, with the arrows on or off.
+void ArrowsRepaint(benchmark::State& state, bool arrows) {
+    Editor& e = MarkedEditor();
+    SetArrows(e, arrows);
+    e.Repaint();
+    for (auto _ : state)
+        e.Repaint();
+    const QRect visible = e.form.Image1->visibleRegion().boundingRect();
+    int inSight = 0;
+    for (const Marker& m : e.document.Waves().Index().Markers())
+        inSight += visible.contains(m.at.x, m.at.y);
+    state.counters["markers_in_view"] = inSight;
+    state.counters["view_width"] = visible.width();
+    state.counters["view_height"] = visible.height();
+    SetArrows(e, false);
+}
+
+// The Waves window shown and painted, the markers already read.
+void WavesWindowOpen(benchmark::State& state) {
+    Editor& e = MarkedEditor();
+    ui::WavesWindow window(e.document, e.boxes);
+    int rows = 0;
+    for (auto _ : state) {
+        window.ShowAndRaise();
+        QApplication::processEvents();
+        window.Table->repaint();
+        state.PauseTiming();
+        rows = window.Model->rowCount();
+        window.hide();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
 void Register() {
     benchmark::RegisterBenchmark("EditorPeak/16384x16384/24", EditorPeak)
         ->Iterations(1)
@@ -311,6 +389,15 @@ void Register() {
                     op(state, EditorFor(width, height, bits));
                 })->Unit(benchmark::kMillisecond);
             }
+    // Last: they free the editors above for a map of their own.
+    benchmark::RegisterBenchmark("WaveArrows/16384x16384/24", [](benchmark::State& state) {
+        ArrowsRepaint(state, true);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WaveArrowsOff/16384x16384/24", [](benchmark::State& state) {
+        ArrowsRepaint(state, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WavesWindow/16384x16384/24", WavesWindowOpen)
+        ->Unit(benchmark::kMillisecond);
 }
 
 const bool registered = (Register(), true);

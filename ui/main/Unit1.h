@@ -33,6 +33,8 @@ public:
     void RefreshView();
     // The import after the file is chosen, shared by the menu command and a dropped file.
     void ImportFile(const QString& path);
+    // Scrolls the map so that the view pixels showing this picture pixel are in sight.
+    void ShowPicturePixel(Point pixel);
 
     // Command handlers, named after their component and event.
     void Import1Click();
@@ -45,6 +47,7 @@ public:
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
     void CheckMap1Click();
+    void WaveArrows1Click();
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
     // wheel along the chosen axis, a horizontal wheel (tilt wheel, touchpad) always sideways.
@@ -65,6 +68,10 @@ public:
     QMenu* EditMenu1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
+    // View: the arrows over the markers, and the list of waves.
+    QMenu* ViewMenu1 = nullptr;
+    QAction* WaveArrows1 = nullptr;
+    QAction* Waves1 = nullptr;
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
 
@@ -78,6 +85,8 @@ signals:
     void pointerMoved(QPoint client);
     // File -> Show Settings Panel: whether the panel is wanted now.
     void settingsPanelToggled(bool shown);
+    // View -> Waves: the list of waves is wanted in front.
+    void wavesWindowRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

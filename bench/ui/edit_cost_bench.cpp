@@ -43,18 +43,19 @@ constexpr TColor kBluish = 0xC08040;
 using bench::RestartPeakRecord;
 using bench::StatusMiB;
 
-// White land with a band of bluish water a fifth of the width, filled a row at a time.
-RasterImage BandMap(std::int32_t width, std::int32_t height, int bits) {
-    RasterImage map = bits == 8 ? RasterImage(width, height, 8, {clWhite, kBluish, clBlue, clRed})
+// White land with a band of water (bluish unless told) a fifth of the width, filled a row at a
+// time.
+RasterImage BandMap(std::int32_t width, std::int32_t height, int bits, TColor water = kBluish) {
+    RasterImage map = bits == 8 ? RasterImage(width, height, 8, {clWhite, water, clBlue, clRed})
                                 : RasterImage(width, height, 24);
     const std::int32_t from = width * 2 / 5, to = width * 3 / 5;
     std::vector<std::uint8_t> row(map.Stride(), 0);
     for (std::int32_t x = 0; x < width; ++x) {
-        const bool water = x >= from && x < to;
+        const bool isWater = x >= from && x < to;
         if (bits == 8) {
-            row[std::size_t(x)] = water ? 1 : 0;
+            row[std::size_t(x)] = isWater ? 1 : 0;
         } else {
-            const TColor c = water ? kBluish : clWhite;
+            const TColor c = isWater ? water : clWhite;
             row[std::size_t(x) * 3] = BlueOf(c);
             row[std::size_t(x) * 3 + 1] = GreenOf(c);
             row[std::size_t(x) * 3 + 2] = RedOf(c);
@@ -288,14 +289,15 @@ void EditorPeak(benchmark::State& state) {
     std::filesystem::remove(output);
 }
 
-// The band map with 100,000 markers written straight into it, none touching another: 10,000 in
+// A band map of water blue (a bluish band would export as markers) with 100,000 markers written
+// straight into it, none touching another: 10,000 in
 // the 500 x 400 pixels at the top-left corner, which the unscrolled view shows, the others spread
 // over the rest of the map.
 constexpr int kMarkersInView = 10000;
 constexpr int kMarkers = 100000;
 
 RasterImage MarkedMap(std::int32_t side) {
-    RasterImage map = BandMap(side, side, 24);
+    RasterImage map = BandMap(side, side, 24, clBlue);
     for (int i = 0; i < kMarkersInView; ++i)
         map.WritePixel(5 * (i % 100), 4 * (i / 100),
                        kWaveDirections[std::size_t(i % 8)].markerColor);

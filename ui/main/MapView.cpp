@@ -147,10 +147,26 @@ void MapView::PaintPicture(QPainter& painter, const QRect& rect) {
     }
     // The arrows go into a copy of the exposed part, which is then drawn at once: far cheaper than
     // thousands of small drawings.
-    QImage block = scale.IsIdentity() ? display_.copy(exposed).convertToFormat(QImage::Format_RGB32)
-                                      : ScaledBlock(exposed, scale);
+    QImage block;
+    if (scale.IsIdentity()) {
+        block = ArrowCanvas(exposed.size());
+        QPainter copy(&block);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(QPoint(0, 0), display_, exposed);
+    } else {
+        block = ScaledBlock(exposed, scale);
+    }
     DrawWaveArrows(block, exposed.topLeft(), scale, *arrows_);
     painter.drawImage(exposed.topLeft(), block);
+}
+
+QImage MapView::ArrowCanvas(QSize size) {
+    // Kept from one repaint to the next: a new image of this size each time would cost more in
+    // fresh memory pages than the arrows do.
+    if (arrowBuffer_.width() < size.width() || arrowBuffer_.height() < size.height())
+        arrowBuffer_ = QImage(size.expandedTo(arrowBuffer_.size()), QImage::Format_RGB32);
+    return QImage(arrowBuffer_.bits(), size.width(), size.height(), arrowBuffer_.bytesPerLine(),
+                  QImage::Format_RGB32);
 }
 
 QImage MapView::ScaledBlock(const QRect& exposed, const ViewScale& scale) const {

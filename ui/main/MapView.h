@@ -71,6 +71,8 @@ private:
     // The picture pixels under the view pixels of exposed, each in the view pixels that show it
     // (a zoomed view), in Format_RGB32.
     QImage ScaledBlock(const QRect& exposed, const ViewScale& scale) const;
+    // A Format_RGB32 image of this size to draw the arrows into, sharing a buffer that is kept.
+    QImage ArrowCanvas(QSize size);
     // The view rectangle a mark on the pixel covers (half is its half size).
     QRect MarkRect(const std::optional<Point>& pixel, int half) const;
     // The view pixels that show picture pixels of rect, with the arrows reaching out of them.
@@ -81,6 +83,7 @@ private:
     std::optional<Point> mark_;
     std::optional<Point> selectionMark_;
     QImage display_;
+    QImage arrowBuffer_;
 };
 
 } // namespace tidemoor::ui

@@ -89,13 +89,24 @@ public:
         if (Contains(x, y))
             bits_[y * stride_ + x] = colour;
     }
-    void Stamp(QPoint centre, const Sprite& sprite) {
-        const int x = centre.x(), y = centre.y();
+    // The sprite's pixels as offsets into this image's rows, worked out once per drawing.
+    struct Placed {
+        qsizetype offset;
+        QRgb colour;
+    };
+    std::vector<Placed> Place(const Sprite& sprite) const {
+        std::vector<Placed> placed;
+        placed.reserve(sprite.size());
+        for (const Dot& d : sprite)
+            placed.push_back({d.dy * stride_ + d.dx, d.colour});
+        return placed;
+    }
+    void Stamp(int x, int y, const Sprite& sprite, const std::vector<Placed>& placed) {
         if (x >= kArrowHalf && y >= kArrowHalf && x < width_ - kArrowHalf &&
             y < height_ - kArrowHalf) {
             QRgb* at = bits_ + y * stride_ + x;
-            for (const Dot& d : sprite)
-                at[d.dy * stride_ + d.dx] = d.colour;
+            for (const Placed& p : placed)
+                at[p.offset] = p.colour;
             return;
         }
         for (const Dot& d : sprite)
@@ -169,15 +180,24 @@ void DrawWaveArrows(QImage& block, QPoint origin, const ViewScale& scale,
 
     Canvas canvas(block);
     const std::array<Sprite, kDirectionCount>& sprites = Sprites();
+    std::array<std::vector<Canvas::Placed>, kDirectionCount> placed;
+    for (std::size_t d = 0; d < placed.size(); ++d)
+        placed[d] = canvas.Place(sprites[d]);
     const std::vector<Marker>& markers = index.Markers();
     const auto byColumn = [](const Marker& m, std::int32_t x) { return m.at.x < x; };
+    const bool identity = scale.IsIdentity();
     std::vector<Point> stray;
     for (int y = top; y <= bottom; ++y) {
         const auto [lo, hi] = index.RowRange(y, y + 1);
+        if (lo == hi)
+            continue;
+        // The markers of one row share their view row.
+        const int viewY = (identity ? y : scale.Centre({left, y}).y()) - origin.y();
         auto it = std::lower_bound(markers.begin() + std::ptrdiff_t(lo),
                                    markers.begin() + std::ptrdiff_t(hi), left, byColumn);
         for (; it != markers.begin() + std::ptrdiff_t(hi) && it->at.x <= right; ++it) {
-            canvas.Stamp(scale.Centre(it->at) - origin, sprites[it->direction]);
+            const int viewX = (identity ? it->at.x : scale.Centre(it->at).x()) - origin.x();
+            canvas.Stamp(viewX, viewY, sprites[it->direction], placed[it->direction]);
             if (it->stray)
                 stray.push_back(it->at);
         }

@@ -50,6 +50,13 @@ void WaveList::PixelsChanged(const QRect& rect) {
         index_.Update(*shown, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
     if (splice.removed != 0 || splice.inserted != 0)
         emit rowsReplaced(int(splice.first), int(splice.removed), int(splice.inserted));
+    if (splice.flagsFirst < splice.flagsLast) {
+        const auto& markers = index_.Markers();
+        QRect settled;
+        for (std::size_t i = splice.flagsFirst; i < splice.flagsLast; ++i)
+            settled |= QRect(markers[i].at.x, markers[i].at.y, 1, 1);
+        emit strayChanged(settled);
+    }
     // A found wave's length reads path red up to kMaxFoundRun pixels past its marker, and which
     // waves are placed follows the history: the rows are worked out when shown, so telling that
     // any may have changed costs only the shown ones.

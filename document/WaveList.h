@@ -55,6 +55,9 @@ signals:
     void rowsChanged(int first, int last);
     // Everything changed: a new picture, or none.
     void listReset();
+    // The stray flags of markers inside rect (picture pixels) may have changed: an edit can join,
+    // split or fill a cluster that reaches far beyond its own rectangle.
+    void strayChanged(const QRect& rect);
 
 private:
     void EnsureBuilt();

@@ -5,12 +5,14 @@
 #include "ui/main/Unit1.h"
 #include "ui/settings/Unit2.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/waves/WavesWindow.h"
 
 namespace tidemoor::ui {
 
-// The map document and the two windows on it, wired together in this one place for the
-// application and the tests alike. Neither window knows the other: what passes between them
-// (the pointer readout, File -> Show Settings Panel) is connected here.
+// The map document and the windows on it, wired together in this one place for the application
+// and the tests alike. No window knows another: what passes between them (the pointer readout,
+// File -> Show Settings Panel, View -> Waves, the selected wave shown on the map) is connected
+// here.
 class EditorWindows {
 public:
     explicit EditorWindows(Shell shell,
@@ -26,6 +28,8 @@ public:
     document::MapDocument Document;
     TForm1 Form1;
     TForm2 Form2;
+    // The list of waves, hidden until View -> Waves.
+    WavesWindow Waves;
 
 private:
     // Esc in either window, when nothing there takes it.

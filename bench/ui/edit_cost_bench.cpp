@@ -2,7 +2,9 @@
 // sample size and on a 16384 x 16384 map, 24- and 8-bit: an edit should cost what it touches, not
 // what the picture holds. EditorPeak follows a whole session on the big map and reports the peak
 // resident size against the picture's bytes, with the undo history on. HistoryMemory counts what
-// the history of 1,000 long waves holds.
+// the history of 1,000 long waves holds. WaveArrows repaints the view with the arrows over 10,000
+// markers in sight (WaveArrowsOff the same view without them); WavesWindow opens the list of a
+// map's 100,000 waves.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS. EditorPeak runs first, before any other case has
 // built its pictures, and restarts the kernel's peak record at its start.
@@ -12,11 +14,15 @@
 #include "document/MapDocument.h"
 #include "document/WaveSettings.h"
 #include "model/core/Progress.h"
+#include "model/editing/WaveDirection.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
+#include "ui/waves/WaveTableModel.h"
+#include "ui/waves/WavesWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
@@ -37,18 +43,19 @@ constexpr TColor kBluish = 0xC08040;
 using bench::RestartPeakRecord;
 using bench::StatusMiB;
 
-// White land with a band of bluish water a fifth of the width, filled a row at a time.
-RasterImage BandMap(std::int32_t width, std::int32_t height, int bits) {
-    RasterImage map = bits == 8 ? RasterImage(width, height, 8, {clWhite, kBluish, clBlue, clRed})
+// White land with a band of water (bluish unless told) a fifth of the width, filled a row at a
+// time.
+RasterImage BandMap(std::int32_t width, std::int32_t height, int bits, TColor water = kBluish) {
+    RasterImage map = bits == 8 ? RasterImage(width, height, 8, {clWhite, water, clBlue, clRed})
                                 : RasterImage(width, height, 24);
     const std::int32_t from = width * 2 / 5, to = width * 3 / 5;
     std::vector<std::uint8_t> row(map.Stride(), 0);
     for (std::int32_t x = 0; x < width; ++x) {
-        const bool water = x >= from && x < to;
+        const bool isWater = x >= from && x < to;
         if (bits == 8) {
-            row[std::size_t(x)] = water ? 1 : 0;
+            row[std::size_t(x)] = isWater ? 1 : 0;
         } else {
-            const TColor c = water ? kBluish : clWhite;
+            const TColor c = isWater ? water : clWhite;
             row[std::size_t(x) * 3] = BlueOf(c);
             row[std::size_t(x) * 3 + 1] = GreenOf(c);
             row[std::size_t(x) * 3 + 2] = RedOf(c);
@@ -282,6 +289,79 @@ void EditorPeak(benchmark::State& state) {
     std::filesystem::remove(output);
 }
 
+// A band map of water blue (a bluish band would export as markers) with 100,000 markers written
+// straight into it, none touching another: 10,000 in
+// the 500 x 400 pixels at the top-left corner, which the unscrolled view shows, the others spread
+// over the rest of the map.
+constexpr int kMarkersInView = 10000;
+constexpr int kMarkers = 100000;
+
+RasterImage MarkedMap(std::int32_t side) {
+    RasterImage map = BandMap(side, side, 24, clBlue);
+    for (int i = 0; i < kMarkersInView; ++i)
+        map.WritePixel(5 * (i % 100), 4 * (i / 100),
+                       kWaveDirections[std::size_t(i % 8)].markerColor);
+    for (int k = 0; k < kMarkers - kMarkersInView; ++k)
+        map.WritePixel(1000 + (k % 300) * 50, 1000 + (k / 300) * 50,
+                       kWaveDirections[std::size_t(k % 8)].markerColor);
+    return map;
+}
+
+// The marked map in an editor of its own, its markers read; the other editors go first, to keep
+// the memory of one big map at a time.
+Editor& MarkedEditor() {
+    static std::unique_ptr<Editor> editor;
+    if (!editor) {
+        editors.clear();
+        qAddPostRoutine([] { editor.reset(); });
+        editor = std::make_unique<Editor>();
+        editor->document.ImportPicture(MarkedMap(16384));
+        editor->document.Waves().Index();
+        editor->Settle();
+    }
+    return *editor;
+}
+
+void SetArrows(Editor& e, bool shown) {
+    e.form.WaveArrows1->setChecked(shown);
+    e.form.WaveArrows1Click();
+}
+
+// A repaint of the view's visible part, with the arrows on or off.
+void ArrowsRepaint(benchmark::State& state, bool arrows) {
+    Editor& e = MarkedEditor();
+    SetArrows(e, arrows);
+    e.Repaint();
+    for (auto _ : state)
+        e.Repaint();
+    const QRect visible = e.form.Image1->visibleRegion().boundingRect();
+    int inSight = 0;
+    for (const Marker& m : e.document.Waves().Index().Markers())
+        inSight += visible.contains(m.at.x, m.at.y);
+    state.counters["markers_in_view"] = inSight;
+    state.counters["view_width"] = visible.width();
+    state.counters["view_height"] = visible.height();
+    SetArrows(e, false);
+}
+
+// The Waves window shown and painted, the markers already read.
+void WavesWindowOpen(benchmark::State& state) {
+    Editor& e = MarkedEditor();
+    ui::WavesWindow window(e.document, e.boxes);
+    int rows = 0;
+    for (auto _ : state) {
+        window.ShowAndRaise();
+        QApplication::processEvents();
+        window.Table->repaint();
+        state.PauseTiming();
+        rows = window.Model->rowCount();
+        window.hide();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
 void Register() {
     benchmark::RegisterBenchmark("EditorPeak/16384x16384/24", EditorPeak)
         ->Iterations(1)
@@ -311,6 +391,15 @@ void Register() {
                     op(state, EditorFor(width, height, bits));
                 })->Unit(benchmark::kMillisecond);
             }
+    // Last: they free the editors above for a map of their own.
+    benchmark::RegisterBenchmark("WaveArrows/16384x16384/24", [](benchmark::State& state) {
+        ArrowsRepaint(state, true);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WaveArrowsOff/16384x16384/24", [](benchmark::State& state) {
+        ArrowsRepaint(state, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WavesWindow/16384x16384/24", WavesWindowOpen)
+        ->Unit(benchmark::kMillisecond);
 }
 
 const bool registered = (Register(), true);

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tidemoor::ui::test {
 namespace {
 
@@ -473,8 +476,8 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     QStringList bar;
     for (QAction* a : e.form1->MainMenu1->actions())
         bar << a->text();
-    // The designed items keep their places; Edit (undo and redo) follows them.
-    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave", "&Edit"}));
+    // The designed items keep their places; Edit (undo and redo) and View follow them.
+    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave", "&Edit", "&View"}));
     QStringList file, water;
     for (QAction* a : e.form1->FIle1->actions())
         file << a->text();
@@ -483,9 +486,11 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
     EXPECT_EQ(water, (QStringList{"&Import", "&Export", "&Check Map"}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
-    // No designed item has a shortcut; only Undo and Redo, which are not designed ones, do.
+    // No designed item has a shortcut; only those added after them (Undo, Redo, View's) do.
+    const QAction* added[] = {e.form1->Undo1, e.form1->Redo1, e.form1->WaveArrows1,
+                              e.form1->Waves1};
     for (QAction* a : e.form1->findChildren<QAction*>()) {
-        if (a != e.form1->Undo1 && a != e.form1->Redo1) {
+        if (std::find(std::begin(added), std::end(added), a) == std::end(added)) {
             EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
         }
     }

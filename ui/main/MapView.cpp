@@ -1,6 +1,8 @@
 #include "ui/main/MapView.h"
 
+#include "model/map/MarkerIndex.h"
 #include "ui/view/DisplayImage.h"
+#include "ui/view/WaveArrows.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -12,6 +14,21 @@
 #include <vector>
 
 namespace tidemoor::ui {
+namespace {
+
+// The half sizes of the pending point's cross and of the selected wave's square.
+constexpr int kCrossHalf = 5;
+constexpr int kSquareHalf = 7;
+
+// A frame one pixel wide along the inside of rect.
+void Frame(QPainter& painter, const QRect& rect, const QColor& colour) {
+    painter.fillRect(rect.left(), rect.top(), rect.width(), 1, colour);
+    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, colour);
+    painter.fillRect(rect.left(), rect.top(), 1, rect.height(), colour);
+    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), colour);
+}
+
+} // namespace
 
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     // The pointer readout follows every move, not only drags.
@@ -31,10 +48,27 @@ void MapView::PixelsChanged(const QRect& rect) {
     if (picture_ == nullptr || rect.isEmpty())
         return;
     UpdateDisplayImage(display_, *picture_, rect);
+    update(RepaintRect(rect));
+}
+
+void MapView::StrayChanged(const QRect& rect) {
+    if (arrows_ != nullptr && picture_ != nullptr && !rect.isEmpty())
+        update(RepaintRect(rect));
+}
+
+QRect MapView::RepaintRect(const QRect& rect) const {
     const QRect target = PictureRect();
     if (target.isEmpty())
+        return {};
+    const ViewScale scale = Scale();
+    return (arrows_ != nullptr ? ArrowReach(scale, rect) : scale.ToView(rect)) & target;
+}
+
+void MapView::SetArrows(const MarkerIndex* markers) {
+    if (markers == arrows_)
         return;
-    update(Scale().ToView(rect) & target);
+    arrows_ = markers;
+    update();
 }
 
 QRect MapView::PictureRect() const {
@@ -57,46 +91,85 @@ ViewScale MapView::Scale() const {
 void MapView::SetMark(std::optional<Point> pixel) {
     if (pixel == mark_)
         return;
-    update(MarkRect());
+    update(MarkRect(mark_, kCrossHalf));
     mark_ = pixel;
-    update(MarkRect());
+    update(MarkRect(mark_, kCrossHalf));
 }
 
-QRect MapView::MarkRect() const {
-    if (!mark_ || PictureRect().isEmpty())
+void MapView::SetSelectionMark(std::optional<Point> pixel) {
+    if (pixel == selectionMark_)
+        return;
+    update(MarkRect(selectionMark_, kSquareHalf));
+    selectionMark_ = pixel;
+    update(MarkRect(selectionMark_, kSquareHalf));
+}
+
+QRect MapView::MarkRect(const std::optional<Point>& pixel, int half) const {
+    if (!pixel || PictureRect().isEmpty())
         return {};
-    // A cross of 11 view pixels on the middle of those that show the marked pixel.
-    return QRect(Scale().Centre(*mark_) - QPoint(5, 5), QSize(11, 11));
+    // Centred on the middle of the view pixels that show the marked pixel.
+    return QRect(Scale().Centre(*pixel) - QPoint(half, half), QSize(2 * half + 1, 2 * half + 1));
 }
 
 void MapView::paintEvent(QPaintEvent* event) {
-    PaintPicture(event->rect());
-    const QRect mark = MarkRect();
+    QPainter painter(this);
+    PaintPicture(painter, event->rect());
+    const QRect square = MarkRect(selectionMark_, kSquareHalf);
+    if (square.intersects(event->rect())) {
+        // Yellow between black: it shows on land, water, paths and arrows alike.
+        Frame(painter, square, Qt::black);
+        Frame(painter, square.adjusted(1, 1, -1, -1), Qt::yellow);
+        Frame(painter, square.adjusted(2, 2, -2, -2), Qt::black);
+    }
+    const QRect mark = MarkRect(mark_, kCrossHalf);
     if (mark.intersects(event->rect())) {
-        QPainter painter(this);
         const QPoint c = mark.center();
         // Black under white, so it shows on land and on water alike.
         for (const auto& [colour, width] : {std::pair{Qt::black, 3}, std::pair{Qt::white, 1}}) {
             painter.setPen(QPen(colour, width));
-            painter.drawLine(c.x() - 5, c.y(), c.x() + 5, c.y());
-            painter.drawLine(c.x(), c.y() - 5, c.x(), c.y() + 5);
+            painter.drawLine(c.x() - kCrossHalf, c.y(), c.x() + kCrossHalf, c.y());
+            painter.drawLine(c.x(), c.y() - kCrossHalf, c.x(), c.y() + kCrossHalf);
         }
     }
 }
 
-void MapView::PaintPicture(const QRect& rect) {
+void MapView::PaintPicture(QPainter& painter, const QRect& rect) {
     const QRect exposed = rect & PictureRect();
     if (exposed.isEmpty())
         return;
-    QPainter painter(this);
     const ViewScale scale = Scale();
-    if (scale.IsIdentity())
-        painter.drawImage(exposed.topLeft(), display_, exposed);
-    else
-        PaintScaled(painter, exposed, scale);
+    if (arrows_ == nullptr || arrows_->Count() == 0) {
+        if (scale.IsIdentity())
+            painter.drawImage(exposed.topLeft(), display_, exposed);
+        else
+            painter.drawImage(exposed.topLeft(), ScaledBlock(exposed, scale));
+        return;
+    }
+    // The arrows go into a copy of the exposed part, which is then drawn at once: far cheaper than
+    // thousands of small drawings.
+    QImage block;
+    if (scale.IsIdentity()) {
+        block = ArrowCanvas(exposed.size());
+        QPainter copy(&block);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(QPoint(0, 0), display_, exposed);
+    } else {
+        block = ScaledBlock(exposed, scale);
+    }
+    DrawWaveArrows(block, exposed.topLeft(), scale, *arrows_);
+    painter.drawImage(exposed.topLeft(), block);
 }
 
-void MapView::PaintScaled(QPainter& painter, const QRect& exposed, const ViewScale& scale) {
+QImage MapView::ArrowCanvas(QSize size) {
+    // Kept from one repaint to the next: a new image of this size each time would cost more in
+    // fresh memory pages than the arrows do.
+    if (arrowBuffer_.width() < size.width() || arrowBuffer_.height() < size.height())
+        arrowBuffer_ = QImage(size.expandedTo(arrowBuffer_.size()), QImage::Format_RGB32);
+    return QImage(arrowBuffer_.bits(), size.width(), size.height(), arrowBuffer_.bytesPerLine(),
+                  QImage::Format_RGB32);
+}
+
+QImage MapView::ScaledBlock(const QRect& exposed, const ViewScale& scale) const {
     // Only the picture pixels under the exposed rectangle are read, in Qt's 32-bit colours, and
     // each view pixel takes the one the scale gives it: Qt's own scaling samples pixel centres,
     // which would show a different pixel than a click there edits. Zoomed in, every one of them
@@ -129,7 +202,7 @@ void MapView::PaintScaled(QPainter& painter, const QRect& exposed, const ViewSca
         for (int i = 0; i < exposed.width(); ++i)
             out[i] = in[columns[std::size_t(i)]];
     }
-    painter.drawImage(exposed.topLeft(), block);
+    return block;
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {

@@ -11,6 +11,10 @@
 
 class QPainter;
 
+namespace tidemoor {
+class MarkerIndex;
+}
+
 namespace tidemoor::ui {
 
 // The map view: shows the view's picture (kept by the map document), scaled to the largest
@@ -42,6 +46,17 @@ public:
     // wave), or none. The mark is drawn over the view, never into the picture.
     void SetMark(std::optional<Point> pixel);
     std::optional<Point> Mark() const { return mark_; }
+    // The wave selected in the list of waves, marked by a square of its own until the selection
+    // changes; it can show together with the pending point's cross.
+    void SetSelectionMark(std::optional<Point> pixel);
+    std::optional<Point> SelectionMark() const { return selectionMark_; }
+
+    // The markers whose arrows show over the picture (WaveArrows.h), or none. The index must
+    // stay in place and follow the shown picture while it is set.
+    void SetArrows(const MarkerIndex* markers);
+    bool ShowsArrows() const { return arrows_ != nullptr; }
+    // The stray flags of the markers inside rect (picture pixels) may have changed.
+    void StrayChanged(const QRect& rect);
 
     std::function<void(QMouseEvent*)> onMouseDown;
     std::function<void(QMouseEvent*)> onMouseMove;
@@ -52,16 +67,23 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void PaintPicture(const QRect& rect);
-    // The picture pixels under the view pixels of exposed, each drawn on the view pixels that
-    // show it (a zoomed view).
-    void PaintScaled(QPainter& painter, const QRect& exposed, const ViewScale& scale);
-    // The view rectangle the mark covers.
-    QRect MarkRect() const;
+    void PaintPicture(QPainter& painter, const QRect& rect);
+    // The picture pixels under the view pixels of exposed, each in the view pixels that show it
+    // (a zoomed view), in Format_RGB32.
+    QImage ScaledBlock(const QRect& exposed, const ViewScale& scale) const;
+    // A Format_RGB32 image of this size to draw the arrows into, sharing a buffer that is kept.
+    QImage ArrowCanvas(QSize size);
+    // The view rectangle a mark on the pixel covers (half is its half size).
+    QRect MarkRect(const std::optional<Point>& pixel, int half) const;
+    // The view pixels that show picture pixels of rect, with the arrows reaching out of them.
+    QRect RepaintRect(const QRect& rect) const;
 
     const RasterImage* picture_ = nullptr;
+    const MarkerIndex* arrows_ = nullptr;
     std::optional<Point> mark_;
+    std::optional<Point> selectionMark_;
     QImage display_;
+    QImage arrowBuffer_;
 };
 
 } // namespace tidemoor::ui

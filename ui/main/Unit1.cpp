@@ -134,6 +134,19 @@ void TForm1::BuildMenu() {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
     }
+
+    // Views of the waves, after Edit; like Undo, their shortcuts work from every window.
+    ViewMenu1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    ViewMenu1->setObjectName(QStringLiteral("ViewMenu1"));
+    WaveArrows1 = ViewMenu1->addAction(QStringLiteral("Wave &Arrows"));
+    WaveArrows1->setObjectName(QStringLiteral("WaveArrows1"));
+    WaveArrows1->setCheckable(true);
+    WaveArrows1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    Waves1 = ViewMenu1->addAction(QStringLiteral("&Waves"));
+    Waves1->setObjectName(QStringLiteral("Waves1"));
+    Waves1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    for (QAction* action : {WaveArrows1, Waves1})
+        action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void TForm1::BuildClientArea() {
@@ -161,6 +174,8 @@ void TForm1::WireCommands() {
             GuardedSlot([this] { ShowSettingsPanel1Click(); }));
     connect(RemoveAllWaves1, &QAction::triggered, this,
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
+    connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
+    connect(Waves1, &QAction::triggered, this, [this] { emit wavesWindowRequested(); });
     // Undo and redo through the guard like every other command, not straight to the stack.
     for (QAction* action : {Undo1, Redo1})
         disconnect(action, &QAction::triggered, &document_.UndoStack(), nullptr);
@@ -182,8 +197,16 @@ void TForm1::SubscribeToDocument() {
     using document::MapDocument;
     connect(&document_, &MapDocument::pixelsChanged, this,
             [this](const QRect& rect) { Guarded([&] { Image1->PixelsChanged(rect); }); });
-    connect(&document_, &MapDocument::pictureReplaced, this,
-            [this] { Guarded([this] { Image1->SetPicture(document_.ShownPicture()); }); });
+    connect(&document_, &MapDocument::pictureReplaced, this, [this] {
+        Guarded([this] {
+            Image1->SetPicture(document_.ShownPicture());
+            // The list dropped its markers with the old picture: read the new one's now.
+            if (Image1->ShowsArrows())
+                document_.Waves().Index();
+        });
+    });
+    connect(&document_.Waves(), &document::WaveList::strayChanged, this,
+            [this](const QRect& rect) { Image1->StrayChanged(rect); });
     connect(&document_, &MapDocument::viewSizeChanged, this,
             [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
@@ -282,6 +305,20 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     case ClickOutcome::FirstPointTaken:
         break;
     }
+}
+
+void TForm1::WaveArrows1Click() {
+    // The markers are read when the arrows are first wanted, not at each import.
+    Image1->SetArrows(WaveArrows1->isChecked() ? &document_.Waves().Index() : nullptr);
+}
+
+void TForm1::ShowPicturePixel(Point pixel) {
+    const QRect target = Image1->PictureRect();
+    if (target.isEmpty())
+        return;
+    const QPoint at = Image1->Scale().Centre(pixel);
+    // With room around it, so that the arrow and the selection mark show whole.
+    ClientArea->ensureVisible(at.x(), at.y(), 40, 40);
 }
 
 void TForm1::ApplyViewSize(QSize viewSize) {

@@ -36,6 +36,8 @@ public:
     // The same for a file given from outside (a drop, the command line): a failure shows the
     // error box.
     void OpenFile(const QString& path);
+    // Scrolls the map so that the view pixels showing this picture pixel are in sight.
+    void ShowPicturePixel(Point pixel);
 
     // Command handlers, named after their component and event.
     void Import1Click();
@@ -48,6 +50,7 @@ public:
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
     void CheckMap1Click();
+    void WaveArrows1Click();
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
     // wheel along the chosen axis, a horizontal wheel (tilt wheel, touchpad) always sideways.
@@ -68,6 +71,10 @@ public:
     QMenu* EditMenu1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
+    // View: the arrows over the markers, and the list of waves.
+    QMenu* ViewMenu1 = nullptr;
+    QAction* WaveArrows1 = nullptr;
+    QAction* Waves1 = nullptr;
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
 
@@ -81,6 +88,8 @@ signals:
     void pointerMoved(QPoint client);
     // File -> Show Settings Panel: whether the panel is wanted now.
     void settingsPanelToggled(bool shown);
+    // View -> Waves: the list of waves is wanted in front.
+    void wavesWindowRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

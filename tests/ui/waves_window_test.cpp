@@ -1,0 +1,358 @@
+// View -> Wave Arrows and View -> Waves: the menu, the arrows over the map, and the list of waves
+// with its keys, its removal and its selection shown on the map.
+#include "KeyTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include "ui/main/MapView.h"
+#include "ui/view/DisplayImage.h"
+#include "ui/waves/WaveTableModel.h"
+#include "ui/waves/WavesWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace tidemoor::ui::test {
+namespace {
+
+constexpr int kEast = 3, kSouth = 4, kWest = 6;
+
+TColor Water(int, int) {
+    return clBlue;
+}
+
+struct Wave {
+    QPoint at;
+    int direction;
+    int length;
+};
+
+// Add Wave with the panel's direction and length, then a click on the map.
+void PlaceQuickWave(Editor& e, const Wave& wave) {
+    e.form2->ComboBox1->setCurrentIndex(wave.direction);
+    TypeInto(e.form2->Edit1, QString::number(wave.length));
+    QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
+    e.Click(wave.at);
+}
+
+WavesWindow& Waves(Editor& e) {
+    return e.windows->Waves;
+}
+
+QStringList RowTexts(Editor& e, int row) {
+    QStringList texts;
+    const WaveTableModel& model = *Waves(e).Model;
+    for (int column = 0; column < model.columnCount(); ++column)
+        texts << model.index(row, column).data().toString();
+    return texts;
+}
+
+QStringList Rows(Editor& e) {
+    QStringList rows;
+    for (int row = 0; row < Waves(e).Model->rowCount(); ++row)
+        rows << RowTexts(e, row).join(' ');
+    return rows;
+}
+
+// View -> Waves by its shortcut, pressed in the main window.
+void OpenWavesWindow(Editor& e) {
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(Waves(e).isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Waves(e); }));
+}
+
+QRgb ViewPixel(Editor& e, QPoint at) {
+    return e.form1->Image1->grab().toImage().pixel(at);
+}
+
+TEST(ViewMenu, FollowsEditWithItsItemsShortcutsAndAccessLetters) {
+    Editor e;
+    QStringList items;
+    for (QAction* a : e.form1->ViewMenu1->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"Wave &Arrows", "&Waves"}));
+    EXPECT_EQ(e.form1->MainMenu1->actions().back(), e.form1->ViewMenu1->menuAction());
+    EXPECT_TRUE(e.form1->WaveArrows1->isCheckable());
+    EXPECT_FALSE(e.form1->WaveArrows1->isChecked());
+    EXPECT_EQ(e.form1->WaveArrows1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(e.form1->Waves1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_FALSE(Waves(e).isVisible()) << "the list starts hidden";
+
+    // Alt+V opens the menu, A and W choose its items.
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_V, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), e.form1->ViewMenu1);
+    PressKey(Qt::Key_A);
+    EXPECT_TRUE(e.form1->WaveArrows1->isChecked());
+    EXPECT_TRUE(e.form1->Image1->ShowsArrows());
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_V, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), e.form1->ViewMenu1);
+    PressKey(Qt::Key_W);
+    EXPECT_TRUE(Waves(e).isVisible());
+    EXPECT_EQ(Waves(e).windowTitle(), "Waves");
+
+    // Ctrl+1 switches the arrows from any window, the list of waves included.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Waves(e); }));
+    PressKey(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FALSE(e.form1->Image1->ShowsArrows());
+    ASSERT_TRUE(Activate(e.form2));
+    PressKey(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(e.form1->Image1->ShowsArrows());
+}
+
+TEST(WaveArrows, ShowOverTheMapAndFollowEditsButNeverReachTheExport) {
+    std::vector<std::uint8_t> exported[2];
+    for (const bool arrows : {false, true}) {
+        Editor e;
+        e.Import(e.WriteBmp("water.bmp", 40, 30, Water));
+        if (arrows) {
+            ASSERT_TRUE(Activate(e.form1));
+            PressKey(Qt::Key_1, Qt::ControlModifier);
+        }
+        PlaceQuickWave(e, {{20, 15}, kEast, 5});
+        // Beside the marker, inside the arrow's head: water in the picture.
+        const QRgb beside = ViewPixel(e, {21, 18});
+        EXPECT_EQ(beside, arrows ? ToQRgb(kWaveDirections[kEast].markerColor) : ToQRgb(clBlue));
+        e.form1->Undo1->trigger();
+        EXPECT_EQ(ViewPixel(e, {21, 18}), ToQRgb(clBlue)) << "the arrow goes with its wave";
+        e.form1->Redo1->trigger();
+        EXPECT_EQ(ViewPixel(e, {21, 18}), beside);
+        e.Export(e.Path("map.bmp"));
+        exported[arrows] = ReadFile(e.Path("map.bmp"));
+        ASSERT_FALSE(exported[arrows].empty());
+    }
+    EXPECT_EQ(exported[true], exported[false]);
+}
+
+TEST(WavesWindow, ListsWavesInOrderAndFollowsEditsUndoRedoAndImport) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
+    PlaceQuickWave(e, {{30, 10}, kSouth, 6});
+    OpenWavesWindow(e);
+    EXPECT_EQ(QApplication::focusWidget(), Waves(e).Table) << "the table takes the keys";
+    EXPECT_EQ(Rows(e), QStringList{"South 30 10 6 placed "});
+
+    // Rows in the order of y, then x.
+    PlaceQuickWave(e, {{50, 30}, kWest, 4});
+    PlaceQuickWave(e, {{5, 10}, kEast, 5});
+    EXPECT_EQ(Rows(e), (QStringList{"East 5 10 5 placed ", "South 30 10 6 placed ",
+                                    "West 50 30 4 placed "}));
+    e.form1->Undo1->trigger();
+    EXPECT_EQ(Rows(e), (QStringList{"South 30 10 6 placed ", "West 50 30 4 placed "}));
+    e.form1->Redo1->trigger();
+    EXPECT_EQ(Rows(e).size(), 3);
+    EXPECT_EQ(RowTexts(e, 0), (QStringList{"East", "5", "10", "5", "placed", ""}));
+
+    // An exported map keeps no history: its waves are found, with their runs of path red.
+    e.Export(e.Path("map.bmp"));
+    EXPECT_EQ(Rows(e),
+              (QStringList{"East 5 10 5 found ", "South 30 10 6 found ", "West 50 30 4 found "}));
+
+    // Another picture: a found wave, and a square of marker colour whose markers are stray.
+    const TColor east = kWaveDirections[kEast].markerColor;
+    e.Import(e.WriteBmp("found.bmp", 20, 12, [&](int x, int y) {
+        if (y == 2 && x == 3)
+            return east;
+        if (y == 2 && x > 3 && x < 7)
+            return clRed;
+        return x >= 10 && x < 13 && y >= 6 && y < 9 ? east : clBlue;
+    }));
+    ASSERT_EQ(Waves(e).Model->rowCount(), 10);
+    EXPECT_EQ(RowTexts(e, 0), (QStringList{"East", "3", "2", "4", "found", ""}));
+    EXPECT_EQ(RowTexts(e, 1), (QStringList{"East", "10", "6", "1", "found", "yes"}));
+    EXPECT_EQ(RowTexts(e, 9), (QStringList{"East", "12", "8", "1", "found", "yes"}));
+    EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+// Three waves placed, the second by y taken out by keys in the list, then exported.
+std::vector<std::uint8_t> ExportAfterRemovingTheSecond(Editor& e) {
+    e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
+    PlaceQuickWave(e, {{5, 5}, kEast, 5});
+    PlaceQuickWave(e, {{30, 12}, kSouth, 6});
+    PlaceQuickWave(e, {{50, 30}, kWest, 4});
+    OpenWavesWindow(e);
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_Home);
+    EXPECT_EQ(Waves(e).SelectedMarker(), (Point{5, 5})) << "Home selects the first row";
+    PressKey(Qt::Key_Down);
+    EXPECT_EQ(Waves(e).SelectedMarker(), (Point{30, 12}));
+    EXPECT_TRUE(Waves(e).RemoveButton->isEnabled());
+    PressKey(Qt::Key_Delete);
+    EXPECT_EQ(Rows(e), (QStringList{"East 5 5 5 placed ", "West 50 30 4 placed "}));
+    EXPECT_EQ(e.form1->Undo1->text(), "&Undo Remove Wave");
+    e.Export(e.Path("removed.bmp"));
+    return ReadFile(e.Path("removed.bmp"));
+}
+
+TEST(WavesWindow, DeleteOnTheSelectedRowRemovesThatWaveAsOneStep) {
+    Editor e;
+    const std::vector<std::uint8_t> removed = ExportAfterRemovingTheSecond(e);
+
+    Editor other;
+    other.Import(other.WriteBmp("water.bmp", 60, 40, Water));
+    PlaceQuickWave(other, {{5, 5}, kEast, 5});
+    PlaceQuickWave(other, {{50, 30}, kWest, 4});
+    other.Export(other.Path("two.bmp"));
+    ASSERT_FALSE(removed.empty());
+    EXPECT_EQ(removed, ReadFile(other.Path("two.bmp")));
+    EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+TEST(WavesWindow, TheRemoveButtonRemovesSeveralAndUndoBringsThemBack) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
+    PlaceQuickWave(e, {{5, 5}, kEast, 5});
+    PlaceQuickWave(e, {{30, 12}, kSouth, 6});
+    PlaceQuickWave(e, {{50, 30}, kWest, 4});
+    const RasterImage placed = *e.document->WorkBitmap();
+    OpenWavesWindow(e);
+    PressKey(Qt::Key_Home);
+    PressKey(Qt::Key_Down, Qt::ShiftModifier);
+    QPushButton* remove = Waves(e).RemoveButton;
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(Rows(e), QStringList{"West 50 30 4 placed "});
+    EXPECT_EQ(e.form1->Undo1->text(), "&Undo Remove Waves");
+    e.form1->Undo1->trigger();
+    EXPECT_EQ(*e.document->WorkBitmap(), placed);
+    EXPECT_EQ(Rows(e).size(), 3);
+}
+
+TEST(WavesWindow, AfterAnExportTheListShowsThePictureButRemovesNothing) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 40, 30, Water));
+    PlaceQuickWave(e, {{5, 5}, kEast, 5});
+    OpenWavesWindow(e);
+    PressKey(Qt::Key_Home);
+    ASSERT_TRUE(Waves(e).RemoveButton->isEnabled());
+    e.Export(e.Path("map.bmp"));
+    EXPECT_FALSE(Waves(e).RemoveButton->isEnabled());
+    EXPECT_EQ(Rows(e), QStringList{"East 5 5 5 found "});
+    ASSERT_TRUE(GiveFocus(Waves(e).Table));
+    PressKey(Qt::Key_Home);
+    PressKey(Qt::Key_Delete);
+    EXPECT_EQ(Rows(e).size(), 1);
+    EXPECT_EQ(e.form1->Image1->Picture()->ReadPixel(5, 5), kWaveDirections[kEast].markerColor);
+    EXPECT_TRUE(e.boxes.errors.empty());
+    // A zoom-out takes the shown picture back to work on: removal is offered again.
+    QTest::mouseClick(e.form2->Button4, Qt::LeftButton);
+    EXPECT_FALSE(Waves(e).RemoveButton->isEnabled());
+    QTest::mouseClick(e.form2->Button5, Qt::LeftButton);
+    EXPECT_TRUE(Waves(e).RemoveButton->isEnabled());
+}
+
+TEST(WavesWindow, ASelectedWaveIsScrolledIntoSightAndMarkedBesideThePendingPoint) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 1200, 900, Water));
+    PlaceQuickWave(e, {{10, 10}, kEast, 5});
+    // The second wave lies far out of sight of the unscrolled view.
+    PlaceQuickWave(e, {{1100, 850}, kSouth, 6});
+    ASSERT_EQ(e.form1->ClientArea->verticalScrollBar()->value(), 0);
+    // A custom wave's first point stays pending.
+    QTest::mouseClick(e.form2->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
+    e.Click({40, 40});
+    ASSERT_EQ(e.form1->Image1->Mark(), (Point{40, 40}));
+
+    OpenWavesWindow(e);
+    EXPECT_EQ(e.form1->Image1->SelectionMark(), std::nullopt);
+    PressKey(Qt::Key_End);
+    const auto inSight = [&](Point p) {
+        const QWidget* viewport = e.form1->ClientArea->viewport();
+        const QPoint at = e.form1->Image1->mapTo(viewport, QPoint(p.x, p.y));
+        return viewport->rect().adjusted(6, 6, -6, -6).contains(at);
+    };
+    EXPECT_EQ(e.form1->Image1->SelectionMark(), (Point{1100, 850}));
+    EXPECT_TRUE(inSight({1100, 850}));
+    // Yellow inside the black edge of the square, and the cross stays.
+    EXPECT_EQ(ViewPixel(e, {1100 - 6, 850}), qRgb(255, 255, 0));
+    EXPECT_EQ(e.form1->Image1->Mark(), (Point{40, 40}));
+    EXPECT_EQ(ViewPixel(e, {40 + 4, 40}), qRgb(255, 255, 255));
+
+    PressKey(Qt::Key_Home);
+    EXPECT_EQ(e.form1->Image1->SelectionMark(), (Point{10, 10}));
+    EXPECT_TRUE(inSight({10, 10}));
+    EXPECT_NE(ViewPixel(e, {1100 - 6, 850}), qRgb(255, 255, 0)) << "the old square goes";
+    Waves(e).Table->clearSelection();
+    EXPECT_EQ(e.form1->Image1->SelectionMark(), std::nullopt);
+
+    // A double click also brings the main window to the front.
+    QSignalSpy activated(&Waves(e), &WavesWindow::waveActivated);
+    const QRect cell = Waves(e).Table->visualRect(Waves(e).Model->index(1, 0));
+    // As a desktop delivers it: a click, then a second press that is also a double click.
+    QWidget* cells = Waves(e).Table->viewport();
+    QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mousePress(cells, Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(cells, Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseRelease(cells, Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(e.form1->Image1->SelectionMark(), (Point{1100, 850}));
+    EXPECT_EQ(activated.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == e.form1; }));
+}
+
+TEST(WavesWindow, EscInTheListEndsAnArmedPlacement) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 40, 30, Water));
+    PlaceQuickWave(e, {{5, 5}, kEast, 5});
+    QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
+    ASSERT_TRUE(e.document->Placement().AddWaveArmed);
+    OpenWavesWindow(e);
+    PressKey(Qt::Key_Home);
+    PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(e.document->Placement().AddWaveArmed);
+    EXPECT_TRUE(Waves(e).isVisible()) << "Esc does not close the list";
+    EXPECT_EQ(Rows(e).size(), 1);
+}
+
+TEST(WavesWindow, TheWavesAreReadOnlyWhileSomethingShowsThem) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 40, 30, Water));
+    EXPECT_FALSE(e.document->Waves().Built());
+    OpenWavesWindow(e);
+    EXPECT_TRUE(e.document->Waves().Built());
+    Waves(e).close(); // its own close box only hides it
+    EXPECT_FALSE(Waves(e).isVisible());
+    EXPECT_TRUE(e.form1->isVisible());
+    e.Import(e.WriteBmp("again.bmp", 40, 30, Water));
+    EXPECT_FALSE(e.document->Waves().Built()) << "a hidden list does not slow an import";
+    e.form1->WaveArrows1->trigger();
+    EXPECT_TRUE(e.document->Waves().Built());
+    e.form1->WaveArrows1->trigger();
+    e.Import(e.WriteBmp("third.bmp", 40, 30, Water));
+    EXPECT_FALSE(e.document->Waves().Built());
+    OpenWavesWindow(e);
+    EXPECT_TRUE(Waves(e).isVisible()) << "View -> Waves shows it again";
+}
+
+TEST(WavesWindow, ClosingTheMainWindowEndsTheProgramWhileTheListIsOpen) {
+    Editor e;
+    OpenWavesWindow(e);
+    ASSERT_TRUE(e.form2->isVisible());
+    // The event loop as main() runs it: closing the main window must end it.
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, e.form1, [&] { e.form1->close(); });
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    close.start(0);
+    stuck.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+} // namespace
+} // namespace tidemoor::ui::test

@@ -10,7 +10,7 @@ the commands take turns, so the load of any moment is shared by all of them alik
 split into words as hyperfine -N splits it (no shell) and timed from its start to its end;
 --prepare runs through the shell before every run and is not timed. The JSON holds hyperfine's
 fields that bench/report.py reads ("results", each with "command" and "times" in seconds), and
-the load average before and after.
+the load average before and after and the number of cores.
 """
 import argparse
 import json
@@ -60,7 +60,7 @@ def main():
         results.append({"command": name, "times": t, "median": statistics.median(t),
                         "mean": statistics.mean(t), "min": min(t), "max": max(t)})
     with open(args.export_json, "w") as f:
-        json.dump({"results": results, "interleaved": True,
+        json.dump({"results": results, "interleaved": True, "cores": os.cpu_count(),
                    "load_before": load_before, "load_after": load_after}, f, indent=1)
     first = results[0]
     print(f"load average {load_before[0]:.2f} before, {load_after[0]:.2f} after")

@@ -2,7 +2,9 @@
 """Tables from the benchmark results, and the data of the plot.
 
 usage: report.py compare OUT_DIR    the whole-process table (hyperfine JSON and memory.tsv in
-                                    OUT_DIR); writes OUT_DIR/times-*.dat for bench/plot.gp
+                                    OUT_DIR) and the conversion against the floor
+                                    (OUT_DIR/floor, bench/interleave.py's JSON); writes
+                                    OUT_DIR/times-*.dat for bench/plot.gp
        report.py inprocess JSON...  Google Benchmark results as multiples of the memcpy of the
                                     same size from the same file
        report.py summary BENCH_DIR  both, then the targets, met or missed
@@ -25,6 +27,47 @@ def raster_bytes(size, bits):
 def pixels(size):
     w, h = (int(v) for v in size.split("x"))
     return w * h
+
+
+# The conversion against the floor: within 1.2x of it on a quiet machine, 1.3x with another build
+# running. The report cannot see what else ran; it goes by the load average recorded before and
+# after the interleaved runs: below QUIET_LOAD per core at both ends counts as quiet.
+FLOOR_QUIET, FLOOR_BUSY, QUIET_LOAD = 1.2, 1.3, 0.75
+
+
+def load_floor(out):
+    """{(size, bits): {"tidemoor": s, "floor": s, "runs": n, "load": (before, after), "cores": n}}"""
+    rows = {}
+    for path in glob.glob(os.path.join(out, "floor", "*.json")):
+        _, size, bits = os.path.basename(path)[:-5].rsplit("-", 2)
+        data = json.load(open(path))
+        medians = {r["command"]: statistics.median(r["times"]) for r in data["results"]}
+        if "tidemoor" in medians and "floor" in medians:
+            rows[(size, int(bits))] = {
+                "tidemoor": medians["tidemoor"], "floor": medians["floor"],
+                "runs": min(len(r["times"]) for r in data["results"]),
+                "load": (data["load_before"][0], data["load_after"][0]),
+                "cores": data.get("cores") or os.cpu_count()}
+    return rows
+
+
+def floor_limit(row):
+    """The ratio the conversion must keep to, and the load it was judged by."""
+    quiet = max(row["load"]) < QUIET_LOAD * row["cores"]
+    return (FLOOR_QUIET if quiet else FLOOR_BUSY), ("quiet" if quiet else "busy")
+
+
+def floor_table(out):
+    rows = load_floor(out)
+    lines = ["| picture | bits | tidemoor-map | floor | ratio | runs | load average before, after | limit |",
+             "|---|---:|---:|---:|---:|---:|---|---|"]
+    for (size, bits) in sorted(rows, key=lambda k: (pixels(k[0]), -k[1])):
+        r = rows[(size, bits)]
+        limit, kind = floor_limit(r)
+        lines.append(f"| {size.replace('x', ' × ')} | {bits} | {seconds(r['tidemoor'])} | "
+                     f"{seconds(r['floor'])} | {r['tidemoor'] / r['floor']:.2f}× | {r['runs']} | "
+                     f"{r['load'][0]:.1f}, {r['load'][1]:.1f} | ≤ {limit}× ({kind}) |")
+    return rows, lines
 
 
 def load_compare(out):
@@ -140,9 +183,10 @@ def inprocess_table(paths):
     return rows, lines
 
 
-def targets(compare_rows, inprocess_rows):
+def targets(compare_rows, inprocess_rows, floor_rows=None):
     """[(target, figure, met)] for every target whose figures are there."""
     found = []
+    floor_rows = floor_rows or {}
 
     def get(job, size, bits, tool, field="median"):
         return compare_rows.get((job, size, bits, tool), {}).get(field)
@@ -172,10 +216,13 @@ def targets(compare_rows, inprocess_rows):
                 r = peak / raster_bytes(s, bits)
                 found.append((f"convert {s} {bits}-bit peak ≤ 2.5× raster", f"{r:.2f}×", r <= 2.5))
         for s in ("2338x1614", "8000x6000", "16384x16384"):
-            ours, floor = get("convert", s, bits, "tidemoor"), get("convert", s, bits, "floor")
-            if ours and floor:
-                found.append((f"convert {s} {bits}-bit ≤ 1.3× the floor (cp of the input)",
-                              f"{ours / floor:.2f}×", ours <= 1.3 * floor))
+            row = floor_rows.get((s, bits))
+            if row:
+                limit, kind = floor_limit(row)
+                ratio = row["tidemoor"] / row["floor"]
+                found.append((f"convert {s} {bits}-bit ≤ {FLOOR_QUIET}× the floor (cp of the input "
+                              f"and sync) quiet, ≤ {FLOOR_BUSY}× busy; load {max(row['load']):.1f} "
+                              f"on {row['cores']} cores: {kind}", f"{ratio:.2f}×", ratio <= limit))
         big, mid = get("convert", "16384x16384", bits, "tidemoor"), get("convert", "8000x6000", bits, "tidemoor")
         if big and mid:
             # Linear: the time per pixel at 268 megapixels within a quarter of that at 48.
@@ -233,6 +280,10 @@ def main():
     if mode == "compare":
         _, lines = compare_table(sys.argv[2])
         print("\n".join(lines))
+        _, lines = floor_table(sys.argv[2])
+        if len(lines) > 2:
+            print("\nAgainst the floor (interleaved runs, medians)\n")
+            print("\n".join(lines))
     elif mode == "inprocess":
         _, lines = inprocess_table(sys.argv[2:])
         print("\n".join(lines))
@@ -241,12 +292,16 @@ def main():
         results = sorted(glob.glob(os.path.join(bench_dir, "results", "*.json")))
         in_rows, in_lines = inprocess_table(results)
         cmp_rows, cmp_lines = compare_table(os.path.join(bench_dir, "compare"))
+        floor_rows, floor_lines = floor_table(os.path.join(bench_dir, "compare"))
         print("\nIn process (Google Benchmark, real time; the median where repeated)\n")
         print("\n".join(in_lines))
         print("\nWhole process (hyperfine medians, GNU time peaks)\n")
         print("\n".join(cmp_lines))
+        if floor_rows:
+            print("\nAgainst the floor (interleaved runs, medians)\n")
+            print("\n".join(floor_lines))
         print("\nTargets\n")
-        for what, figure, met in targets(cmp_rows, in_rows):
+        for what, figure, met in targets(cmp_rows, in_rows, floor_rows):
             print(f"  {'met   ' if met else 'MISSED'}  {what}: {figure}")
     else:
         sys.exit(__doc__)

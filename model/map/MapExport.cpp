@@ -8,12 +8,15 @@
 #include "model/files/ReplaceFile.h"
 #include "model/map/ColorMapper.h"
 #include "model/map/HalftonePalette.h"
+#include "model/map/MapCheck.h"
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <future>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -112,6 +115,26 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
     }
 }
 
+// One row of w direct-colour pixels into d, colorAt(x) giving pixel x's colour; each pixel of
+// the 24-bit and the whole-byte 32-bit layouts gets a loop of its own from this template. Land
+// and water come in long runs of one colour: a pixel like the one before it takes its index
+// without a look in the cache.
+template <typename ColorAt>
+void MapPixelRow(std::int32_t w, std::uint8_t* d, ColorCache& cache, const ColorMapper& mapper,
+                 ColorAt colorAt) {
+    TColor last = kNoColor;
+    std::uint8_t lastIndex = 0;
+    for (std::int32_t x = 0; x < w; ++x) {
+        const TColor c = colorAt(x);
+        if (c != last) {
+            last = c;
+            lastIndex =
+                cache.Get(static_cast<std::uint32_t>(c), [&] { return mapper.OfDirect(c); });
+        }
+        d[x] = lastIndex;
+    }
+}
+
 void MapDirect(const RasterImage& src, RasterImage& out, std::int32_t shift,
                const ColorMapper& mapper, Progress* progress) {
     ForRowBands(src, progress, [&](Band band) { MapDirectRows(src, out, shift, mapper, band); });
@@ -142,7 +165,6 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
     // Byte positions of blue, green and red: 24-bit pixels are stored that way, 32-bit ones
     // whenever each mask is one whole byte.
     int pb = 0, pg = 1, pr = 2;
-    const int size = bits / 8;
     if (bits == 32) {
         pb = BytePosition(src.Masks().blue);
         pg = BytePosition(src.Masks().green);
@@ -153,14 +175,20 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
         ReportRow(band, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
-        for (std::int32_t x = 0; x < w; ++x, s += size) {
-            TColor c;
-            if (bytewise)
-                c = MakeColor(s[pr], s[pg], s[pb]);
-            else
-                c = src.DecodeDirect(LoadU32(s));
-            d[x] = cache.Get(static_cast<std::uint32_t>(c), [&] { return mapper.OfDirect(c); });
-        }
+        if (bits == 24)
+            MapPixelRow(w, d, cache, mapper, [s](std::int32_t x) {
+                const std::uint8_t* p = s + 3 * std::size_t(x);
+                return MakeColor(p[2], p[1], p[0]);
+            });
+        else if (bytewise)
+            MapPixelRow(w, d, cache, mapper, [s, pr, pg, pb](std::int32_t x) {
+                const std::uint8_t* p = s + 4 * std::size_t(x);
+                return MakeColor(p[pr], p[pg], p[pb]);
+            });
+        else
+            MapPixelRow(w, d, cache, mapper, [s, &src](std::int32_t x) {
+                return src.DecodeDirect(LoadU32(s + 4 * std::size_t(x)));
+            });
     }
 }
 
@@ -285,9 +313,24 @@ void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format
 }
 
 void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
-               MapExportProgress progress) {
+               MapExportProgress progress, DirectionCounts* stray) {
     RasterImage& map = keep(MapOf(rows, progress.mapping));
+    if (stray == nullptr) {
+        WriteMapFile(map, path, format, progress.writing);
+        return;
+    }
+    // The stray markers are looked for on a thread of their own while the map is written and
+    // synced: the sync mostly waits for the disk, and the mapping's other core is free by then, so
+    // the look costs no time where a pass after the write would. The write touches only the rows'
+    // padding, which the look does not read; the future waits for the look, even on a failure.
+    std::future<DirectionCounts> look;
+    try {
+        look = std::async(std::launch::async, [&map] { return StrayMarkersOf(map); });
+    } catch (const std::system_error&) {
+        look = std::async(std::launch::deferred, [&map] { return StrayMarkersOf(map); });
+    }
     WriteMapFile(map, path, format, progress.writing);
+    *stray = look.get();
 }
 
 void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
@@ -299,12 +342,14 @@ void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
 }
 
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
-                             Progress* reading, Progress* writing, RowsHeld* held) {
+                             Progress* reading, Progress* writing, RowsHeld* held,
+                             DirectionCounts* stray) {
     PictureFileRows rows(input);
     RasterImage map;
-    ExportMap(rows, output, format,
-              [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); },
-              {reading, writing});
+    ExportMap(
+        rows, output, format,
+        [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); },
+        {reading, writing}, stray);
     if (held)
         *held = rows.Held();
     return map;

@@ -3,6 +3,7 @@
 #include "model/core/PictureRows.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
+#include "model/map/StrayMarkers.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,9 +35,10 @@ using MapKeeper = std::function<RasterImage&(RasterImage&& map)>;
 //    file as it was.
 // Fails as reading the picture fails, and as ReplaceFile does ("Cannot create file <path>" or
 // "Stream write error"); a failed write leaves the map where keep put it. An empty picture writes
-// a file of length 0.
+// a file of length 0. stray, when given, receives the map's stray markers (StrayMarkersOf,
+// MapCheck.h), looked for while step 3 writes the map rather than after it.
 void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
-               MapExportProgress progress = {});
+               MapExportProgress progress = {}, DirectionCounts* stray = nullptr);
 
 // The road for a picture in memory, in place: raster becomes its map and is written. On a failed
 // write the raster stays converted; the caller releases it after success.
@@ -48,11 +50,13 @@ void ExportMap(RasterImage& raster, const std::string& path, MapFormat format = 
 // holding the whole picture first (run-length and PNG pictures excepted). Returns the map it
 // wrote (8 bits, map palette), for a look at what it holds. reading, when given, follows the rows
 // read and mapped; writing the bytes written.
-// held, when given, tells how many of its rows the input held (RowsHeldOf, BmpCodec.h).
+// held, when given, tells how many of its rows the input held (RowsHeldOf, BmpCodec.h); stray
+// receives the map's stray markers, found as ExportMap finds them.
 struct RowsHeld;
 RasterImage ConvertFileToMap(const std::string& input, const std::string& output,
                              MapFormat format = MapFormat::Bmp, Progress* reading = nullptr,
-                             Progress* writing = nullptr, RowsHeld* held = nullptr);
+                             Progress* writing = nullptr, RowsHeld* held = nullptr,
+                             DirectionCounts* stray = nullptr);
 
 // The road's stages on their own.
 // The mapping step, in place.

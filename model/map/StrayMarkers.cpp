@@ -3,7 +3,12 @@
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tidemoor {
 
@@ -13,15 +18,31 @@ bool IsMarkerIndex(std::uint8_t index) {
     return index >= kMapFirstMarker && index <= kMapLastMarker;
 }
 
-// Whether any of the block's bytes is a marker index: a loop without an early exit, which the
-// compiler turns into vector instructions. Most of a map is land and water, skipped this way.
-constexpr std::int32_t kBlock = 32;
-bool AnyMarkerIndex(const std::uint8_t* block) {
-    unsigned any = 0;
-    for (std::int32_t i = 0; i < kBlock; ++i)
-        any |= static_cast<std::uint8_t>(block[i] - kMapFirstMarker) <=
-               kMapLastMarker - kMapFirstMarker;
-    return any != 0;
+// One bit for each of the row's width indices, set where it is a marker index: bit x % 64 of
+// word x / 64. Sixteen indices at a time where the processor has the instructions for it.
+void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* bits) {
+    std::int32_t x = 0;
+    for (std::size_t w = 0; x < width; ++w) {
+        const std::int32_t end = std::min(width, x + 64);
+        std::uint64_t word = 0;
+#if defined(__SSE2__)
+        if (end - x == 64) {
+            const __m128i first = _mm_set1_epi8(static_cast<char>(kMapFirstMarker));
+            const __m128i span = _mm_set1_epi8(static_cast<char>(kMapLastMarker - kMapFirstMarker));
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = _mm_sub_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + x + 16 * k)), first);
+                const __m128i marker = _mm_cmpeq_epi8(_mm_min_epu8(v, span), v);
+                word |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(marker)) & 0xFFFFu)
+                        << (16 * k);
+            }
+            x = end;
+        }
+#endif
+        for (; x < end; ++x)
+            word |= std::uint64_t(IsMarkerIndex(indices[x])) << (x & 63);
+        bits[w] = word;
+    }
 }
 
 std::array<std::int8_t, 256> DirectionByMapIndex() {
@@ -45,8 +66,8 @@ const WaveDirection* DirectionOfMapIndex(std::uint8_t index) {
 }
 
 StrayMarkerScan::StrayMarkerScan(std::int32_t width)
-    : width_(std::max(width, 0)), above_(std::size_t(width_), -1), here_(std::size_t(width_), -1),
-      lastRow_(std::size_t(width_), -2), run_(std::size_t(width_), 0) {}
+    : width_(std::max(width, 0)), words_((std::size_t(width_) + 63) / 64), here_(words_, 0),
+      above_(words_, 0), twoAbove_(words_, 0) {}
 
 std::int32_t StrayMarkerScan::Find(std::int32_t label) {
     while (clusters_[std::size_t(label)].parent != label) {
@@ -69,56 +90,80 @@ std::int32_t StrayMarkerScan::Join(std::int32_t a, std::int32_t b) {
     return a;
 }
 
-std::int32_t StrayMarkerScan::LabelPixel(std::int32_t x, std::int32_t direction) {
-    std::int32_t label = -1;
-    auto meet = [&](std::int32_t neighbour) {
-        if (neighbour < 0)
-            return;
-        const std::int32_t root = Find(neighbour);
-        label = label < 0 ? root : Join(label, root);
-    };
-    if (x > 0) {
-        meet(here_[std::size_t(x) - 1]);
-        meet(above_[std::size_t(x) - 1]);
-    }
-    meet(above_[std::size_t(x)]);
-    if (x + 1 < width_)
-        meet(above_[std::size_t(x) + 1]);
-    if (label < 0) {
-        label = static_cast<std::int32_t>(clusters_.size());
-        clusters_.push_back({label, false, {}});
-    }
-    ++clusters_[std::size_t(label)].count[std::size_t(direction)];
-    return label;
-}
-
 void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
-    for (std::int32_t x = 0; x < width_;) {
-        const std::int32_t end = std::min(width_, x + kBlock);
-        if (end - x == kBlock && !AnyMarkerIndex(indices + x)) {
-            x = end;
-            continue;
-        }
-        for (; x < end; ++x)
-            if (IsMarkerIndex(indices[x]))
-                AddMarker(x, kDirectionByMapIndex[indices[x]]);
-    }
+    MarkerBits(indices, width_, here_.data());
+    FindRuns();
+    LinkRuns(indices);
+    MarkSolid();
     EndRow();
 }
 
-void StrayMarkerScan::AddMarker(std::int32_t x, std::int32_t direction) {
-    const std::size_t at = std::size_t(x);
-    const std::int32_t label = LabelPixel(x, direction);
-    here_[at] = label;
-    hereXs_.push_back(x);
-    // The column's run of markers ending here; three columns of runs of three rows make a solid
-    // square whose middle is the pixel above the left neighbour.
-    run_[at] = lastRow_[at] == row_ - 1 ? static_cast<std::uint8_t>(std::min(run_[at] + 1, 3))
-                                        : std::uint8_t(1);
-    lastRow_[at] = row_;
-    if (x >= 2 && run_[at] == 3 && lastRow_[at - 1] == row_ && run_[at - 1] == 3 &&
-        lastRow_[at - 2] == row_ && run_[at - 2] == 3)
-        clusters_[std::size_t(label)].solid = true;
+// The runs of the row's marker bits, left to right; a run may go on across words.
+void StrayMarkerScan::FindRuns() {
+    hereRuns_.clear();
+    for (std::size_t w = 0; w < words_; ++w) {
+        std::uint64_t bits = here_[w];
+        while (bits != 0) {
+            const int start = std::countr_zero(bits);
+            const std::uint64_t beyond = ~(bits >> start);
+            const int length = beyond == 0 ? 64 : std::countr_zero(beyond);
+            const auto x = static_cast<std::int32_t>(w * 64) + start;
+            if (!hereRuns_.empty() && hereRuns_.back().end == x)
+                hereRuns_.back().end = x + length;
+            else
+                hereRuns_.push_back({x, x + length, -1});
+            bits = start + length >= 64 ? 0 : bits & (~std::uint64_t(0) << (start + length));
+        }
+    }
+}
+
+// Each run joins the clusters of the runs above that touch it, corners included, or starts a
+// cluster of its own; its markers are counted there by direction.
+void StrayMarkerScan::LinkRuns(const std::uint8_t* indices) {
+    std::size_t first = 0;
+    for (Run& run : hereRuns_) {
+        while (first < aboveRuns_.size() && aboveRuns_[first].end < run.start)
+            ++first;
+        std::int32_t label = -1;
+        for (std::size_t k = first; k < aboveRuns_.size() && aboveRuns_[k].start <= run.end; ++k) {
+            const std::int32_t root = Find(aboveRuns_[k].label);
+            label = label < 0 ? root : Join(label, root);
+        }
+        if (label < 0) {
+            label = static_cast<std::int32_t>(clusters_.size());
+            clusters_.push_back({label, false, {}});
+        }
+        DirectionCounts& count = clusters_[std::size_t(label)].count;
+        for (std::int32_t x = run.start; x < run.end; ++x)
+            ++count[std::size_t(kDirectionByMapIndex[indices[x]])];
+        run.label = label;
+    }
+}
+
+// A column whose three rows up to this one are markers, with both neighbouring columns alike, is
+// the middle of a solid square one row up; the square's cluster reaches this row there.
+void StrayMarkerScan::MarkSolid() {
+    if (hereRuns_.empty() || aboveRuns_.empty())
+        return;
+    auto tall = [&](std::size_t w) {
+        return w < words_ ? here_[w] & above_[w] & twoAbove_[w] : std::uint64_t(0);
+    };
+    std::size_t run = 0;
+    std::uint64_t left = 0, middle = tall(0);
+    for (std::size_t w = 0; w < words_; ++w) {
+        const std::uint64_t right = tall(w + 1);
+        std::uint64_t centres =
+            middle & ((middle << 1) | (left >> 63)) & ((middle >> 1) | (right << 63));
+        while (centres != 0) {
+            const auto x = static_cast<std::int32_t>(w * 64) + std::countr_zero(centres);
+            centres &= centres - 1;
+            while (hereRuns_[run].end <= x)
+                ++run;
+            clusters_[std::size_t(Find(hereRuns_[run].label))].solid = true;
+        }
+        left = middle;
+        middle = right;
+    }
 }
 
 void StrayMarkerScan::Settle(const Cluster& cluster) {
@@ -128,39 +173,37 @@ void StrayMarkerScan::Settle(const Cluster& cluster) {
         stray_[d] += cluster.count[d];
 }
 
-// Clusters that the row just labelled does not touch are complete: settled and dropped. The
+// Clusters that the row just looked at does not touch are complete: settled and dropped. The
 // others are renumbered from 0, so the table never holds more than a row's worth.
 void StrayMarkerScan::EndRow() {
     renumber_.assign(clusters_.size(), -1);
-    std::vector<Cluster> open;
-    for (const std::int32_t x : hereXs_) {
-        const std::int32_t root = Find(here_[std::size_t(x)]);
-        if (renumber_[std::size_t(root)] < 0) {
-            renumber_[std::size_t(root)] = static_cast<std::int32_t>(open.size());
-            open.push_back(clusters_[std::size_t(root)]);
-            open.back().parent = renumber_[std::size_t(root)];
+    open_.clear();
+    for (Run& run : hereRuns_) {
+        const std::int32_t root = Find(run.label);
+        std::int32_t& to = renumber_[std::size_t(root)];
+        if (to < 0) {
+            to = static_cast<std::int32_t>(open_.size());
+            open_.push_back(clusters_[std::size_t(root)]);
+            open_.back().parent = to;
         }
-        here_[std::size_t(x)] = renumber_[std::size_t(root)];
+        run.label = to;
     }
     for (std::size_t i = 0; i < clusters_.size(); ++i)
         if (clusters_[i].parent == std::int32_t(i) && renumber_[i] < 0)
             Settle(clusters_[i]);
-    clusters_ = std::move(open);
-    for (const std::int32_t x : aboveXs_)
-        above_[std::size_t(x)] = -1;
+    std::swap(clusters_, open_);
+    std::swap(aboveRuns_, hereRuns_);
+    std::swap(twoAbove_, above_);
     std::swap(above_, here_);
-    std::swap(aboveXs_, hereXs_);
-    hereXs_.clear();
-    ++row_;
 }
 
 void StrayMarkerScan::Finish() {
     for (const Cluster& c : clusters_)
         Settle(c);
     clusters_.clear();
-    for (const std::int32_t x : aboveXs_)
-        above_[std::size_t(x)] = -1;
-    aboveXs_.clear();
+    aboveRuns_.clear();
+    std::fill(above_.begin(), above_.end(), 0);
+    std::fill(twoAbove_.begin(), twoAbove_.end(), 0);
 }
 
 } // namespace tidemoor

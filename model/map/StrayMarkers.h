@@ -29,7 +29,8 @@ const WaveDirection* DirectionOfMapIndex(std::uint8_t index);
 
 // Finds the stray markers of a map given a row at a time, top row first, in one pass: linear in
 // the pixels, memory in proportion to the width alone (a cluster is settled as soon as a row no
-// longer touches it).
+// longer touches it). The rows are looked at 64 columns at a time; the clusters are followed by
+// runs of markers, not by pixel.
 class StrayMarkerScan {
 public:
     explicit StrayMarkerScan(std::int32_t width);
@@ -47,22 +48,27 @@ private:
         bool solid; // holds the middle of a 3 x 3 square of markers
         DirectionCounts count;
     };
+    // Markers side by side in one row, columns start..end - 1, and the cluster they belong to.
+    struct Run {
+        std::int32_t start;
+        std::int32_t end;
+        std::int32_t label;
+    };
     std::int32_t Find(std::int32_t label);
     std::int32_t Join(std::int32_t a, std::int32_t b);
-    std::int32_t LabelPixel(std::int32_t x, std::int32_t direction);
-    void AddMarker(std::int32_t x, std::int32_t direction);
-    void Settle(const Cluster& cluster);
+    void FindRuns();
+    void LinkRuns(const std::uint8_t* indices);
+    void MarkSolid();
     void EndRow();
+    void Settle(const Cluster& cluster);
 
     std::int32_t width_;
-    std::int32_t row_ = 0;
-    // Labels of the previous and the current row (-1: no marker), and where each has markers.
-    std::vector<std::int32_t> above_, here_;
-    std::vector<std::int32_t> aboveXs_, hereXs_;
-    // Per column: the last row holding a marker and how many rows up to it (at most 3) do.
-    std::vector<std::int32_t> lastRow_;
-    std::vector<std::uint8_t> run_;
-    std::vector<Cluster> clusters_;
+    std::size_t words_; // 64 columns to a word
+    // Which columns hold markers, one bit each, in this row and the two above (the rows of a
+    // square), and the runs of this row and the one above.
+    std::vector<std::uint64_t> here_, above_, twoAbove_;
+    std::vector<Run> hereRuns_, aboveRuns_;
+    std::vector<Cluster> clusters_, open_;
     std::vector<std::int32_t> renumber_;
     DirectionCounts stray_{};
 };

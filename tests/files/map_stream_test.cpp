@@ -5,6 +5,7 @@
 
 #include "model/core/Exceptions.h"
 #include "model/files/PictureImport.h"
+#include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,90 @@ TEST(BandedConversion, WritesTheSameMapOrFailsTheSameWayForEveryFileOfTheSuites)
     inputs.push_back(dir.File("missing.bmp"));
     for (const auto& input : inputs)
         ExpectSameMap(input.string(), dir);
+}
+
+// An 8-bit top-down picture whose table holds land, water and the eight marker colours (index
+// 2 + direction): the blocks of markers given, the rest land with a water stripe.
+struct MarkerBlock {
+    std::int32_t x, y, width, height;
+    int direction; // -1: each pixel's direction is (x + y) % 8
+    bool hollow;   // only the block's border: a ring, which is not stray
+};
+Bytes MarkerPicture(std::int32_t width, std::int32_t height, const std::vector<MarkerBlock>& blocks,
+                    DirectionCounts& stray) {
+    std::vector<TColor> table{clWhite, clBlue};
+    for (const WaveDirection& d : kWaveDirections)
+        table.push_back(d.markerColor);
+    const std::size_t stride = (std::size_t(width) + 3) / 4 * 4;
+    Bytes pixels(stride * std::size_t(height), 0);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            pixels[std::size_t(y) * stride + std::size_t(x)] = (x / 5) % 3 == 0 ? 1 : 0;
+    stray = {};
+    for (const MarkerBlock& b : blocks)
+        for (std::int32_t y = b.y; y < b.y + b.height; ++y)
+            for (std::int32_t x = b.x; x < b.x + b.width; ++x) {
+                const bool border =
+                    x == b.x || y == b.y || x == b.x + b.width - 1 || y == b.y + b.height - 1;
+                if (b.hollow && !border)
+                    continue;
+                const int d = b.direction >= 0 ? b.direction : (x + y) % 8;
+                pixels[std::size_t(y) * stride + std::size_t(x)] = std::uint8_t(2 + d);
+                if (!b.hollow)
+                    ++stray[std::size_t(d)];
+            }
+    return testing::Bmp(
+        {.header = testing::InfoHeader({.width = width, .height = -height, .bits = 8}),
+         .table = testing::Table(table),
+         .pixels = pixels});
+}
+
+// The stray markers the conversion finds while it writes are those of the map it wrote, and
+// asking for them changes nothing in the file; blocks of markers lie across the border of the
+// bands the picture is read in (2048 rows of 4096), at its edges and in its last rows.
+TEST(BandedConversion, FindsTheStrayMarkersOfTheMapItWrites) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        std::vector<MarkerBlock> blocks;
+    };
+    const Case cases[] = {
+        {"no markers", 37, 29, {}},
+        {"a ring of markers alone", 37, 29, {{4, 4, 3, 3, 2, true}}},
+        {"a square and a ring", 37, 29, {{4, 4, 3, 3, 2, false}, {20, 10, 5, 4, 6, true}}},
+        {"a block filling the picture", 5, 4, {{0, 0, 5, 4, -1, false}}},
+        {"blocks across the bands' border, at the edges and at the end",
+         4096,
+         2100,
+         {{0, 2046, 3, 3, 0, false},
+          {4093, 2047, 3, 4, 5, false},
+          {100, 2097, 3, 3, -1, false},
+          {2000, 2046, 3, 3, 3, true},
+          {300, 0, 64, 5, -1, false}}},
+    };
+    const testing::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectionCounts expected{};
+        WriteBytes(dir.File("in.bmp"), MarkerPicture(c.width, c.height, c.blocks, expected));
+        DirectionCounts stray{};
+        stray.fill(99);
+        const RasterImage map = ConvertFileToMap(dir.File("in.bmp"), dir.File("looked.bmp"),
+                                                 MapFormat::Bmp, nullptr, nullptr, nullptr, &stray);
+        ConvertFileToMap(dir.File("in.bmp"), dir.File("plain.bmp"));
+        EXPECT_EQ(stray, expected);
+        EXPECT_EQ(StrayMarkersOf(map), expected);
+        EXPECT_TRUE(ReadAll(dir.File("looked.bmp")) == ReadAll(dir.File("plain.bmp")));
+    }
+    // A write that fails fails as it does without the look, which has ended by then.
+    DirectionCounts stray{};
+    try {
+        ConvertFileToMap(dir.File("in.bmp"), dir.File("no/such/folder/map.bmp"), MapFormat::Bmp,
+                         nullptr, nullptr, nullptr, &stray);
+        ADD_FAILURE() << "the write into a missing folder succeeded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Kind(), ErrorKind::CannotCreate);
+    }
 }
 
 // Keeps every report of a step.

@@ -144,7 +144,7 @@ TEST(StrayMarkers, AgreesWithFloodFillOnRandomMaps) {
     std::mt19937 rng(20261215);
     const std::uint8_t others[] = {0, 1, 16, 10, 200};
     int withStray = 0, withoutStray = 0;
-    for (const std::int32_t width : {1, 2, 3, 7, 8, 9, 17, 64}) {
+    for (const std::int32_t width : {1, 2, 3, 7, 8, 9, 17, 63, 64, 65, 127, 128, 130, 200}) {
         for (const double density : {0.2, 0.5, 0.8, 0.95}) {
             for (int round = 0; round < 4; ++round) {
                 TextMap m;

@@ -172,8 +172,8 @@ std::string FullPath(const std::string& path) {
 // One line when the written map holds markers that no wave made: a picture exported without
 // --blue-water turns its light water shades into markers. With --blue-water given, the line does
 // not ask about it.
-void WarnOfStrayMarkers(const RasterImage& map, bool blueWaterGiven) {
-    const std::uint64_t stray = Total(StrayMarkersOf(map));
+void WarnOfStrayMarkers(const DirectionCounts& counts, bool blueWaterGiven) {
+    const std::uint64_t stray = Total(counts);
     if (stray == 0)
         return;
     std::cerr << "tidemoor-map: " << stray << " stray direction markers"
@@ -263,11 +263,13 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
         // Nothing to edit: the rows go from the picture to the map a band at a time.
         StepProgress reading(showProgress, "reading and mapping");
         StepProgress writing(showProgress, "writing");
+        // The stray markers are found while the map is made, not by another pass over it.
         RowsHeld held;
-        const RasterImage map = ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format,
-                                                 reading.Pointer(), writing.Pointer(), &held);
+        DirectionCounts stray{};
+        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format, reading.Pointer(),
+                         writing.Pointer(), &held, &stray);
         TellOfCutRows(args[0], held);
-        WarnOfStrayMarkers(map, false);
+        WarnOfStrayMarkers(stray, false);
         return 0;
     }
     RasterImage raster;
@@ -295,7 +297,7 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
         return std::holds_alternative<BlueWater>(step);
     });
     TellOfCutRows(args[0], held);
-    WarnOfStrayMarkers(raster, blueWaterGiven);
+    WarnOfStrayMarkers(StrayMarkersOf(raster), blueWaterGiven);
     return 0;
 }
 

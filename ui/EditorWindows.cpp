@@ -1,6 +1,10 @@
 #include "ui/EditorWindows.h"
 
 #include "ui/main/MapView.h"
+#include "ui/overview/MapStatus.h"
+#include "ui/shell/ToolWindowPlace.h"
+
+#include <QPushButton>
 
 namespace tidemoor::ui {
 
@@ -9,7 +13,7 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
       Waves(Document, shell.boxes), escape_(Document, shell.boxes) {
     Document.SetWaveSettings(&Form2);
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2),
-                            static_cast<QWidget*>(&Waves)})
+                            static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview)})
         window->installEventFilter(&escape_);
     QObject::connect(&Form1, &TForm1::pointerMoved, &Form2, &TForm2::ShowPointer);
     QObject::connect(&Form1, &TForm1::settingsPanelToggled, &Form2, &TForm2::ShowFromMenu);
@@ -26,6 +30,50 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
         Form1.raise();
         Form1.activateWindow();
     });
+    // The zoom keys press the panel's buttons, only when a click could.
+    QObject::connect(&Form1, &TForm1::zoomKeyPressed, &Form2, [this](int step) {
+        QPushButton* button = step > 0 ? Form2.Button4 : Form2.Button5;
+        if (button->isEnabled())
+            button->click();
+    });
+    WireOverview();
+}
+
+void EditorWindows::WireOverview() {
+    // Beside the main window, below where the list of waves opens.
+    PlaceOnScreen(Overview, QRect(976, 660, 272, 300));
+    OverviewArea* area = Overview.Area;
+    QObject::connect(&Form1, &TForm1::overviewWindowRequested, &Overview, [this] {
+        Overview.show();
+        Overview.raise();
+        Overview.activateWindow();
+    });
+    QObject::connect(&Document, &document::MapDocument::pictureReplaced, area, [this, area] {
+        area->SetPicture(Document.ShownPicture());
+        area->SetVisibleRect(Form1.VisiblePictureRect());
+        ShowMapStatus(std::nullopt);
+    });
+    QObject::connect(&Document, &document::MapDocument::pixelsChanged, area,
+                     &OverviewArea::PixelsChanged);
+    QObject::connect(&Document, &document::MapDocument::viewSizeChanged, area,
+                     [this] { ShowMapStatus(std::nullopt); });
+    QObject::connect(&Form1, &TForm1::visibleRectChanged, area,
+                     [this, area] { area->SetVisibleRect(Form1.VisiblePictureRect()); });
+    QObject::connect(area, &OverviewArea::centreRequested, &Form1, &TForm1::CentreOn);
+    QObject::connect(area, &OverviewArea::wheelTurned, &Form1, &TForm1::WheelTurned);
+    QObject::connect(&Form1, &TForm1::mapPointerMoved, &Overview,
+                     [this](std::optional<Point> pixel) { ShowMapStatus(pixel); });
+    QObject::connect(area, &OverviewArea::pointerMoved, &Overview,
+                     [this](std::optional<Point> pixel) { ShowMapStatus(pixel); });
+    ShowMapStatus(std::nullopt);
+}
+
+void EditorWindows::ShowMapStatus(std::optional<Point> pixel) {
+    const RasterImage* shown = Document.ShownPicture();
+    const QSize picture = shown ? QSize(shown->Width(), shown->Height()) : QSize();
+    const ViewExtent view = Document.ViewSize();
+    Overview.SetStatus(MapStatusText(pixel, picture, QSize(view.width, view.height),
+                                     QSize(Document.ImportedWidth(), Document.ImportedHeight())));
 }
 
 EditorWindows::~EditorWindows() {

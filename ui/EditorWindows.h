@@ -3,6 +3,7 @@
 #include "document/MapDocument.h"
 #include "ui/DisarmOnEscape.h"
 #include "ui/main/Unit1.h"
+#include "ui/overview/OverviewWindow.h"
 #include "ui/settings/Unit2.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/waves/WavesWindow.h"
@@ -11,8 +12,8 @@ namespace tidemoor::ui {
 
 // The map document and the windows on it, wired together in this one place for the application
 // and the tests alike. No window knows another: what passes between them (the pointer readout,
-// File -> Show Settings Panel, View -> Waves, the selected wave shown on the map) is connected
-// here.
+// File -> Show Settings Panel, View -> Waves and Overview, the selected wave shown on the map,
+// the zoom keys) is connected here.
 class EditorWindows {
 public:
     explicit EditorWindows(Shell shell,
@@ -30,8 +31,14 @@ public:
     TForm2 Form2;
     // The list of waves, hidden until View -> Waves.
     WavesWindow Waves;
+    // The whole map with the view's place on it, hidden until View -> Overview.
+    OverviewWindow Overview;
 
 private:
+    // The overview's status line for the pointer over this picture pixel, or over none.
+    void ShowMapStatus(std::optional<Point> pixel);
+    void WireOverview();
+
     // Esc in either window, when nothing there takes it.
     DisarmOnEscape escape_;
 };

@@ -84,12 +84,13 @@ TEST(ViewMenu, FollowsEditWithItsItemsShortcutsAndAccessLetters) {
     QStringList items;
     for (QAction* a : e.form1->ViewMenu1->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"Wave &Arrows", "&Waves"}));
+    EXPECT_EQ(items, (QStringList{"Wave &Arrows", "&Waves", "&Overview"}));
     EXPECT_EQ(e.form1->MainMenu1->actions().back(), e.form1->ViewMenu1->menuAction());
     EXPECT_TRUE(e.form1->WaveArrows1->isCheckable());
     EXPECT_FALSE(e.form1->WaveArrows1->isChecked());
     EXPECT_EQ(e.form1->WaveArrows1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
     EXPECT_EQ(e.form1->Waves1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_EQ(e.form1->Overview1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
     EXPECT_FALSE(Waves(e).isVisible()) << "the list starts hidden";
 
     // Alt+V opens the menu, A and W choose its items.

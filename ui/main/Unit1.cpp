@@ -5,10 +5,13 @@
 #include "ui/shell/Guard.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -50,6 +53,48 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override {
         form_.WheelTurned(event->angleDelta());
+        event->accept();
+    }
+    // With the focus on the map: the arrow keys scroll a wheel step, Page Up and Down a page,
+    // Home and End to the top-left and bottom-right corners.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+            QScrollArea::keyPressEvent(event);
+            return;
+        }
+        QScrollBar* across = horizontalScrollBar();
+        QScrollBar* down = verticalScrollBar();
+        switch (event->key()) {
+        case Qt::Key_Left:
+            across->setValue(across->value() - TForm1::kWheelStep);
+            break;
+        case Qt::Key_Right:
+            across->setValue(across->value() + TForm1::kWheelStep);
+            break;
+        case Qt::Key_Up:
+            down->setValue(down->value() - TForm1::kWheelStep);
+            break;
+        case Qt::Key_Down:
+            down->setValue(down->value() + TForm1::kWheelStep);
+            break;
+        case Qt::Key_PageUp:
+            down->setValue(down->value() - down->pageStep());
+            break;
+        case Qt::Key_PageDown:
+            down->setValue(down->value() + down->pageStep());
+            break;
+        case Qt::Key_Home:
+            across->setValue(across->minimum());
+            down->setValue(down->minimum());
+            break;
+        case Qt::Key_End:
+            across->setValue(across->maximum());
+            down->setValue(down->maximum());
+            break;
+        default:
+            QScrollArea::keyPressEvent(event);
+            return;
+        }
         event->accept();
     }
 
@@ -145,7 +190,20 @@ void TForm1::BuildMenu() {
     Waves1 = ViewMenu1->addAction(QStringLiteral("&Waves"));
     Waves1->setObjectName(QStringLiteral("Waves1"));
     Waves1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    for (QAction* action : {WaveArrows1, Waves1})
+    Overview1 = ViewMenu1->addAction(QStringLiteral("&Overview"));
+    Overview1->setObjectName(QStringLiteral("Overview1"));
+    Overview1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    // The zoom keys belong to no menu: the panel's buttons stay the zoom's place.
+    ZoomInKey = new QAction(this);
+    ZoomInKey->setObjectName(QStringLiteral("ZoomInKey"));
+    ZoomInKey->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomOutKey = new QAction(this);
+    ZoomOutKey->setObjectName(QStringLiteral("ZoomOutKey"));
+    ZoomOutKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    addAction(ZoomInKey);
+    addAction(ZoomOutKey);
+    for (QAction* action : {WaveArrows1, Waves1, Overview1, ZoomInKey, ZoomOutKey})
         action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
@@ -176,6 +234,18 @@ void TForm1::WireCommands() {
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
     connect(Waves1, &QAction::triggered, this, [this] { emit wavesWindowRequested(); });
+    connect(Overview1, &QAction::triggered, this, [this] { emit overviewWindowRequested(); });
+    // A text field keeps its keys: the zoom keys do nothing while one has the focus.
+    auto zoomKey = [this](int step) {
+        if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr)
+            emit zoomKeyPressed(step);
+    };
+    connect(ZoomInKey, &QAction::triggered, this, [zoomKey] { zoomKey(+1); });
+    connect(ZoomOutKey, &QAction::triggered, this, [zoomKey] { zoomKey(-1); });
+    // What the view shows follows the scroll bars.
+    for (QScrollBar* bar : {ClientArea->horizontalScrollBar(), ClientArea->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { emit visibleRectChanged(); });
+    Image1->installEventFilter(this);
     // Undo and redo through the guard like every other command, not straight to the stack.
     for (QAction* action : {Undo1, Redo1})
         disconnect(action, &QAction::triggered, &document_.UndoStack(), nullptr);
@@ -241,6 +311,33 @@ void TForm1::moveEvent(QMoveEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FitFrameToDesign();
+    emit visibleRectChanged();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::Leave)
+        emit mapPointerMoved(std::nullopt);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::CentreOn(Point pixel) {
+    if (Image1->PictureRect().isEmpty())
+        return;
+    const QPoint at = Image1->Scale().Centre(pixel);
+    const QSize seen = ClientArea->viewport()->size();
+    ClientArea->horizontalScrollBar()->setValue(at.x() - seen.width() / 2);
+    ClientArea->verticalScrollBar()->setValue(at.y() - seen.height() / 2);
+}
+
+QRect TForm1::VisiblePictureRect() const {
+    const QRect shown = Image1->PictureRect();
+    const QRect seen(QPoint(ClientArea->horizontalScrollBar()->value(),
+                            ClientArea->verticalScrollBar()->value()),
+                     ClientArea->viewport()->size());
+    const QRect visible = seen.intersected(shown);
+    if (visible.isEmpty())
+        return {};
+    return Image1->Scale().ToPicture(visible);
 }
 
 void TForm1::FitFrameToDesign() {
@@ -332,9 +429,14 @@ void TForm1::ApplyViewSize(QSize viewSize) {
     vertical->setValue(keptVertical);
     horizontal->setValue(keptHorizontal);
     setUpdatesEnabled(true);
+    emit visibleRectChanged();
 }
 
 void TForm1::Image1MouseMove(QPointF globalPosition) {
+    const QPoint inView = Image1->mapFromGlobal(globalPosition).toPoint();
+    emit mapPointerMoved(Image1->PictureRect().contains(inView)
+                             ? std::optional<Point>(Image1->ViewToPicture(inView))
+                             : std::nullopt);
     // Client coordinates: from the top-left corner of the area below the menu bar, so they do
     // not follow the scrolling.
     emit pointerMoved(ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint());

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -38,6 +40,11 @@ public:
     void OpenFile(const QString& path);
     // Scrolls the map so that the view pixels showing this picture pixel are in sight.
     void ShowPicturePixel(Point pixel);
+    // Scrolls the map so that this picture pixel is in the middle of the view, as far as the
+    // scroll range allows.
+    void CentreOn(Point pixel);
+    // The picture pixels the view shows now (empty without a picture).
+    QRect VisiblePictureRect() const;
 
     // Command handlers, named after their component and event.
     void Import1Click();
@@ -75,6 +82,10 @@ public:
     QMenu* ViewMenu1 = nullptr;
     QAction* WaveArrows1 = nullptr;
     QAction* Waves1 = nullptr;
+    QAction* Overview1 = nullptr;
+    // Ctrl++ (and Ctrl+=) and Ctrl+-, in no menu: the panel's "+" and "-".
+    QAction* ZoomInKey = nullptr;
+    QAction* ZoomOutKey = nullptr;
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
 
@@ -90,6 +101,14 @@ signals:
     void settingsPanelToggled(bool shown);
     // View -> Waves: the list of waves is wanted in front.
     void wavesWindowRequested();
+    // View -> Overview: the overview is wanted in front.
+    void overviewWindowRequested();
+    // The picture pixels in view changed: scrolled, resized or zoomed.
+    void visibleRectChanged();
+    // The pointer is over this picture pixel of the map, or over none.
+    void mapPointerMoved(std::optional<Point> pixel);
+    // Ctrl++ or Ctrl+- outside a text field: +1 zooms in, -1 out.
+    void zoomKeyPressed(int step);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +117,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The constructor's parts: the menu with its actions, the scrolling client area with the

@@ -1,6 +1,7 @@
 #include "ui/waves/WavesWindow.h"
 
 #include "document/MapDocument.h"
+#include "ui/shell/ToolWindowPlace.h"
 #include "ui/waves/WaveTableModel.h"
 
 #include <QAction>
@@ -108,7 +109,7 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
             [this] { UpdateRemovable(); });
     UpdateRemovable();
 
-    setGeometry(kGeometry);
+    PlaceOnScreen(*this, kGeometry);
 }
 
 WavesWindow::~WavesWindow() = default;

@@ -47,7 +47,7 @@ protected:
 };
 
 // Beside the main window's designed place (left 376, width 590), as tall as it.
-constexpr QRect kGeometry(976, 198, 330, 444);
+constexpr QRect kGeometry(976, 198, 352, 444);
 
 } // namespace
 

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -161,6 +162,16 @@ void CustomWave(benchmark::State& state, Editor& e) {
 void DeleteLastWave(benchmark::State& state, Editor& e) {
     TimeAfter(
         state, e, [&] { PlaceWave(e); }, [&] { e.form.RemoveAllWaves1Click(); });
+}
+
+// View -> Waves, Delete: the last wave placed taken out again, as one step.
+void RemoveWave(benchmark::State& state, Editor& e) {
+    TimeAfter(
+        state, e, [&] { PlaceWave(e); },
+        [&] {
+            const Point marker = e.document.Placement().LastWave.start;
+            e.document.RemoveWaves(std::span<const Point>(&marker, 1));
+        });
 }
 
 void ZoomIn(benchmark::State& state, Editor& e) {
@@ -373,6 +384,7 @@ void Register() {
         {"WaveClick", WaveClick},
         {"CustomWave", CustomWave},
         {"DeleteLastWave", DeleteLastWave},
+        {"RemoveWave", RemoveWave},
         {"ZoomIn", ZoomIn},
         {"ZoomOut", ZoomOut},
         {"BlueWater", BlueWater},

@@ -240,13 +240,42 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
     by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
-    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "ZoomIn", "ZoomOut", "Undo", "Redo"):
+    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "RemoveWave", "ZoomIn", "ZoomOut",
+               "Undo", "Redo"):
         for bits in (24, 8):
             small = by_name.get(f"{op}/2338x1614/{bits}")
             big = by_name.get(f"{op}/16384x16384/{bits}")
             if small and big:
                 found.append((f"{op} 16384x16384 {bits}-bit ≤ 2× the same at 2338x1614",
                               f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    # The waves: the marker index after a click and the overview after a wave cost what they
+    # touch; the arrows and the Waves window stay cheap on a map full of markers.
+    for op in ("MarkerIndex", "OverviewAfterWave"):
+        small = by_name.get(f"{op}/2338x1614/24")
+        big = by_name.get(f"{op}/16384x16384/24")
+        if small and big:
+            found.append((f"{op} 16384x16384 24-bit ≤ 2× the same at 2338x1614",
+                          f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    markers = by_name.get("MarkerIndexMemory/100000")
+    if markers and "memory_MiB" in markers[1]:
+        mib = markers[1]["memory_MiB"]
+        found.append(("marker index of 100,000 markers ≤ 8 MiB", f"{mib:.2f} MiB", mib <= 8))
+    arrows, plain = by_name.get("WaveArrows/16384x16384/24"), by_name.get("WaveArrowsOff/16384x16384/24")
+    if arrows and plain:
+        found.append(("repaint with wave arrows over 10,000 markers ≤ 3× without",
+                      f"{arrows[0] / plain[0]:.2f}×", arrows[0] <= 3 * plain[0]))
+    window = by_name.get("WavesWindow/16384x16384/24")
+    if window:
+        found.append(("Waves window of 100,000 waves opens ≤ 200 ms", f"{window[0]:.1f} ms",
+                      window[0] <= 200))
+    overview = by_name.get("Overview/16384x16384/24")
+    if overview:
+        found.append(("first overview of 16384x16384 24-bit at 256 x 256 ≤ 50 ms",
+                      f"{overview[0]:.2f} ms", overview[0] <= 50))
+        if "extra_mib" in overview[1]:
+            extra = overview[1]["extra_mib"]
+            found.append(("first overview's extra memory ≤ 16 MiB", f"{extra:.1f} MiB",
+                          extra <= 16))
     undo_blue = by_name.get("UndoBlueWater/16384x16384/24")
     blue = by_name.get("BlueWater/16384x16384/24")
     if undo_blue and blue:

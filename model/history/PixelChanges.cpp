@@ -317,6 +317,24 @@ void ReplayPromotion(RasterImage& raster, StepStore::Reader& in, ChangeDirection
     raster = std::move(indexed);
 }
 
+// The header record's fields (AppendChangeHeader), its tag already read.
+struct ChangeHeader {
+    int bits = 0;
+    std::int32_t width = 0, height = 0;
+    std::uint32_t runValue = 0;
+};
+
+ChangeHeader ReadChangeHeader(StepStore::Reader& in) {
+    ChangeHeader header;
+    std::uint8_t bits = 0;
+    in.Read(&bits, 1);
+    header.bits = bits;
+    header.width = ReadInt(in);
+    header.height = ReadInt(in);
+    header.runValue = std::uint32_t(ReadInt(in));
+    return header;
+}
+
 } // namespace
 
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction) {
@@ -331,11 +349,10 @@ void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection 
     }
     if (tag != kHeader)
         Mismatch();
-    std::uint8_t bits = 0;
-    in.Read(&bits, 1);
-    const std::int32_t width = ReadInt(in);
-    const std::int32_t height = ReadInt(in);
-    const std::uint32_t runValue = std::uint32_t(ReadInt(in));
+    const ChangeHeader header = ReadChangeHeader(in);
+    const int bits = header.bits;
+    const std::int32_t width = header.width, height = header.height;
+    const std::uint32_t runValue = header.runValue;
     if (bits != raster.BitsPerPixel() || width != raster.Width() || height != raster.Height())
         Mismatch();
     // Paths of one step may cross (waves removed together): undone, they go back last first.
@@ -380,11 +397,9 @@ int ForEachRecordedPixel(const StepStore& store,
     }
     if (tag != kHeader)
         Mismatch();
-    std::uint8_t bits = 0;
-    in.Read(&bits, 1);
-    const std::int32_t width = ReadInt(in);
-    const std::int32_t height = ReadInt(in);
-    ReadInt(in);
+    const ChangeHeader header = ReadChangeHeader(in);
+    const int bits = header.bits;
+    const std::int32_t width = header.width, height = header.height;
     const std::size_t bytes = ValueBytes(bits);
     while (!in.AtEnd()) {
         switch (ReadTag(in)) {

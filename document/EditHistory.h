@@ -58,8 +58,9 @@ public:
     // A store for the next step's records, its memory bounded by the budget.
     std::unique_ptr<StepStore> NewStore() const;
     // Adds a finished step (already applied to the picture); steps that could be redone are
-    // dropped, then the oldest ones until the history is within its budget again.
-    void Push(EditRecord record);
+    // dropped, then the oldest ones until the history is within its budget again. True when
+    // oldest steps were dropped.
+    bool Push(EditRecord record);
     // The steps on the stack, oldest first; those below Stack().index() are done.
     int Count() const { return stack_.count(); }
     const EditRecord& RecordAt(int index) const;

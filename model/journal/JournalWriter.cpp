@@ -127,6 +127,7 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
                             "Cannot write file " + path_ + ": " + std::strerror(error));
         }
         stepBytes_ = bytes;
+        ++beginnings_;
         std::lock_guard lock(mutex_);
         // The syncing thread works on a copy of the descriptor, so this one may go now.
         fd_ = std::move(fresh);

@@ -44,6 +44,8 @@ public:
     void AppendMove(int index);
     // The bytes of the steps written since the base.
     std::uint64_t StepBytes() const { return stepBytes_; }
+    // How many times the journal has begun anew.
+    std::uint64_t Beginnings() const { return beginnings_; }
 
     bool Failed() const;
     // The first failure's message, once; none after that or when nothing failed.
@@ -62,6 +64,7 @@ private:
     std::string path_;
     Descriptor fd_;
     std::uint64_t stepBytes_ = 0;
+    std::uint64_t beginnings_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

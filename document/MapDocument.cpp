@@ -70,7 +70,11 @@ MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     connect(&history_.Stack(), &QUndoStack::indexChanged, this, &MapDocument::JournalMoved);
 }
 
-MapDocument::~MapDocument() = default;
+MapDocument::~MapDocument() {
+    // The journal stays as it is (only a close removes it): the history's own teardown is no
+    // move of the user's.
+    journal_.reset();
+}
 
 template <typename Change>
 void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTreeView>
@@ -188,6 +189,21 @@ void QtMessageBoxes::ShowErrorBox(const QString& text) {
     box.setTextFormat(Qt::PlainText);
     FitTitle(box);
     box.exec();
+}
+
+ui::RecoveryAnswer QtMessageBoxes::AskRecovery(const QString& text) {
+    ScreenCentredBox box(QMessageBox::Question, ui::kApplicationTitle, text, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(restore);
+    box.setEscapeButton(later);
+    FitTitle(box);
+    box.exec();
+    if (box.clickedButton() == restore)
+        return ui::RecoveryAnswer::Restore;
+    return box.clickedButton() == discard ? ui::RecoveryAnswer::Discard : ui::RecoveryAnswer::Later;
 }
 
 std::optional<QString> QtFileDialogs::OpenPicturePath() {

@@ -1,4 +1,5 @@
 #include "app/QtDialogs.h"
+#include "app/Recovery.h"
 #include "app/StartArguments.h"
 #include "model/core/Exceptions.h"
 #include "resources/Resources.h"
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -49,8 +51,13 @@ int main(int argc, char* argv[]) {
     return tidemoor::ui::RunStartup(boxes, [&] {
         tidemoor::ui::EditorWindows windows(shell);
         windows.Show();
-        if (start.file)
-            tidemoor::app::ImportAtStart(windows.Form1, *start.file);
+        // The recovery question comes from inside the event loop, once the windows are up; a
+        // picture named on the command line follows it unless a journal was restored.
+        QTimer::singleShot(0, &windows.Form1, [&] {
+            const bool restored = tidemoor::app::StartRecovery(windows, boxes);
+            if (start.file && !restored)
+                tidemoor::app::ImportAtStart(windows.Form1, *start.file);
+        });
         QApplication::exec();
     });
 }

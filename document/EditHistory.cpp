@@ -47,13 +47,15 @@ std::unique_ptr<StepStore> EditHistory::NewStore() const {
     return std::make_unique<StepStore>(budget_, spillFolder_);
 }
 
-void EditHistory::Push(EditRecord record) {
+bool EditHistory::Push(EditRecord record) {
     // The push deletes the steps that could be redone.
     for (int i = stack_.index(); i < stack_.count(); ++i)
         memory_ -= CommandAt(stack_, i).MemoryBytes();
     Add(std::make_shared<const EditRecord>(std::move(record)));
-    if (memory_ > budget_)
-        DropOldest();
+    if (memory_ <= budget_)
+        return false;
+    DropOldest();
+    return true;
 }
 
 void EditHistory::Add(std::shared_ptr<const EditRecord> record) {

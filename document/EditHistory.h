@@ -3,6 +3,7 @@
 #include "model/core/Geometry.h"
 #include "model/history/PixelChanges.h"
 #include "model/history/StepStore.h"
+#include "model/history/WaveMemory.h"
 
 #include <QString>
 #include <QUndoStack>
@@ -15,20 +16,9 @@
 
 namespace tidemoor::document {
 
-// What a step restores besides pixels: the last wave, which Delete Last Wave would paint over,
-// and whether it may.
-struct WaveMemory {
-    Segment lastWave;
-    bool canErase = false;
-    friend bool operator==(const WaveMemory&, const WaveMemory&) = default;
-};
-
-// The wave a step drew: its path (marker at the start), its direction and its drawn length.
-struct PlacedWave {
-    Segment path;
-    int direction = 0;
-    int length = 1;
-};
+// The wave memory and the placed wave are the model's: the recovery journal keeps them too.
+using tidemoor::PlacedWave;
+using tidemoor::WaveMemory;
 
 // One edit of the working picture as the history keeps it: the records of the pixels it changed
 // (in memory or, when big, in a temporary file) and the wave memory on either side. It names no
@@ -68,8 +58,9 @@ public:
     // A store for the next step's records, its memory bounded by the budget.
     std::unique_ptr<StepStore> NewStore() const;
     // Adds a finished step (already applied to the picture); steps that could be redone are
-    // dropped, then the oldest ones until the history is within its budget again.
-    void Push(EditRecord record);
+    // dropped, then the oldest ones until the history is within its budget again. True when
+    // oldest steps were dropped.
+    bool Push(EditRecord record);
     // The steps on the stack, oldest first; those below Stack().index() are done.
     int Count() const { return stack_.count(); }
     const EditRecord& RecordAt(int index) const;

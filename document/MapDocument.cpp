@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <new>
 #include <optional>
@@ -66,9 +67,14 @@ MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     connect(this, &MapDocument::pixelsChanged, &waves_, &WaveList::PixelsChanged);
     connect(this, &MapDocument::pictureReplaced, &waves_, &WaveList::PictureReplaced);
     connect(&history_.Stack(), &QUndoStack::indexChanged, &waves_, &WaveList::HistoryMoved);
+    connect(&history_.Stack(), &QUndoStack::indexChanged, this, &MapDocument::JournalMoved);
 }
 
-MapDocument::~MapDocument() = default;
+MapDocument::~MapDocument() {
+    // The journal stays as it is (only a close removes it): the history's own teardown is no
+    // move of the user's.
+    journal_.reset();
+}
 
 template <typename Change>
 void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
@@ -92,11 +98,21 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     StepWriter step(history_, *workBitmap_, indexed ? &*indexed : nullptr);
     indexed.reset();
     const PixelBox touched = std::forward<Change>(change)(*workBitmap_, step);
-    if (std::unique_ptr<StepStore> changes = step.Finish())
-        history_.Push({text, std::move(changes), touched, before,
-                       WaveMemory{placement_.LastWave, canEraseAfter}, wave});
-    else
-        history_.Clear();
+    if (std::unique_ptr<StepStore> changes = step.Finish()) {
+        journalQuiet_ = true;
+        const bool dropped = history_.Push({text, std::move(changes), touched, before,
+                                            WaveMemory{placement_.LastWave, canEraseAfter}, wave});
+        journalQuiet_ = false;
+        // The journal keeps the steps the history dropped until they weigh as much as the
+        // history may; then it begins anew from this picture with the steps still kept.
+        if (dropped && journal_ && journal_->StepBytes() > 2 * history_.Budget())
+            JournalAnew();
+        else
+            JournalStep(history_.RecordAt(history_.Count() - 1));
+    } else {
+        ClearHistory();
+        JournalAnew();
+    }
     if (shared && !promoted)
         ShowChange(touched);
     else
@@ -127,8 +143,9 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         QMetaObject::invokeMethod(
             this,
             [this, message] {
-                history_.Clear();
+                ClearHistory();
                 historyBroken_ = false;
+                JournalAnew();
                 emit historyFailed(message);
             },
             Qt::QueuedConnection);
@@ -170,23 +187,30 @@ void MapDocument::SetViewSize(ViewExtent size) {
 void MapDocument::Import(const std::string& path) {
     RasterImage fresh;
     ImportWaterImage(path, fresh);
+    pictureName_ = path.substr(path.find_last_of('/') + 1);
     ImportPicture(std::move(fresh));
 }
 
 void MapDocument::ImportPicture(RasterImage picture) {
-    history_.Clear();
+    ClearHistory();
     workBitmap_ = std::make_shared<RasterImage>(std::move(picture));
     imported_ = {workBitmap_->Width(), workBitmap_->Height()};
     SetViewSize(imported_);
     RefreshView();
     // The last wave belongs to the previous picture: painting it over here would damage this one.
     SetCanEraseLastWave(false);
+    JournalAnew();
     emit imported();
 }
 
 bool MapDocument::Export(const std::string& path, MapFormat format) {
-    // The export ends or reduces the working picture either way; its memory goes first.
-    history_.Clear();
+    // The export ends or reduces the working picture either way; its memory goes first. The
+    // journal begins anew from whatever the export leaves, written or failed.
+    ClearHistory();
+    struct AnewAfter {
+        MapDocument& document;
+        ~AnewAfter() { document.JournalAnew(); }
+    } anewAfter{*this};
     if (!workBitmap_)
         return false;
     // The map is a picture of its own, which becomes the working picture as soon as it is made,
@@ -310,9 +334,12 @@ void MapDocument::ZoomOut() {
     // the picture it was made on.
     std::shared_ptr<RasterImage> taken =
         shownPicture_ ? shownPicture_ : std::make_shared<RasterImage>();
-    if (taken != workBitmap_)
-        history_.Clear();
+    const bool another = taken != workBitmap_;
+    if (another)
+        ClearHistory();
     workBitmap_ = std::move(taken);
+    if (another)
+        JournalAnew();
     emit editableChanged();
 }
 
@@ -456,6 +483,135 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
     if (lastWaveGoes)
         SetCanEraseLastWave(false);
     return removals.size();
+}
+
+namespace {
+
+tidemoor::JournalStep ToJournal(const EditRecord& record) {
+    return {record.text.toStdString(),
+            record.changes,
+            record.box,
+            record.before,
+            record.after,
+            record.wave};
+}
+
+EditRecord FromJournal(const tidemoor::JournalStep& step) {
+    return {QString::fromStdString(step.text),
+            step.changes,
+            step.box,
+            step.before,
+            step.after,
+            step.wave};
+}
+
+} // namespace
+
+void MapDocument::SetJournal(std::unique_ptr<JournalWriter> journal, bool startAnew) {
+    journal_ = std::move(journal);
+    if (startAnew)
+        JournalAnew();
+    CheckJournal();
+}
+
+void MapDocument::RemoveJournal() {
+    if (journal_)
+        journal_->Remove();
+    journal_.reset();
+}
+
+void MapDocument::ClearHistory() {
+    journalQuiet_ = true;
+    history_.Clear();
+    journalQuiet_ = false;
+}
+
+void MapDocument::JournalAnew() {
+    if (!journal_)
+        return;
+    // The base is the picture as it is now; the steps the history keeps are all done here (a new
+    // beginning follows a push or a cleared history), so the picture already holds them.
+    std::vector<tidemoor::JournalStep> prior;
+    if (history_.Stack().index() == history_.Count())
+        for (int i = 0; i < history_.Count(); ++i)
+            prior.push_back(ToJournal(history_.RecordAt(i)));
+    else
+        ClearHistory();
+    const JournalBase base{std::int64_t(std::time(nullptr)), pictureName_, imported_,
+                           CurrentWaveMemory()};
+    journal_->StartAnew(base, workBitmap_.get(), prior);
+    CheckJournal();
+}
+
+void MapDocument::JournalStep(const EditRecord& record) {
+    if (!journal_)
+        return;
+    journal_->AppendStep(ToJournal(record));
+    CheckJournal();
+}
+
+void MapDocument::JournalMoved(int index) {
+    if (!journal_ || journalQuiet_)
+        return;
+    journal_->AppendMove(index);
+    CheckJournal();
+}
+
+void MapDocument::CheckJournal() {
+    if (!journal_)
+        return;
+    if (const std::optional<std::string> failure = journal_->TakeFailure())
+        emit journalFailed(QString::fromStdString(*failure));
+}
+
+MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
+    RestoreReport report{contents.unreadSteps, contents.problem, contents.problem.empty()};
+    ClearHistory();
+    journalQuiet_ = true;
+    workBitmap_ =
+        contents.picture ? std::make_shared<RasterImage>(std::move(*contents.picture)) : nullptr;
+    pictureName_ = contents.base.name;
+    imported_ = contents.base.imported;
+    zoomLevel_ = 0;
+    emit zoomChanged(zoomLevel_);
+    SetViewSize(imported_);
+    placement_.LastWave = contents.base.memory.lastWave;
+    SetCanEraseLastWave(contents.base.memory.canErase);
+    RefreshView();
+    emit imported();
+    std::size_t next = 0;
+    for (; next < contents.events.size() && workBitmap_ && !historyBroken_; ++next) {
+        const tidemoor::JournalEvent& event = contents.events[next];
+        try {
+            if (event.kind == JournalKind::Move) {
+                history_.Stack().setIndex(event.index);
+                continue;
+            }
+            if (event.kind == JournalKind::Step) {
+                ReplayChanges(*workBitmap_, *event.step.changes, ChangeDirection::Redo);
+                placement_.LastWave = event.step.after.lastWave;
+                SetCanEraseLastWave(event.step.after.canErase);
+            }
+            history_.Push(FromJournal(event.step));
+        } catch (const std::exception& e) {
+            report.problem = e.what();
+            break;
+        }
+    }
+    journalQuiet_ = false;
+    if (next < contents.events.size()) {
+        // What could not be replayed is lost, and the history stops at the picture as it is.
+        for (std::size_t k = next; k < contents.events.size(); ++k)
+            report.unreadSteps += contents.events[k].kind != JournalKind::Move ? 1 : 0;
+        report.complete = false;
+        if (report.problem.empty())
+            report.problem = "the journal's steps do not fit its picture";
+        historyBroken_ = false;
+        ClearHistory();
+    }
+    RefreshView();
+    emit placementChanged();
+    return report;
 }
 
 std::optional<MapCounts> MapDocument::CheckMap() const {

@@ -6,6 +6,8 @@
 #include "model/core/RasterImage.h"
 #include "model/editing/WavePlacement.h"
 #include "model/editing/ZoomStep.h"
+#include "model/journal/JournalRecords.h"
+#include "model/journal/JournalWriter.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
@@ -66,6 +68,26 @@ public:
     // too big for it goes.
     void SetHistoryBudget(std::size_t bytes) { history_.SetBudget(bytes); }
     void SetHistorySpillFolder(std::string folder) { history_.SetSpillFolder(std::move(folder)); }
+
+    // The recovery journal: from here on every step, undo and redo is written to it, and it
+    // begins anew (startAnew, and each time the history does) from the working picture.
+    void SetJournal(std::unique_ptr<JournalWriter> journal, bool startAnew = true);
+    JournalWriter* Journal() const { return journal_.get(); }
+    // The editor is closed: its journal goes.
+    void RemoveJournal();
+
+    // How a restore went: the steps that could not be restored and why, or nothing missing.
+    struct RestoreReport {
+        int unreadSteps = 0;
+        std::string problem;
+        // Every record was restored: the journal may be taken over as it is.
+        bool complete = true;
+    };
+    // Builds the editor's state from a journal read back: its base picture and its steps, so
+    // that the history is the one that was journaled (undo walks back to the base, undone steps
+    // can be redone) and the last wave and Delete Last Wave are as they were. Steps that cannot
+    // be replayed end the restore there; the history then starts anew from what was restored.
+    RestoreReport Restore(JournalContents contents);
 
     // Reads the file into a picture of its own; only a picture read whole replaces the working
     // one, so a failure (thrown as Exception) leaves everything as it was.
@@ -129,6 +151,8 @@ signals:
     // An undo or redo could not read its step back (a failing disk under the temporary file):
     // the history is gone, the picture shows what was put back before the failure.
     void historyFailed(const QString& message);
+    // The journal could not be written: recovery is off for this session (emitted once).
+    void journalFailed(const QString& message);
 
 private:
     // Every change of the working picture's pixels goes through here. change(raster, step) edits
@@ -150,7 +174,20 @@ private:
     void SetCanEraseLastWave(bool enabled);
     void SetViewSize(ViewExtent size);
 
+    // The journal's side of the history: a new beginning, a step, the reasons to look at it.
+    void JournalAnew();
+    void JournalStep(const EditRecord& record);
+    void JournalMoved(int index);
+    void CheckJournal();
+    // Clears the history without journaling the move.
+    void ClearHistory();
+
     WaveSettings* settings_ = nullptr;
+    std::unique_ptr<JournalWriter> journal_;
+    // Set while the history changes for reasons the journal records otherwise.
+    bool journalQuiet_ = false;
+    // The picture's file name, for the journal.
+    std::string pictureName_;
     std::shared_ptr<RasterImage> workBitmap_;
     std::shared_ptr<RasterImage> shownPicture_;
     PlacementState placement_;

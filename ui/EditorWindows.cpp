@@ -6,7 +6,22 @@
 
 #include <QPushButton>
 
+#include <QCloseEvent>
+
 namespace tidemoor::ui {
+
+class EditorWindows::JournalOnClose final : public QObject {
+public:
+    explicit JournalOnClose(document::MapDocument& document) : document_(document) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            document_.RemoveJournal();
+        return false;
+    }
+
+private:
+    document::MapDocument& document_;
+};
 
 EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
     : Document(initialViewSize), Form1(Document, shell), Form2(Document, shell),
@@ -15,6 +30,8 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2),
                             static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview)})
         window->installEventFilter(&escape_);
+    journalOnClose_ = std::make_unique<JournalOnClose>(Document);
+    Form1.installEventFilter(journalOnClose_.get());
     QObject::connect(&Form1, &TForm1::pointerMoved, &Form2, &TForm2::ShowPointer);
     QObject::connect(&Form1, &TForm1::settingsPanelToggled, &Form2, &TForm2::ShowFromMenu);
     QObject::connect(&Form1, &TForm1::wavesWindowRequested, &Waves, &WavesWindow::ShowAndRaise);

@@ -8,6 +8,8 @@
 #include "ui/shell/Dialogs.h"
 #include "ui/waves/WavesWindow.h"
 
+#include <memory>
+
 namespace tidemoor::ui {
 
 // The map document and the windows on it, wired together in this one place for the application
@@ -41,6 +43,10 @@ private:
 
     // Esc in either window, when nothing there takes it.
     DisarmOnEscape escape_;
+    // A close of the main window (File -> Close, the close box, the desktop's keystroke) loses
+    // the unexported edits, so the recovery journal goes with it.
+    class JournalOnClose;
+    std::unique_ptr<JournalOnClose> journalOnClose_;
 };
 
 } // namespace tidemoor::ui

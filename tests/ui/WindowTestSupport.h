@@ -34,8 +34,15 @@ class RecordingBoxes final : public MessageBoxes {
 public:
     void ShowMessage(const QString& text) override { messages.push_back(text); }
     void ShowErrorBox(const QString& text) override { errors.push_back(text); }
+    RecoveryAnswer AskRecovery(const QString& text) override {
+        questions.push_back(text);
+        return answer;
+    }
     std::vector<QString> messages;
     std::vector<QString> errors;
+    std::vector<QString> questions;
+    // What the start-up question is answered.
+    RecoveryAnswer answer = RecoveryAnswer::Later;
 };
 
 // Answers each dialog with the next scripted path (nothing = the user cancels). A dialog that

@@ -14,6 +14,9 @@ inline const QString kApplicationTitle = QStringLiteral("Tidemoor by Quillane");
 // The message of a command that needs the working picture when there is none.
 inline const QString kFileIsNotValid = QStringLiteral("File is not valid!");
 
+// The answers to the start-up question about died editors' journals.
+enum class RecoveryAnswer { Restore, Discard, Later };
+
 // Modal boxes block an offscreen test, so the windows reach them through this interface. The
 // application installs QMessageBox-based ones; tests install recorders with scripted answers.
 class MessageBoxes {
@@ -23,6 +26,9 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // The error box: text is already what is displayed (see ErrorBoxText).
     virtual void ShowErrorBox(const QString& text) = 0;
+    // The start-up question about the work of editors that died: text lists their journals;
+    // "Restore" (the default, taken by Enter), "Discard" and "Later".
+    virtual RecoveryAnswer AskRecovery(const QString& text) = 0;
 };
 
 // What the save dialog returns for an export: the chosen full path and the map format that the

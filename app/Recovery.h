@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/EditorWindows.h"
+#include "ui/shell/Dialogs.h"
+
+namespace tidemoor::app {
+
+// Whether the environment leaves recovery on (TIDEMOOR_RECOVERY=off turns it off).
+bool RecoveryWanted();
+
+// The start-up side of recovery, run inside the event loop once the windows are shown: when
+// editors that died left journals with work in them, one question lists them; Restore brings
+// back the newest, Discard removes them all, Later keeps them for the next start. Then the editor
+// journals its own work (a journal it restored, else a new one). A journal that cannot be kept
+// shows one error box, "Recovery is off: ...", and the editor goes on without. Returns whether a
+// journal was restored.
+bool StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes);
+
+} // namespace tidemoor::app

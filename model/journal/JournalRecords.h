@@ -1,0 +1,91 @@
+#pragma once
+
+#include "model/core/Geometry.h"
+#include "model/core/RasterImage.h"
+#include "model/history/StepStore.h"
+#include "model/history/WaveMemory.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidemoor {
+
+// The recovery journal of one editor: what its undo history holds, on disk, so that the work
+// comes back after the editor dies. The file opens with kJournalMagic, then framed records:
+//   marker (4 bytes), kind (1), payload length (8), payload, digest (8) of kind, length and payload
+// all little-endian. The first record is the base (the working picture when the history began);
+// then come steps and moves in the order they happened. A record cut short or damaged ends what
+// can be read: everything before it is whole.
+
+inline constexpr char kJournalMagic[8] = {'T', 'M', 'J', 'O', 'U', 'R', 'N', '1'};
+
+enum class JournalKind : std::uint8_t {
+    Base = 1,
+    // A step the history keeps whose pixels the base already holds (the journal began anew
+    // while it was kept): it joins the history without changing the picture.
+    PriorStep = 2,
+    Step = 3,
+    // The history's position: how many of its steps are done.
+    Move = 4,
+};
+
+// One step of the history, as EditRecord holds it.
+struct JournalStep {
+    std::string text; // UTF-8
+    std::shared_ptr<const StepStore> changes;
+    PixelBox box;
+    WaveMemory before;
+    WaveMemory after;
+    std::optional<PlacedWave> wave;
+};
+
+// What the history began from.
+struct JournalBase {
+    std::int64_t time = 0; // seconds since the epoch
+    std::string name;      // the picture's file name, for the user
+    ViewExtent imported{}; // the size the last import recorded
+    WaveMemory memory;     // the last wave and whether Delete Last Wave may paint it
+};
+
+// Writes whole records to fd, each with as few write(2) calls as its size allows. Throws
+// Exception (WriteError) with the system's reason when a write fails.
+void WriteJournalMagic(int fd);
+// picture: none when the editor has no working picture.
+void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* picture);
+// The bytes the record of the step takes in the file.
+std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior);
+void WriteJournalMove(int fd, int index);
+
+// A journal read back: what could be read, in order.
+struct JournalEvent {
+    JournalKind kind = JournalKind::Step;
+    JournalStep step; // PriorStep, Step
+    int index = 0;    // Move
+};
+
+struct JournalContents {
+    bool hasBase = false;
+    JournalBase base;
+    std::optional<RasterImage> picture;
+    std::vector<JournalEvent> events;
+    // The steps among the events.
+    int steps = 0;
+    // Steps after the first record that could not be read (cut short or damaged); they cannot be
+    // restored, since each builds on the one before.
+    int unreadSteps = 0;
+    // Why reading stopped early, for the user; empty when the journal was read to its end.
+    std::string problem;
+    // Where the whole records end.
+    std::uint64_t wholeBytes = 0;
+};
+
+// Reads the journal open at fd as input from outside: every length is checked against the file
+// and the import's limits before anything is allocated, nothing is trusted, nothing throws for
+// bad contents. withContents: false only counts the steps (no picture, no step bytes kept).
+// stepMemory: what each step's store keeps in memory before it moves to a temporary file.
+JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory = 128u << 20);
+
+} // namespace tidemoor

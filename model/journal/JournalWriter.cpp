@@ -1,0 +1,198 @@
+#include "model/journal/JournalWriter.h"
+
+#include "model/core/Exceptions.h"
+#include "model/journal/RecoveryFolder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tidemoor {
+namespace {
+
+// A new file at path, readable and writable by its owner only, locked without waiting. A file
+// system that offers no locks cannot keep journals apart, so it has none.
+Descriptor CreateLockedJournal(const std::string& path) {
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.Get() < 0)
+        throw Exception(ErrorKind::CannotCreate,
+                        "Cannot create file " + path + ": " + std::strerror(errno));
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw Exception(ErrorKind::CannotCreate,
+                        "Cannot lock file " + path + ": " + std::strerror(error));
+    }
+    return fd;
+}
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(std::string path, Descriptor fd)
+    : path_(std::move(path)), fd_(std::move(fd)) {
+    syncer_ = std::thread([this] { SyncLoop(); });
+}
+
+std::unique_ptr<JournalWriter> JournalWriter::Create(const std::string& folder) {
+    MakeRecoveryFolder(folder);
+    static std::atomic<unsigned> counter{0};
+    const std::string path = folder + "/" + std::to_string(std::time(nullptr)) + "-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                             ".journal";
+    Descriptor fd = CreateLockedJournal(path);
+    std::unique_ptr<JournalWriter> writer(new JournalWriter(path, std::move(fd)));
+    writer->Write([&](int out) { WriteJournalMagic(out); });
+    if (writer->Failed())
+        throw Exception(ErrorKind::CannotCreate, *writer->TakeFailure());
+    return writer;
+}
+
+std::unique_ptr<JournalWriter> JournalWriter::Adopt(std::string path, Descriptor fd,
+                                                    std::uint64_t wholeBytes) {
+    if (::ftruncate(fd.Get(), off_t(wholeBytes)) != 0 ||
+        ::lseek(fd.Get(), off_t(wholeBytes), SEEK_SET) < 0)
+        throw Exception(ErrorKind::WriteError,
+                        "Cannot write file " + path + ": " + std::strerror(errno));
+    return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(path), std::move(fd)));
+}
+
+JournalWriter::~JournalWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    syncer_.join();
+}
+
+bool JournalWriter::Failed() const {
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+std::optional<std::string> JournalWriter::TakeFailure() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(failure_, std::nullopt);
+}
+
+void JournalWriter::Fail(const std::string& message) {
+    std::lock_guard lock(mutex_);
+    if (!failed_)
+        failure_ = message;
+    failed_ = true;
+}
+
+template <typename Writing> void JournalWriter::Write(Writing&& write) {
+    if (Failed() || fd_.Get() < 0)
+        return;
+    try {
+        std::forward<Writing>(write)(fd_.Get());
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ++writes_;
+    }
+    wake_.notify_all();
+}
+
+void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
+                              std::span<const JournalStep> prior) {
+    if (Failed() || fd_.Get() < 0)
+        return;
+    const std::string part = path_ + ".part";
+    try {
+        ::unlink(part.c_str());
+        Descriptor fresh = CreateLockedJournal(part);
+        WriteJournalMagic(fresh.Get());
+        WriteJournalBase(fresh.Get(), base, picture);
+        std::uint64_t bytes = 0;
+        for (const JournalStep& step : prior)
+            bytes += WriteJournalStep(fresh.Get(), step, true);
+        if (::rename(part.c_str(), path_.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(part.c_str());
+            throw Exception(ErrorKind::WriteError,
+                            "Cannot write file " + path_ + ": " + std::strerror(error));
+        }
+        stepBytes_ = bytes;
+        ++beginnings_;
+        std::lock_guard lock(mutex_);
+        // The syncing thread works on a copy of the descriptor, so this one may go now.
+        fd_ = std::move(fresh);
+        folderChanged_ = true;
+        ++writes_;
+    } catch (const std::exception& e) {
+        ::unlink(part.c_str());
+        Fail(e.what());
+        return;
+    }
+    wake_.notify_all();
+}
+
+void JournalWriter::AppendStep(const JournalStep& step) {
+    Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); });
+}
+
+void JournalWriter::AppendMove(int index) {
+    Write([&](int fd) { WriteJournalMove(fd, index); });
+}
+
+void JournalWriter::Sync() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = writes_;
+    synced_.wait(lock, [&] { return durable_ >= target || failed_; });
+}
+
+void JournalWriter::Remove() {
+    std::lock_guard lock(mutex_);
+    if (fd_.Get() >= 0)
+        ::unlink(path_.c_str());
+    fd_.Close();
+    failed_ = true; // nothing more is written
+}
+
+void JournalWriter::SyncLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || durable_ != writes_; });
+        if (durable_ == writes_)
+            return;
+        const std::uint64_t target = writes_;
+        const bool folder = std::exchange(folderChanged_, false);
+        const int fd = fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+        lock.unlock();
+        std::string failure;
+        if (fd >= 0 && ::fdatasync(fd) != 0)
+            failure = std::string("Cannot write the recovery journal: ") + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (folder && failure.empty()) {
+            const int dir = ::open(FolderPart(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+        }
+        lock.lock();
+        if (!failure.empty() && !failed_) {
+            failed_ = true;
+            failure_ = failure;
+        }
+        durable_ = target;
+        synced_.notify_all();
+    }
+}
+
+} // namespace tidemoor

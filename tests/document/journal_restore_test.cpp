@@ -1,0 +1,259 @@
+// The recovery journal through the map document: random edits, undo, redo, imports and exports
+// journaled, the journal cut at record boundaries and inside records, and the document restored
+// from what is left must be the document as it was after the last whole record.
+#include "FakeSettings.h"
+#include "InChild.h"
+#include "TempDir.h"
+
+#include "document/MapDocument.h"
+#include "model/journal/DiedJournals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <vector>
+
+namespace tidemoor::document {
+namespace {
+
+using testing::TempDir;
+
+RasterImage Picture(std::mt19937& random) {
+    const bool indexed = std::uniform_int_distribution<int>(0, 2)(random) == 0;
+    RasterImage r = indexed ? RasterImage(30, 20, 8, {clWhite, TColor(0xC08040), clBlack})
+                            : RasterImage(30, 20, 24);
+    for (std::int32_t y = 0; y < 20; ++y)
+        for (std::int32_t x = 0; x < 30; ++x)
+            r.WritePixel(x, y, (x * 7 + y * 3) % 5 == 0 ? TColor(0xC08040) : clWhite);
+    return r;
+}
+
+// What a restore must give back.
+struct State {
+    std::optional<RasterImage> picture;
+    int count = 0, index = 0;
+    QString undoText, redoText;
+    bool canErase = false;
+    Segment lastWave;
+    friend bool operator==(const State&, const State&) = default;
+};
+
+State StateOf(MapDocument& d) {
+    State s;
+    if (d.WorkBitmap())
+        s.picture = *d.WorkBitmap();
+    s.count = d.UndoStack().count();
+    s.index = d.UndoStack().index();
+    s.undoText = d.UndoStack().undoText();
+    s.redoText = d.UndoStack().redoText();
+    s.canErase = d.CanEraseLastWave();
+    if (s.canErase)
+        s.lastWave = d.Placement().LastWave;
+    return s;
+}
+
+std::string Describe(const State& s) {
+    return "picture " + std::string(s.picture ? "yes" : "no") + ", steps " +
+           std::to_string(s.count) + ", done " + std::to_string(s.index) + ", undo '" +
+           s.undoText.toStdString() + "', redo '" + s.redoText.toStdString() + "', erase " +
+           std::to_string(s.canErase);
+}
+
+// One random edit of the document, as a user would make it.
+void RandomEdit(MapDocument& d, FakeSettings& settings, std::mt19937& random,
+                const std::string& folder) {
+    const int what = std::uniform_int_distribution<int>(0, 19)(random);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    if (what == 0 || !d.WorkBitmap()) {
+        d.ImportPicture(Picture(random));
+    } else if (what == 1) {
+        try {
+            d.Export(folder + "/map.bmp");
+        } catch (const std::exception&) {
+        }
+        if (pick(2) == 0) { // the last zoom step out takes the view's picture back
+            d.ZoomIn();
+            d.ZoomOut();
+        }
+    } else if (what < 9) {
+        settings.direction = pick(8);
+        settings.length = 1 + pick(12);
+        d.SetCustomMode(false);
+        d.ArmAddWave();
+        d.ClickOnMap({pick(30), pick(20)});
+    } else if (what == 9) {
+        NoProgress progress;
+        d.BlueWater(progress);
+    } else if (what == 10) {
+        d.EraseLastWave();
+    } else if (what == 11) {
+        const std::vector<Point> markers{d.Placement().LastWave.start, {pick(30), pick(20)}};
+        d.RemoveWaves(markers);
+    } else if (what < 16) {
+        d.UndoStack().undo();
+    } else {
+        d.UndoStack().redo();
+    }
+}
+
+JournalContents ReadCut(const std::string& path, std::uint64_t size, const TempDir& dir) {
+    std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+    bytes.resize(std::size_t(size));
+    testing::WriteBytes(dir.File("cut.journal"), bytes);
+    Descriptor fd(::open(dir.File("cut.journal").c_str(), O_RDONLY | O_CLOEXEC));
+    return ReadJournal(fd.Get(), true);
+}
+
+TEST(JournalRestore, ACutJournalRestoresTheStateAfterItsLastWholeRecord) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir dir;
+        std::mt19937 random(seed);
+        // Half the seeds with a budget so small that the history drops its oldest steps and the
+        // journal begins anew with the steps it still keeps.
+        const std::size_t budget = seed % 2 == 0 ? 3000 : EditHistory::kDefaultBudget;
+        FakeSettings settings;
+        MapDocument live;
+        live.SetWaveSettings(&settings);
+        live.SetHistoryBudget(budget);
+        live.SetJournal(JournalWriter::Create(dir.File("recovery")));
+        const std::string path = live.Journal()->Path();
+        // The states since the journal last began, with where each one's record ends.
+        std::vector<std::pair<std::uint64_t, State>> states;
+        std::uint64_t beginnings = 0;
+        int checked = 0;
+        for (int op = 0; op < 60; ++op) {
+            RandomEdit(live, settings, random, dir.Path().string());
+            live.Journal()->Sync();
+            ASSERT_FALSE(live.Journal()->Failed());
+            const std::uint64_t size = testing::ReadBytes(path).size();
+            if (live.Journal()->Beginnings() != beginnings) {
+                beginnings = live.Journal()->Beginnings();
+                states.clear();
+            }
+            if (states.empty() || states.back().first != size)
+                states.emplace_back(size, StateOf(live));
+            if (op % 15 != 14)
+                continue;
+            for (std::size_t k = 0; k < states.size(); ++k) {
+                std::vector<std::uint64_t> cuts{states[k].first};
+                if (k + 1 < states.size())
+                    cuts.push_back(std::uniform_int_distribution<std::uint64_t>(
+                        states[k].first, states[k + 1].first - 1)(random));
+                for (std::uint64_t cut : cuts) {
+                    MapDocument restored;
+                    restored.SetHistoryBudget(budget);
+                    const MapDocument::RestoreReport report =
+                        restored.Restore(ReadCut(path, cut, dir));
+                    EXPECT_EQ(report.complete, cut == states[k].first) << report.problem;
+                    const State got = StateOf(restored);
+                    EXPECT_TRUE(got == states[k].second)
+                        << "op " << op << " cut " << cut << ": " << Describe(got) << " instead of "
+                        << Describe(states[k].second);
+                    ++checked;
+                }
+            }
+        }
+        EXPECT_GT(checked, 0);
+        // A close removes the journal.
+        live.RemoveJournal();
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    }
+}
+
+TEST(JournalRestore, UndoAfterARestoreWalksBackToTheBase) {
+    TempDir dir;
+    std::mt19937 random(11);
+    FakeSettings settings;
+    MapDocument live;
+    live.SetWaveSettings(&settings);
+    live.SetJournal(JournalWriter::Create(dir.Path().string()));
+    live.ImportPicture(Picture(random));
+    const RasterImage base = *live.WorkBitmap();
+    for (int i = 0; i < 6; ++i) {
+        settings.direction = i;
+        live.ArmAddWave();
+        live.ClickOnMap({3 + 4 * i, 10});
+    }
+    live.UndoStack().undo();
+    live.Journal()->Sync();
+    Descriptor fd(::open(live.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
+    MapDocument restored;
+    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    EXPECT_TRUE(StateOf(restored) == StateOf(live));
+    restored.UndoStack().redo();
+    live.UndoStack().redo();
+    EXPECT_TRUE(StateOf(restored) == StateOf(live));
+    while (restored.UndoStack().canUndo())
+        restored.UndoStack().undo();
+    EXPECT_EQ(*restored.WorkBitmap(), base);
+    EXPECT_FALSE(restored.CanEraseLastWave());
+}
+
+// The killed editor's edits: random ones, then an import and waves, so there is work to lose.
+void KilledEditorsEdits(MapDocument& d, FakeSettings& settings, const std::string& folder) {
+    std::mt19937 random(5);
+    for (int i = 0; i < 40; ++i)
+        RandomEdit(d, settings, random, folder);
+    d.ImportPicture(Picture(random));
+    for (int i = 0; i < 40; ++i)
+        RandomEdit(d, settings, random, folder);
+    for (int i = 0; i < 3; ++i) {
+        d.ArmAddWave();
+        d.ClickOnMap({4 + 8 * i, 5});
+    }
+}
+
+TEST(JournalRestore, AnEditorKilledAfterNEditsComesBackEqual) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        FakeSettings settings;
+        MapDocument d;
+        d.SetWaveSettings(&settings);
+        d.SetJournal(JournalWriter::Create(folder));
+        KilledEditorsEdits(d, settings, dir.Path().string());
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause(); // killed here, its journal written but never synced on purpose
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // The same edits here, without a journal, are what the restore must give.
+    FakeSettings settings;
+    MapDocument expected;
+    expected.SetWaveSettings(&settings);
+    KilledEditorsEdits(expected, settings, dir.Path().string());
+
+    std::vector<DiedJournal> died = FindDiedJournals(folder, std::time(nullptr));
+    ASSERT_EQ(died.size(), 1u);
+    MapDocument restored;
+    const MapDocument::RestoreReport report =
+        restored.Restore(ReadJournal(died[0].lock.Get(), true));
+    EXPECT_TRUE(report.complete) << report.problem;
+    EXPECT_TRUE(StateOf(restored) == StateOf(expected))
+        << Describe(StateOf(restored)) << " instead of " << Describe(StateOf(expected));
+}
+
+} // namespace
+} // namespace tidemoor::document

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/core/Progress.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/BlueWater.h"
+#include "model/editing/DrawSegment.h"
+#include "model/history/PixelChanges.h"
+#include "model/journal/JournalRecords.h"
+
+#include <memory>
+#include <random>
+
+namespace tidemoor::testing {
+
+// A small picture of land and bluish water.
+inline RasterImage SmallMap(int width = 40, int height = 30) {
+    RasterImage raster(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            raster.WritePixel(x, y, (x + y) % 3 == 0 ? TColor(0xE01010) : clWhite);
+    return raster;
+}
+
+// Draws a wave into raster and returns its step, as the editor records one.
+inline JournalStep WaveStep(RasterImage& raster, Segment path, WaveMemory before) {
+    auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
+    AppendChangeHeader(raster, *store);
+    const PathChange change(raster, path);
+    DrawSegment(raster, path.start, path.end, clRed);
+    raster.WritePixel(path.start.x, path.start.y, TColor(0x00FF00));
+    change.Finish(raster, *store);
+    store->Finish();
+    return {"Wave", std::move(store),       change.Box(),
+            before, WaveMemory{path, true}, PlacedWave{path, 3, 5}};
+}
+
+inline JournalStep BlueWaterStep(RasterImage& raster, WaveMemory memory) {
+    auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
+    AppendChangeHeader(raster, *store);
+    RunRecorder recorder(raster, *store);
+    NoProgress progress;
+    ApplyBlueWater(raster, progress, &recorder);
+    store->Finish();
+    return {"Blue Water", std::move(store), recorder.Box(), memory, memory, std::nullopt};
+}
+
+inline Segment RandomPath(std::mt19937& random, const RasterImage& raster) {
+    std::uniform_int_distribution<int> x(0, raster.Width() - 1), y(0, raster.Height() - 1);
+    return {{x(random), y(random)}, {x(random), y(random)}};
+}
+
+} // namespace tidemoor::testing

@@ -1,0 +1,277 @@
+#include "JournalFixture.h"
+#include "TempDir.h"
+
+#include "model/core/Exceptions.h"
+#include "model/editing/IndexedPromotion.h"
+#include "model/journal/JournalWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <vector>
+
+namespace tidemoor {
+namespace {
+
+using testing::TempDir;
+
+// A journal cut to its first `size` bytes, read back.
+JournalContents ReadCut(const std::string& path, std::uint64_t size, const TempDir& dir) {
+    std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+    bytes.resize(std::size_t(size));
+    const std::string cut = dir.File("cut.journal");
+    testing::WriteBytes(cut, bytes);
+    Descriptor fd(::open(cut.c_str(), O_RDONLY | O_CLOEXEC));
+    return ReadJournal(fd.Get(), true);
+}
+
+JournalContents ReadWhole(const std::string& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return ReadJournal(fd.Get(), true);
+}
+
+std::uint64_t FileSize(const std::string& path) {
+    return testing::ReadBytes(path).size();
+}
+
+// The history a journal's events describe, replayed on its base with the model alone.
+RasterImage Replayed(const JournalContents& contents, int* done = nullptr) {
+    RasterImage raster = *contents.picture;
+    std::vector<const JournalStep*> steps;
+    int index = 0;
+    for (const JournalEvent& event : contents.events) {
+        if (event.kind == JournalKind::PriorStep) {
+            steps.push_back(&event.step);
+            index = int(steps.size());
+        } else if (event.kind == JournalKind::Step) {
+            steps.resize(std::size_t(index));
+            ReplayChanges(raster, *event.step.changes, ChangeDirection::Redo);
+            steps.push_back(&event.step);
+            ++index;
+        } else {
+            for (; index > event.index; --index)
+                ReplayChanges(raster, *steps[std::size_t(index - 1)]->changes,
+                              ChangeDirection::Undo);
+            for (; index < event.index; ++index)
+                ReplayChanges(raster, *steps[std::size_t(index)]->changes, ChangeDirection::Redo);
+        }
+    }
+    if (done != nullptr)
+        *done = index;
+    return raster;
+}
+
+TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
+    TempDir dir;
+    RasterImage indexed(40, 30, 8, {clWhite, TColor(0xE01010), clBlack});
+    indexed.WriteRaw(3, 3, 1);
+    // A promoted picture carries its indexed origin, which the base must keep.
+    RasterImage live = PromotedToDirect(indexed);
+    ASSERT_NE(live.Origin(), nullptr);
+    const RasterImage base = live;
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}}, &base);
+    const Segment path{{5, 5}, {12, 9}};
+    const JournalStep wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
+    writer->AppendStep(wave);
+    writer->AppendStep(testing::BlueWaterStep(live, wave.after));
+    writer->AppendMove(1);
+    writer->AppendMove(2);
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.unreadSteps, 0);
+    EXPECT_EQ(read.steps, 2);
+    EXPECT_EQ(read.base.name, "river.bmp");
+    EXPECT_EQ(read.base.time, 1700000000);
+    EXPECT_EQ(read.base.imported, (ViewExtent{40, 30}));
+    EXPECT_EQ(read.base.memory, (WaveMemory{{{1, 2}, {3, 4}}, true}));
+    ASSERT_TRUE(read.picture);
+    EXPECT_EQ(*read.picture, base);
+    ASSERT_EQ(read.events.size(), 4u);
+    const JournalStep& back = read.events[0].step;
+    EXPECT_EQ(back.text, "Wave");
+    EXPECT_EQ(back.box, wave.box);
+    EXPECT_EQ(back.before, wave.before);
+    EXPECT_EQ(back.after, wave.after);
+    EXPECT_EQ(back.wave, wave.wave);
+    EXPECT_EQ(back.changes->Size(), wave.changes->Size());
+    EXPECT_EQ(read.events[1].step.text, "Blue Water");
+    EXPECT_FALSE(read.events[1].step.wave);
+    EXPECT_EQ(read.events[2].kind, JournalKind::Move);
+    EXPECT_EQ(read.events[2].index, 1);
+    EXPECT_EQ(Replayed(read), live);
+}
+
+// A journal of random waves, Blue Water passes, undos and redos, with the picture after each
+// record kept as the oracle.
+struct RandomJournal {
+    std::vector<std::uint64_t> ends; // where each record ends
+    std::vector<bool> isStep;        // whether it is a step
+    std::vector<RasterImage> after;  // the live picture once it is written
+    std::string path;
+};
+
+RandomJournal WriteRandomJournal(unsigned seed, const TempDir& dir) {
+    std::mt19937 random(seed);
+    RandomJournal out;
+    RasterImage live = testing::SmallMap(23, 17);
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "random.bmp", {23, 17}, {}}, &live);
+    out.path = writer->Path();
+    out.ends.push_back(FileSize(out.path));
+    out.isStep.push_back(false);
+    out.after.push_back(live);
+    std::vector<JournalStep> steps;
+    std::size_t index = 0;
+    WaveMemory memory;
+    for (int i = 0; i < 24; ++i) {
+        const int what = std::uniform_int_distribution<int>(0, 9)(random);
+        bool step = false;
+        if (what < 2 && index > 0) {
+            --index;
+            ReplayChanges(live, *steps[index].changes, ChangeDirection::Undo);
+            writer->AppendMove(int(index));
+        } else if (what < 4 && index < steps.size()) {
+            ReplayChanges(live, *steps[index].changes, ChangeDirection::Redo);
+            ++index;
+            writer->AppendMove(int(index));
+        } else {
+            steps.resize(index);
+            steps.push_back(
+                what == 9 ? testing::BlueWaterStep(live, memory)
+                          : testing::WaveStep(live, testing::RandomPath(random, live), memory));
+            memory = steps.back().after;
+            ++index;
+            step = true;
+            writer->AppendStep(steps.back());
+        }
+        out.ends.push_back(FileSize(out.path));
+        out.isStep.push_back(step);
+        out.after.push_back(live);
+    }
+    writer->Sync();
+    EXPECT_FALSE(writer->Failed());
+    return out;
+}
+
+TEST(JournalRecords, ACutAtAnyByteRestoresEveryWholeRecordBeforeIt) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        TempDir dir;
+        const RandomJournal journal = WriteRandomJournal(seed, dir);
+        std::mt19937 random(seed + 100);
+        for (std::size_t r = 0; r < journal.ends.size(); ++r) {
+            // Exactly at the end of record r: everything up to it, nothing missing.
+            const JournalContents whole = ReadCut(journal.path, journal.ends[r], dir);
+            EXPECT_EQ(whole.problem, "") << r;
+            EXPECT_EQ(whole.unreadSteps, 0);
+            EXPECT_EQ(whole.events.size(), r);
+            EXPECT_EQ(Replayed(whole), journal.after[r]) << r;
+            if (r + 1 == journal.ends.size())
+                continue;
+            // Inside the next record: the same, and the cut record is reported.
+            const std::uint64_t begin = journal.ends[r], end = journal.ends[r + 1];
+            for (int k = 0; k < 3; ++k) {
+                const std::uint64_t at =
+                    std::uniform_int_distribution<std::uint64_t>(begin + 1, end - 1)(random);
+                const JournalContents cut = ReadCut(journal.path, at, dir);
+                EXPECT_NE(cut.problem, "") << at;
+                EXPECT_EQ(cut.events.size(), r) << at;
+                EXPECT_EQ(cut.wholeBytes, begin);
+                EXPECT_EQ(cut.unreadSteps, journal.isStep[r + 1] && at - begin >= 5 ? 1 : 0) << at;
+                EXPECT_EQ(Replayed(cut), journal.after[r]) << at;
+            }
+        }
+        // Cut inside the magic or the base: nothing to restore, and no crash.
+        for (std::uint64_t at : {std::uint64_t(0), std::uint64_t(3), journal.ends[0] - 1}) {
+            const JournalContents cut = ReadCut(journal.path, at, dir);
+            EXPECT_FALSE(cut.hasBase);
+            EXPECT_FALSE(cut.picture);
+            EXPECT_NE(cut.problem, "");
+        }
+    }
+}
+
+TEST(JournalRecords, ADamagedByteStopsThereAndCountsTheStepsBeyond) {
+    TempDir dir;
+    const RandomJournal journal = WriteRandomJournal(7, dir);
+    // The first step record after the base, damaged in its middle.
+    std::size_t r = 1;
+    while (!journal.isStep[r])
+        ++r;
+    std::vector<std::uint8_t> bytes = testing::ReadBytes(journal.path);
+    bytes[std::size_t((journal.ends[r - 1] + journal.ends[r]) / 2)] ^= 0x40;
+    testing::WriteBytes(dir.File("damaged.journal"), bytes);
+    const JournalContents read = ReadWhole(dir.File("damaged.journal"));
+    EXPECT_NE(read.problem.find("damaged"), std::string::npos) << read.problem;
+    EXPECT_EQ(read.events.size(), r - 1);
+    EXPECT_EQ(Replayed(read), journal.after[r - 1]);
+    int stepsFromThere = 0;
+    for (std::size_t k = r; k < journal.isStep.size(); ++k)
+        stepsFromThere += journal.isStep[k] ? 1 : 0;
+    EXPECT_EQ(read.unreadSteps, stepsFromThere);
+}
+
+TEST(JournalRecords, LengthsAndSizesFromTheFileAreNeverTrusted) {
+    TempDir dir;
+    RasterImage picture = testing::SmallMap(8, 8);
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({}, &picture);
+    writer->Sync();
+    const std::vector<std::uint8_t> good = testing::ReadBytes(writer->Path());
+    struct Case {
+        const char* what;
+        std::size_t offset; // from the start of the base record's head
+        std::vector<std::uint8_t> bytes;
+    };
+    // The base payload: time (8), name length (4) and name, imported size (8), wave memory (17),
+    // then the picture: present (1), width (4), height (4), ...
+    const std::size_t head = 8, payload = head + 13;
+    const Case cases[] = {
+        {"a length past the end", head + 5, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {"a name too long", payload + 8, {0xFF, 0xFF, 0xFF, 0x00}},
+        {"a huge width", payload + 8 + 4 + 8 + 17 + 1, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"a negative height", payload + 8 + 4 + 8 + 17 + 5, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a depth of 7 bits", payload + 8 + 4 + 8 + 17 + 9, {7}},
+        {"not a journal", 0, {'X'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + std::ptrdiff_t(c.offset));
+        testing::WriteBytes(dir.File("bad.journal"), bytes);
+        const JournalContents read = ReadWhole(dir.File("bad.journal"));
+        EXPECT_FALSE(read.picture);
+        EXPECT_NE(read.problem, "");
+        EXPECT_EQ(read.steps, 0);
+    }
+}
+
+TEST(JournalRecords, ANewBeginningKeepsThePriorStepsWithoutReplayingThem) {
+    TempDir dir;
+    RasterImage live = testing::SmallMap();
+    const JournalStep first = testing::WaveStep(live, {{2, 2}, {9, 2}}, {});
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "again.bmp", {40, 30}, first.after}, &live, {&first, 1});
+    writer->AppendMove(0);
+    writer->Sync();
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    ASSERT_EQ(read.events.size(), 2u);
+    EXPECT_EQ(read.events[0].kind, JournalKind::PriorStep);
+    EXPECT_EQ(read.steps, 1);
+    int done = -1;
+    RasterImage undone = Replayed(read, &done);
+    EXPECT_EQ(done, 0);
+    ReplayChanges(undone, *first.changes, ChangeDirection::Redo);
+    EXPECT_EQ(undone, live);
+}
+
+} // namespace
+} // namespace tidemoor

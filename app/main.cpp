@@ -54,7 +54,11 @@ int main(int argc, char* argv[]) {
         // The recovery question comes from inside the event loop, once the windows are up; a
         // picture named on the command line follows it unless a journal was restored.
         QTimer::singleShot(0, &windows.Form1, [&] {
-            const bool restored = tidemoor::app::StartRecovery(windows, boxes);
+            // Inside the event loop no exception may pass: a failure shows the error box and
+            // the editor goes on, empty.
+            bool restored = false;
+            tidemoor::ui::RunGuarded(
+                boxes, [&] { restored = tidemoor::app::StartRecovery(windows, boxes); });
             if (start.file && !restored)
                 tidemoor::app::ImportAtStart(windows.Form1, *start.file);
         });

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -148,6 +149,20 @@ TEST(ReplaceFileWriter, ErrorsAreReplaceFilesOwn) {
     EXPECT_EQ(Sorted(dir.Names()), std::vector<std::string>{"folder"});
 }
 
+// Runs body in a child whose files cannot grow past limit bytes: with SIGXFSZ ignored the write
+// that reaches it fails as on a full disk.
+std::string UnderSizeLimit(rlim_t limit, const std::function<std::string()>& body) {
+    return InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            return std::string("setrlimit failed");
+        return body();
+    });
+}
+
 // With SIGXFSZ ignored a size limit fails a write as a full disk would, at the first byte or
 // part way, whichever end the writes start from; the failure waits for Commit.
 TEST(ReplaceFileWriter, AFullDiskPartWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -157,15 +172,8 @@ TEST(ReplaceFileWriter, AFullDiskPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
             TempDir dir;
             const std::string path = dir.File("map.bmp");
             WriteBytes(path, kOld);
-            const std::string report = InChild([&] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                struct rlimit lim {};
-                ::getrlimit(RLIMIT_FSIZE, &lim);
-                lim.rlim_cur = limit;
-                if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-                    return std::string("setrlimit failed");
-                return WriteInPieces(path, kNew, backwards);
-            });
+            const std::string report =
+                UnderSizeLimit(limit, [&] { return WriteInPieces(path, kNew, backwards); });
             EXPECT_EQ(report, "Stream write error");
             EXPECT_EQ(ReadBytes(path), kOld);
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
@@ -293,15 +301,7 @@ TEST(StreamedMapExport, AFailedWriteIsReportedAfterKeepHasTheMap) {
         TempDir dir;
         const std::string path = dir.File("map.bmp");
         WriteBytes(path, kOld);
-        const std::string report = InChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit lim {};
-            ::getrlimit(RLIMIT_FSIZE, &lim);
-            lim.rlim_cur = limit;
-            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-                return std::string("setrlimit failed");
-            return ExportBanded(path);
-        });
+        const std::string report = UnderSizeLimit(limit, [&] { return ExportBanded(path); });
         EXPECT_EQ(report, "Stream write error, map kept");
         EXPECT_EQ(ReadBytes(path), kOld);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});

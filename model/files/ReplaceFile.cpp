@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tidemoor {
@@ -48,11 +50,11 @@ FileCalls* calls = &systemCalls;
 // follow the write.
 constexpr std::uint64_t kWriteStep = std::uint64_t(1) << 20;
 
-// Writes the pieces at the descriptor's position; written counts the bytes that went out.
-// progress, when given, follows them (maximum 100); backup, when given, is told of each write
-// call before and after.
+// Writes the pieces at the descriptor's position, or from the offset at when given; written counts
+// the bytes that went out. progress, when given, follows them (maximum 100); backup, when given,
+// is told of each write call before and after.
 bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress, std::uint64_t& written,
-              InPlaceBackup* backup = nullptr) {
+              InPlaceBackup* backup = nullptr, const off_t* at = nullptr) {
     written = 0;
     std::vector<iovec> iov;
     iov.reserve(pieces.size());
@@ -81,7 +83,9 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress, std:
         }
         if (backup != nullptr && !backup->Writing(written, bytes))
             return false;
-        const ssize_t n = ::writev(fd, iov.data() + first, static_cast<int>(count));
+        const ssize_t n = at != nullptr ? ::pwritev(fd, iov.data() + first, static_cast<int>(count),
+                                                    *at + off_t(written))
+                                        : ::writev(fd, iov.data() + first, static_cast<int>(count));
         last.iov_len = lastLength;
         if (n < 0) {
             if (errno == EINTR)
@@ -135,36 +139,36 @@ void WriteToDevice(const std::string& path, const std::string& target,
         WriteError();
 }
 
-// Writes a new file, or replaces old, by a synced temporary file renamed over the target.
-// Returns false, having changed nothing, when old's owner, group or mode cannot be given to a
-// new file or the folder takes no new file while old exists.
-bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat* old,
-                     std::span<const ByteSpan> bytes, Progress* progress) {
-    const std::string folder = FolderOf(target);
-    std::string temp;
+// Makes the temporary file that will replace target (old, when it exists), with old's owner, group
+// and mode; temp receives its name. Returns -1, having left nothing behind, when no such file can
+// be made.
+int CreateReplacement(const std::string& target, const struct stat* old, std::string& temp) {
     // New files get 0666 less the umask; a replacement stays private until it has its mode.
-    Descriptor fd(CreateLocked(folder, ".tmp", old != nullptr ? 0600 : 0666, temp));
-    if (fd.Get() < 0) {
-        if (old != nullptr)
-            return false;
-        CannotCreate(path);
+    Descriptor fd(CreateLocked(FolderOf(target), ".tmp", old != nullptr ? 0600 : 0666, temp));
+    if (fd.Get() < 0 || old == nullptr)
+        return fd.Release();
+    const mode_t mode = old->st_mode & 07777;
+    struct stat made {};
+    // The owner first: changing it clears the set-id bits that the mode then restores.
+    bool kept = ::fstat(fd.Get(), &made) == 0;
+    if (kept && (made.st_uid != old->st_uid || made.st_gid != old->st_gid))
+        kept = calls->ChangeOwner(fd.Get(), old->st_uid, old->st_gid) == 0;
+    kept = kept && ::fchmod(fd.Get(), mode) == 0 && ::fstat(fd.Get(), &made) == 0 &&
+           made.st_uid == old->st_uid && made.st_gid == old->st_gid &&
+           (made.st_mode & 07777) == mode;
+    if (!kept) {
+        ::unlink(temp.c_str());
+        return -1;
     }
-    if (old != nullptr) {
-        const mode_t mode = old->st_mode & 07777;
-        struct stat made {};
-        // The owner first: changing it clears the set-id bits that the mode then restores.
-        bool kept = ::fstat(fd.Get(), &made) == 0;
-        if (kept && (made.st_uid != old->st_uid || made.st_gid != old->st_gid))
-            kept = calls->ChangeOwner(fd.Get(), old->st_uid, old->st_gid) == 0;
-        kept = kept && ::fchmod(fd.Get(), mode) == 0 && ::fstat(fd.Get(), &made) == 0 &&
-               made.st_uid == old->st_uid && made.st_gid == old->st_gid &&
-               (made.st_mode & 07777) == mode;
-        if (!kept) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    const bool written = WriteAll(fd.Get(), bytes, progress) && calls->Sync(fd.Get(), temp) == 0;
+    return fd.Release();
+}
+
+// Ends a replacement whose bytes went to the temporary file temp open at fd (written: all of them,
+// without a failure): syncs it and renames it over target, then syncs the folder. A failure
+// removes the temporary file and leaves target as it was.
+void FinishReplacement(const std::string& path, const std::string& target, Descriptor& fd,
+                       const std::string& temp, bool written) {
+    written = written && calls->Sync(fd.Get(), temp) == 0;
     // The lock stays held, through a second descriptor, until the file has its name: a run that
     // tidies the folder meanwhile must not take it for one left behind.
     const Descriptor lock(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
@@ -176,7 +180,23 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
         ::unlink(temp.c_str());
         CannotCreate(path);
     }
-    SyncFolder(folder);
+    SyncFolder(FolderOf(target));
+}
+
+// Writes a new file, or replaces old, by a synced temporary file renamed over the target.
+// Returns false, having changed nothing, when old's owner, group or mode cannot be given to a
+// new file or the folder takes no new file while old exists.
+bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat* old,
+                     std::span<const ByteSpan> bytes, Progress* progress) {
+    std::string temp;
+    Descriptor fd(CreateReplacement(target, old, temp));
+    if (fd.Get() < 0) {
+        if (old != nullptr)
+            return false;
+        CannotCreate(path);
+    }
+    const bool written = WriteAll(fd.Get(), bytes, progress);
+    FinishReplacement(path, target, fd, temp, written);
     return true;
 }
 
@@ -258,6 +278,68 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progr
     // Another hard link must see the new bytes, so the inode itself is written.
     if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, bytes, progress))
         WriteInPlace(path, target, bytes, progress);
+}
+
+ReplaceFileWriter::ReplaceFileWriter(std::string path, std::uint64_t size, Progress* progress)
+    : path_(std::move(path)), size_(size), progress_(progress) {
+    if (path_.empty())
+        return;
+    target_ = ResolveLink(path_);
+    TidyAfterInterruptedWrites(target_, *calls);
+    // The ways ReplaceFile takes other than a rename are left to it, at Commit.
+    struct stat st {};
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || ::access(target_.c_str(), W_OK) != 0 || st.st_nlink > 1))
+        return;
+    fd_ = Descriptor(CreateReplacement(target_, exists ? &st : nullptr, temp_));
+    if (Streaming() && progress_) {
+        progress_->SetMaximum(100);
+        progress_->SetPosition(0);
+    }
+}
+
+ReplaceFileWriter::~ReplaceFileWriter() {
+    Abort();
+}
+
+void ReplaceFileWriter::Abort() {
+    if (!Streaming())
+        return;
+    // Removed while still locked, so that no tidying run takes it meanwhile.
+    ::unlink(temp_.c_str());
+    fd_.Close();
+}
+
+void ReplaceFileWriter::WriteAt(std::uint64_t offset, std::span<const ByteSpan> pieces) {
+    if (!Streaming() || failed_)
+        return;
+    const auto at = off_t(offset);
+    std::uint64_t written = 0;
+    failed_ = !WriteAll(fd_.Get(), pieces, nullptr, written, nullptr, &at);
+    written_ += written;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The disk starts on these bytes now rather than at the sync; a failure here only loses that
+    // head start, and the sync reports what went wrong.
+    if (!failed_)
+        (void)::sync_file_range(fd_.Get(), at, off_t(written), SYNC_FILE_RANGE_WRITE);
+#endif
+    if (progress_ && size_ > 0)
+        progress_->SetPosition(static_cast<int>(std::min(written_, size_) * 100 / size_));
+}
+
+void ReplaceFileWriter::Commit(std::span<const ByteSpan> whole) {
+    if (!Streaming()) {
+        ReplaceFile(path_, whole, progress_);
+        return;
+    }
+    if (!failed_ && written_ != size_) {
+        Abort();
+        throw std::logic_error("a streamed file was not written whole");
+    }
+    // FinishReplacement removes the temporary file on a failure; nothing is left to abort.
+    const std::string temp = std::exchange(temp_, {});
+    Descriptor fd = std::move(fd_);
+    FinishReplacement(path_, target_, fd, temp, !failed_);
 }
 
 } // namespace tidemoor

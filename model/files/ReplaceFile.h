@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/core/Progress.h"
+#include "model/files/Descriptor.h"
 
 #include <cstdint>
 #include <span>
@@ -32,6 +33,46 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
 using ByteSpan = std::span<const std::uint8_t>;
 void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces,
                  Progress* progress = nullptr);
+
+// ReplaceFile for a file whose bytes are handed over while they are made, in any order (a map's
+// rows as they are mapped), so that the disk works meanwhile. Where the target is replaced by a
+// renamed temporary file, each WriteAt goes to that file at once and its writeback is started;
+// Commit then syncs it and renames it over the target. Elsewhere (a device, a file written in
+// place, a target that cannot be written) WriteAt writes nothing and Commit writes the whole file
+// through ReplaceFile, with its ways and its failures. A failed write is reported by Commit, as
+// ReplaceFile reports it; a writer ended without Commit, or whose Commit failed, leaves the target
+// as it was and no temporary file behind.
+class ReplaceFileWriter {
+public:
+    // size: the file's length in bytes. progress, when given, follows the bytes written (maximum
+    // 100).
+    ReplaceFileWriter(std::string path, std::uint64_t size, Progress* progress = nullptr);
+    ~ReplaceFileWriter();
+    ReplaceFileWriter(const ReplaceFileWriter&) = delete;
+    ReplaceFileWriter& operator=(const ReplaceFileWriter&) = delete;
+
+    // Whether WriteAt's bytes go out as they are given.
+    bool Streaming() const { return fd_.Get() >= 0; }
+    // Writes the pieces one after the other from offset. Every byte of the file is to be written
+    // once before Commit.
+    void WriteAt(std::uint64_t offset, std::span<const ByteSpan> pieces);
+    // Makes the file at path hold the bytes written; whole gives them in order, for a file that is
+    // not streamed. Throws as ReplaceFile throws, and std::logic_error when a streamed file did not
+    // get exactly size bytes.
+    void Commit(std::span<const ByteSpan> whole);
+
+private:
+    void Abort();
+
+    std::string path_;
+    std::string target_;
+    std::string temp_;
+    Descriptor fd_;
+    std::uint64_t size_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+    Progress* progress_;
+};
 
 // The system calls of ReplaceFile whose order or failure matters. A test puts its own in place to
 // record the order or to make one fail; path names the file or folder behind fd.

@@ -15,6 +15,7 @@
 #include <array>
 #include <exception>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -312,25 +313,99 @@ void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format
     ReplaceFile(path, pieces, progress);
 }
 
-void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
-               MapExportProgress progress, DirectionCounts* stray) {
-    RasterImage& map = keep(MapOf(rows, progress.mapping));
+namespace {
+
+// Takes a picture's rows into its map, as Mapping does, and writes each band of the BMP map file
+// as soon as it is mapped, so that the disk works while the next band is read and mapped.
+class StreamedMapping final : public PictureRows::Sink {
+public:
+    StreamedMapping(std::string path, Progress* writing)
+        : path_(std::move(path)), writing_(writing) {}
+    void Start(std::int32_t width, std::int32_t height) override {
+        map_ = MapCanvas(width, height);
+        if (map_.IsEmpty())
+            return; // an empty file, written as WriteMapFile writes it
+        const std::vector<std::uint8_t> head = MapFileHead(map_);
+        headBytes_ = head.size();
+        writer_.emplace(path_, headBytes_ + map_.Stride() * std::uint64_t(height), writing_);
+        const ByteSpan piece[] = {head};
+        writer_->WriteAt(0, piece);
+    }
+    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
+        MapRowsInto(band, map_, first, progress);
+        if (!writer_ || !writer_->Streaming() || band.IsEmpty())
+            return;
+        // The file holds the rows bottom row first: the band's rows lie together, last one first.
+        const std::int32_t last = first + band.Height();
+        const std::size_t stride = map_.Stride();
+        const std::size_t used = std::size_t(map_.Width());
+        std::vector<ByteSpan> rows;
+        rows.reserve(std::size_t(band.Height()));
+        for (std::int32_t y = last - 1; y >= first; --y) {
+            std::uint8_t* row = map_.Row(y);
+            std::fill(row + used, row + stride, std::uint8_t(0));
+            rows.emplace_back(row, stride);
+        }
+        writer_->WriteAt(headBytes_ + stride * std::uint64_t(map_.Height() - last), rows);
+    }
+    RasterImage& Map() { return map_; }
+    // Writes what is left at path (the whole map where it was not streamed); map is the map, moved
+    // wherever the caller keeps it.
+    void Commit(RasterImage& map) {
+        if (!writer_) {
+            WriteMapFile(map, path_, MapFormat::Bmp, writing_);
+            return;
+        }
+        const std::vector<std::uint8_t> head = MapFileHead(map);
+        std::vector<ByteSpan> whole{head};
+        if (!writer_->Streaming())
+            AppendBmpRowPieces(whole, map);
+        writer_->Commit(whole);
+    }
+
+private:
+    std::string path_;
+    Progress* writing_;
+    RasterImage map_;
+    std::uint64_t headBytes_ = 0;
+    std::optional<ReplaceFileWriter> writer_;
+};
+
+// Writes the map through write, looking for its stray markers meanwhile when stray is given: on a
+// thread of their own, since the write ends in a sync that mostly waits for the disk, and the
+// mapping's other core is free by then, so the look costs no time where a pass after the write
+// would. The write touches only the rows' padding, which the look does not read; the future waits
+// for the look, even on a failure.
+template <typename Write>
+void WriteLooking(const RasterImage& map, DirectionCounts* stray, Write write) {
     if (stray == nullptr) {
-        WriteMapFile(map, path, format, progress.writing);
+        write();
         return;
     }
-    // The stray markers are looked for on a thread of their own while the map is written and
-    // synced: the sync mostly waits for the disk, and the mapping's other core is free by then, so
-    // the look costs no time where a pass after the write would. The write touches only the rows'
-    // padding, which the look does not read; the future waits for the look, even on a failure.
     std::future<DirectionCounts> look;
     try {
         look = std::async(std::launch::async, [&map] { return StrayMarkersOf(map); });
     } catch (const std::system_error&) {
         look = std::async(std::launch::deferred, [&map] { return StrayMarkersOf(map); });
     }
-    WriteMapFile(map, path, format, progress.writing);
+    write();
     *stray = look.get();
+}
+
+} // namespace
+
+void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
+               MapExportProgress progress, DirectionCounts* stray) {
+    if (format == MapFormat::Png) {
+        RasterImage& map = keep(MapOf(rows, progress.mapping));
+        WriteLooking(map, stray, [&] { WriteMapFile(map, path, format, progress.writing); });
+        return;
+    }
+    // A failed write is only reported by Commit, after keep has the map.
+    StreamedMapping mapping(path, progress.writing);
+    rows.SendTo(mapping, progress.mapping);
+    RasterImage& map = keep(std::move(mapping.Map()));
+    WriteLooking(map, stray, [&] { mapping.Commit(map); });
 }
 
 void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,

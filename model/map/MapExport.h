@@ -32,11 +32,13 @@ using MapKeeper = std::function<RasterImage&(RasterImage&& map)>;
 // 2. keep takes the map;
 // 3. the map is written at path in format through ReplaceFile: to a temporary file beside it,
 //    renamed over the target only when every byte is written, so a failure leaves an existing
-//    file as it was.
+//    file as it was. A BMP map's rows go to that file a band at a time as they are mapped
+//    (ReplaceFileWriter), so the disk works while the rest is mapped; keep still takes the map
+//    before any failure of the write is reported.
 // Fails as reading the picture fails, and as ReplaceFile does ("Cannot create file <path>" or
 // "Stream write error"); a failed write leaves the map where keep put it. An empty picture writes
 // a file of length 0. stray, when given, receives the map's stray markers (StrayMarkersOf,
-// MapCheck.h), looked for while step 3 writes the map rather than after it.
+// MapCheck.h), looked for while step 3 ends the write (its sync) rather than after it.
 void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
                MapExportProgress progress = {}, DirectionCounts* stray = nullptr);
 

@@ -37,6 +37,7 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 
 void MapView::SetPicture(const RasterImage* raster) {
     // The display image may refer to the old picture's bytes: it goes first.
+    ForgetComposed();
     display_ = QImage();
     picture_ = raster;
     if (picture_ != nullptr)
@@ -47,13 +48,21 @@ void MapView::SetPicture(const RasterImage* raster) {
 void MapView::PixelsChanged(const QRect& rect) {
     if (picture_ == nullptr || rect.isEmpty())
         return;
+    ForgetComposed();
     UpdateDisplayImage(display_, *picture_, rect);
     update(RepaintRect(rect));
 }
 
 void MapView::StrayChanged(const QRect& rect) {
-    if (arrows_ != nullptr && picture_ != nullptr && !rect.isEmpty())
+    if (arrows_ != nullptr && picture_ != nullptr && !rect.isEmpty()) {
+        ForgetComposed();
         update(RepaintRect(rect));
+    }
+}
+
+void MapView::ForgetComposed() {
+    composed_ = QImage();
+    composedRect_ = QRect();
 }
 
 QRect MapView::RepaintRect(const QRect& rect) const {
@@ -67,6 +76,7 @@ QRect MapView::RepaintRect(const QRect& rect) const {
 void MapView::SetArrows(const MarkerIndex* markers) {
     if (markers == arrows_)
         return;
+    ForgetComposed();
     arrows_ = markers;
     update();
 }
@@ -145,6 +155,12 @@ void MapView::PaintPicture(QPainter& painter, const QRect& rect) {
             painter.drawImage(exposed.topLeft(), ScaledBlock(exposed, scale));
         return;
     }
+    if (!composedRect_.isNull() && composedPicture_ == PictureRect() &&
+        composedRect_.contains(exposed)) {
+        painter.drawImage(exposed.topLeft(), composed_,
+                          exposed.translated(-composedRect_.topLeft()));
+        return;
+    }
     // The arrows go into a copy of the exposed part, which is then drawn at once: far cheaper than
     // thousands of small drawings.
     QImage block;
@@ -157,14 +173,20 @@ void MapView::PaintPicture(QPainter& painter, const QRect& rect) {
         block = ScaledBlock(exposed, scale);
     }
     DrawWaveArrows(block, exposed.topLeft(), scale, *arrows_);
+    composed_ = block;
+    composedRect_ = exposed;
+    composedPicture_ = PictureRect();
     painter.drawImage(exposed.topLeft(), block);
 }
 
 QImage MapView::ArrowCanvas(QSize size) {
     // Kept from one repaint to the next: a new image of this size each time would cost more in
     // fresh memory pages than the arrows do.
-    if (arrowBuffer_.width() < size.width() || arrowBuffer_.height() < size.height())
+    if (arrowBuffer_.width() < size.width() || arrowBuffer_.height() < size.height()) {
+        // The composed view may lie in the old buffer.
+        ForgetComposed();
         arrowBuffer_ = QImage(size.expandedTo(arrowBuffer_.size()), QImage::Format_RGB32);
+    }
     return QImage(arrowBuffer_.bits(), size.width(), size.height(), arrowBuffer_.bytesPerLine(),
                   QImage::Format_RGB32);
 }

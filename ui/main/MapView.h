@@ -77,6 +77,8 @@ private:
     QRect MarkRect(const std::optional<Point>& pixel, int half) const;
     // The view pixels that show picture pixels of rect, with the arrows reaching out of them.
     QRect RepaintRect(const QRect& rect) const;
+    // What the picture or its markers show changed: the composed view is no longer it.
+    void ForgetComposed();
 
     const RasterImage* picture_ = nullptr;
     const MarkerIndex* arrows_ = nullptr;
@@ -84,6 +86,12 @@ private:
     std::optional<Point> selectionMark_;
     QImage display_;
     QImage arrowBuffer_;
+    // The picture with its arrows as last composed for the view pixels of composedRect_, while
+    // the picture took composedPicture_ in the view: kept while nothing it shows changes, so that
+    // a repaint of an unchanged view costs about what one without arrows does.
+    QImage composed_;
+    QRect composedRect_;
+    QRect composedPicture_;
 };
 
 } // namespace tidemoor::ui

@@ -453,6 +453,11 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
     const QString text = removals.size() == 1 ? tr("Remove Wave") : tr("Remove Waves");
     Edit(text, canEraseLastWave_ && !lastWaveGoes, colors, std::nullopt,
          [&](RasterImage& raster, StepWriter& step) {
+             // Made once for the picture as the edit has it (24-bit if it had to become so):
+             // the mapping depends on its format and table, which the removals leave alone.
+             std::optional<PixelMapIndex> map;
+             if (anyFound)
+                 map.emplace(raster);
              PixelBox touched;
              for (std::size_t k = 0; k < removals.size(); ++k) {
                  const Removal& removal = removals[k];
@@ -460,9 +465,8 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
                  if (removal.step >= 0) {
                      path = history_.RecordAt(removal.step).wave->path;
                  } else {
-                     const PixelMapIndex map(raster);
                      const int length =
-                         FoundWaveLength(raster, map, removal.at, *removal.direction);
+                         FoundWaveLength(raster, *map, removal.at, *removal.direction);
                      path = FoundWavePath(removal.at, *removal.direction, length);
                  }
                  const PathChange change(raster, path);

@@ -4,6 +4,7 @@
 #include "model/core/Exceptions.h"
 #include "model/files/ByteDigest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -439,7 +440,9 @@ void WriteJournalMagic(int fd) {
     WriteAll(fd, reinterpret_cast<const std::uint8_t*>(kJournalMagic), sizeof kJournalMagic);
 }
 
-void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* picture) {
+namespace {
+
+Fields BaseFields(const JournalBase& base, const RasterImage* picture) {
     Fields f;
     f.U64(std::uint64_t(base.time));
     f.Text(base.name);
@@ -447,12 +450,77 @@ void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* pictur
     f.I32(base.imported.height);
     f.Memory(base.memory);
     PictureFields(f, picture);
+    return f;
+}
+
+int PutAt(int fd, const std::uint8_t* p, std::size_t n, std::uint64_t at) noexcept {
+    while (n > 0) {
+        const ssize_t written = ::pwrite(fd, p, n, off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        p += written;
+        at += std::uint64_t(written);
+        n -= std::size_t(written);
+    }
+    return 0;
+}
+
+} // namespace
+
+void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* picture) {
+    const Fields f = BaseFields(base, picture);
     const std::uint64_t pixels = picture ? picture->Bytes().size() : 0;
     FrameOut out(fd, JournalKind::Base, f.Bytes().size() + pixels);
     out.Put(f.Bytes().data(), f.Bytes().size());
     if (picture)
         out.Put(picture->Bytes().data(), picture->Bytes().size());
     out.End();
+}
+
+std::uint64_t JournalBaseFrame::Bytes() const {
+    return head.size() + pixels.size() + kDigestBytes;
+}
+
+JournalBaseFrame PrepareJournalBase(const JournalBase& base, const RasterImage* picture) {
+    const Fields f = BaseFields(base, picture);
+    JournalBaseFrame frame;
+    if (picture)
+        frame.pixels = picture->Bytes();
+    std::uint8_t head[kHeadBytes];
+    std::memcpy(head, kMarker, 4);
+    head[4] = std::uint8_t(JournalKind::Base);
+    Store64(head + 5, f.Bytes().size() + frame.pixels.size());
+    frame.head.resize(sizeof kJournalMagic + kHeadBytes + f.Bytes().size());
+    std::memcpy(frame.head.data(), kJournalMagic, sizeof kJournalMagic);
+    std::memcpy(frame.head.data() + sizeof kJournalMagic, head, kHeadBytes);
+    std::memcpy(frame.head.data() + sizeof kJournalMagic + kHeadBytes, f.Bytes().data(),
+                f.Bytes().size());
+    frame.digest.Add(head + 4, kHeadBytes - 4);
+    frame.digest.Add(f.Bytes().data(), f.Bytes().size());
+    return frame;
+}
+
+int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept {
+    std::uint64_t at = 0;
+    if (const int error = PutAt(fd, frame.head.data(), frame.head.size(), at))
+        return error;
+    at += frame.head.size();
+    // The digest goes along with the writes, a piece at a time, so the pixels are read once.
+    ByteDigest digest = frame.digest;
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    for (std::size_t done = 0; done < frame.pixels.size();) {
+        const std::size_t n = std::min(kPiece, frame.pixels.size() - done);
+        digest.Add(frame.pixels.data() + done, n);
+        if (const int error = PutAt(fd, frame.pixels.data() + done, n, at))
+            return error;
+        done += n;
+        at += n;
+    }
+    std::uint8_t end[kDigestBytes];
+    Store64(end, digest.Value());
+    return PutAt(fd, end, kDigestBytes, at);
 }
 
 std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior) {

@@ -2,12 +2,14 @@
 
 #include "model/core/Geometry.h"
 #include "model/core/RasterImage.h"
+#include "model/files/ByteDigest.h"
 #include "model/history/StepStore.h"
 #include "model/history/WaveMemory.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,22 @@ struct JournalBase {
 void WriteJournalMagic(int fd);
 // picture: none when the editor has no working picture.
 void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* picture);
+
+// The journal's opening and its base record, gathered up to the picture's bytes, so that it can be
+// written where nothing may be allocated: by a child process of the threaded editor.
+struct JournalBaseFrame {
+    std::vector<std::uint8_t> head; // the magic, the record's head and its fields
+    ByteDigest digest;              // of the record's kind, length and fields
+    std::span<const std::uint8_t> pixels;
+    // What the frame takes in the file.
+    std::uint64_t Bytes() const;
+};
+// picture: none when the editor has no working picture; the frame points into it.
+JournalBaseFrame PrepareJournalBase(const JournalBase& base, const RasterImage* picture);
+// Writes the frame at the start of fd with pwrite(2), leaving the file offset alone. Allocates
+// nothing and throws nothing: 0, or the errno of the failure.
+int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept;
+
 // The bytes the record of the step takes in the file.
 std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior);
 void WriteJournalMove(int fd, int index);

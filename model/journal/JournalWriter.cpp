@@ -66,6 +66,8 @@ std::unique_ptr<JournalWriter> JournalWriter::Adopt(std::string path, Descriptor
 }
 
 JournalWriter::~JournalWriter() {
+    // The base on its way is finished: the journal left behind is whole.
+    EndBase(false);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -109,36 +111,94 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
 
 void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
                               std::span<const JournalStep> prior) {
+    // A base still on its way is of no use now.
+    EndBase(true);
     if (Failed() || fd_.Get() < 0)
         return;
     const std::string part = path_ + ".part";
     try {
         ::unlink(part.c_str());
         Descriptor fresh = CreateLockedJournal(part);
-        WriteJournalMagic(fresh.Get());
-        WriteJournalBase(fresh.Get(), base, picture);
+        const JournalBaseFrame frame = PrepareJournalBase(base, picture);
+        // The steps follow the room the base will fill.
+        if (::lseek(fresh.Get(), off_t(frame.Bytes()), SEEK_SET) < 0)
+            throw Exception(ErrorKind::WriteError,
+                            "Cannot write file " + part + ": " + std::strerror(errno));
         std::uint64_t bytes = 0;
         for (const JournalStep& step : prior)
             bytes += WriteJournalStep(fresh.Get(), step, true);
-        if (::rename(part.c_str(), path_.c_str()) != 0) {
-            const int error = errno;
-            ::unlink(part.c_str());
-            throw Exception(ErrorKind::WriteError,
-                            "Cannot write file " + path_ + ": " + std::strerror(error));
-        }
+        base_ = std::make_unique<BackgroundBase>(fresh.Get(), frame);
         stepBytes_ = bytes;
         ++beginnings_;
         std::lock_guard lock(mutex_);
         // The syncing thread works on a copy of the descriptor, so this one may go now.
         fd_ = std::move(fresh);
-        folderChanged_ = true;
         ++writes_;
+        baseWaiting_ = true;
+        baseStopped_ = false;
     } catch (const std::exception& e) {
         ::unlink(part.c_str());
         Fail(e.what());
         return;
     }
+    if (!base_->InBackground()) {
+        // Written already: in place at once, so that what follows is in the journal as it comes.
+        BaseEnded(base_->Wait(), part);
+        base_.reset();
+        return;
+    }
     wake_.notify_all();
+    baseWatcher_ = std::thread([this, part] {
+        const int result = base_->Wait();
+        {
+            std::lock_guard lock(mutex_);
+            if (baseStopped_)
+                return; // the stopper removes the file
+        }
+        BaseEnded(result, part);
+    });
+}
+
+void JournalWriter::BaseEnded(int result, const std::string& part) {
+    std::string failure;
+    if (result != 0)
+        failure = result > 0
+                      ? std::string("Cannot write the recovery journal: ") + std::strerror(result)
+                      : "Cannot write the recovery journal: its writer ended early";
+    else if (::rename(part.c_str(), path_.c_str()) != 0)
+        failure = "Cannot write file " + path_ + ": " + std::strerror(errno);
+    if (!failure.empty()) {
+        ::unlink(part.c_str());
+        Fail(failure);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        baseWaiting_ = false;
+        folderChanged_ = failure.empty();
+        ++writes_;
+    }
+    baseEnded_.notify_all();
+    wake_.notify_all();
+}
+
+void JournalWriter::EndBase(bool stop) {
+    if (!baseWatcher_.joinable())
+        return;
+    if (stop) {
+        {
+            std::lock_guard lock(mutex_);
+            baseStopped_ = baseWaiting_;
+        }
+        base_->Stop();
+    }
+    baseWatcher_.join();
+    base_.reset();
+    std::lock_guard lock(mutex_);
+    if (baseStopped_)
+        ::unlink((path_ + ".part").c_str());
+    baseWaiting_ = false;
+    baseStopped_ = false;
+    baseEnded_.notify_all();
 }
 
 void JournalWriter::AppendStep(const JournalStep& step) {
@@ -151,11 +211,13 @@ void JournalWriter::AppendMove(int index) {
 
 void JournalWriter::Sync() {
     std::unique_lock lock(mutex_);
+    baseEnded_.wait(lock, [&] { return !baseWaiting_; });
     const std::uint64_t target = writes_;
     synced_.wait(lock, [&] { return durable_ >= target || failed_; });
 }
 
 void JournalWriter::Remove() {
+    EndBase(true);
     std::lock_guard lock(mutex_);
     if (fd_.Get() >= 0)
         ::unlink(path_.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/Descriptor.h"
+#include "model/journal/BackgroundBase.h"
 #include "model/journal/JournalRecords.h"
 
 #include <condition_variable>
@@ -18,8 +19,10 @@ namespace tidemoor {
 // process inherits) for as long as it exists, so that another editor can tell it from the journal
 // of one that died. Each record is written at once with write(2); a thread of its own makes the
 // writes durable (fdatasync) as they come, so every record is on disk within about a second, and
-// the editor never waits for the disk. A failure stops the journal: nothing more is written, and
-// the failure is reported once (TakeFailure).
+// the editor never waits for the disk. A new beginning's base picture is written by a child
+// process (BackgroundBase) into a file of its own, whose steps follow at once; when the base is
+// whole, that file takes the old journal's place. A failure stops the journal: nothing more is
+// written, and the failure is reported once (TakeFailure).
 class JournalWriter {
 public:
     // A new journal in folder, made readable by its owner only, holding nothing yet. Throws
@@ -37,7 +40,8 @@ public:
 
     // The journal begins again from base: a new file takes the place of the old one whole, so a
     // journal is never seen half begun. prior: steps the history keeps whose pixels the picture
-    // already holds, all done.
+    // already holds, all done. Returns before the picture is on disk: the picture may change at
+    // once; until the new file is whole, a restore finds the old one.
     void StartAnew(const JournalBase& base, const RasterImage* picture,
                    std::span<const JournalStep> prior = {});
     void AppendStep(const JournalStep& step);
@@ -50,7 +54,8 @@ public:
     bool Failed() const;
     // The first failure's message, once; none after that or when nothing failed.
     std::optional<std::string> TakeFailure();
-    // Waits until everything written so far is on disk (or has failed to get there).
+    // Waits until everything written so far is on disk (or has failed to get there), a new
+    // beginning's base included.
     void Sync();
     // The editor was closed: the journal goes, and nothing more is written.
     void Remove();
@@ -60,6 +65,10 @@ private:
     void Fail(const std::string& message);
     template <typename Writing> void Write(Writing&& write);
     void SyncLoop();
+    // Ends the base on its way: waits for it, or stops it when stop and removes its file.
+    void EndBase(bool stop);
+    // The base is written (result 0) or failed: its file takes the journal's place, or goes.
+    void BaseEnded(int result, const std::string& part);
 
     std::string path_;
     Descriptor fd_;
@@ -76,6 +85,12 @@ private:
     bool failed_ = false;
     std::optional<std::string> failure_;
     std::thread syncer_;
+
+    std::unique_ptr<BackgroundBase> base_; // the base being written, into path_ + ".part"
+    std::thread baseWatcher_;              // waits for it and puts its file in place
+    bool baseWaiting_ = false;
+    bool baseStopped_ = false;
+    std::condition_variable baseEnded_;
 };
 
 } // namespace tidemoor

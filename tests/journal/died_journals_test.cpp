@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tidemoor {
 namespace {
@@ -84,6 +88,62 @@ TEST(DiedJournals, NothingToLoseOldAndHalfMadeJournalsAreRemoved) {
     testing::WriteBytes(dir.File("1-2-3.journal.part"), {1, 2, 3});
     EXPECT_TRUE(FindDiedJournals(folder, now).empty());
     EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(DiedJournals, AnEditorKilledWhileANewBaseIsWrittenLeavesAWholeJournal) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto writer = OneWaveJournal(folder);
+        // Big enough to be written by a process of its own, which the kill below takes along.
+        RasterImage big(2048, 1600, 24);
+        writer->StartAnew({0, "big.bmp", {2048, 1600}, {}}, &big);
+        writer->AppendStep(testing::WaveStep(big, {{1, 1}, {6, 1}}, {}));
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    // The base's writer dies with its editor; until it has, it still holds the new file's lock.
+    std::vector<DiedJournal> found;
+    for (int tries = 0; tries < 500 && found.empty(); ++tries) {
+        found = FindDiedJournals(folder, std::time(nullptr));
+        if (found.empty())
+            ::usleep(10000);
+    }
+    // Killed before the new base was whole: the journal before it; after: the new one.
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].problem, "");
+    EXPECT_EQ(found[0].steps, 1);
+    EXPECT_TRUE(found[0].name == "coast.bmp" || found[0].name == "big.bmp") << found[0].name;
+    const JournalContents read = ReadJournal(found[0].lock.Get(), true);
+    EXPECT_EQ(read.problem, "");
+    ASSERT_TRUE(read.picture);
+    EXPECT_EQ(read.picture->Width(), found[0].name == "big.bmp" ? 2048 : 40);
+    // The half-made file goes once its writer has: nothing else is offered, nothing is left.
+    RemoveDiedJournal(found[0]);
+    bool empty = false;
+    for (int tries = 0; tries < 500 && !empty; ++tries) {
+        EXPECT_TRUE(FindDiedJournals(folder, std::time(nullptr)).empty());
+        empty = std::filesystem::is_empty(folder);
+        if (!empty)
+            ::usleep(10000);
+    }
+    EXPECT_TRUE(empty);
 }
 
 TEST(DiedJournals, ADamagedJournalIsOfferedWithWhatIsWrong) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -123,6 +124,8 @@ RandomJournal WriteRandomJournal(unsigned seed, const TempDir& dir) {
     RasterImage live = testing::SmallMap(23, 17);
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "random.bmp", {23, 17}, {}}, &live);
+    // The base is written in the background: the file is whole once it is on disk.
+    writer->Sync();
     out.path = writer->Path();
     out.ends.push_back(FileSize(out.path));
     out.isStep.push_back(false);
@@ -271,6 +274,83 @@ TEST(JournalRecords, ANewBeginningKeepsThePriorStepsWithoutReplayingThem) {
     EXPECT_EQ(done, 0);
     ReplayChanges(undone, *first.changes, ChangeDirection::Redo);
     EXPECT_EQ(undone, live);
+}
+
+// The names in folder, the folder's own entries left out.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A base big enough to be written in the background.
+RasterImage BigPicture(std::uint8_t seed) {
+    RasterImage picture(1800, 1700, 24);
+    std::uint8_t* bytes = picture.Row(0);
+    const std::size_t size = picture.Bytes().size();
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t(i * 31 + seed);
+    return picture;
+}
+
+TEST(JournalRecords, ABigBaseIsThePictureAsItWasWhileTheEditorGoesOn) {
+    TempDir dir;
+    RasterImage live = BigPicture(7);
+    ASSERT_GE(live.Bytes().size(), BackgroundBase::kBackgroundBytes);
+    const RasterImage asItWas = live;
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &live);
+    // At once, while the base may still be on its way: every pixel changes, a step follows.
+    std::fill(live.Row(0), live.Row(0) + live.Bytes().size(), std::uint8_t(0x55));
+    writer->AppendStep(testing::WaveStep(live, {{3, 3}, {40, 3}}, {}));
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.steps, 1);
+    ASSERT_TRUE(read.picture);
+    EXPECT_TRUE(*read.picture == asItWas);
+    EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
+}
+
+TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
+    TempDir dir;
+    RasterImage first = BigPicture(1);
+    const RasterImage second = BigPicture(2);
+    {
+        auto writer = JournalWriter::Create(dir.Path().string());
+        writer->StartAnew({0, "first.bmp", {1800, 1700}, {}}, &first);
+        writer->StartAnew({0, "second.bmp", {1800, 1700}, {}}, &second);
+        writer->AppendMove(0);
+        writer->Sync();
+        const JournalContents read = ReadWhole(writer->Path());
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(read.base.name, "second.bmp");
+        ASSERT_TRUE(read.picture);
+        EXPECT_TRUE(*read.picture == second);
+        EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
+
+        writer->StartAnew({0, "third.bmp", {1800, 1700}, {}}, &first);
+        writer->Remove();
+        EXPECT_TRUE(FilesIn(dir.Path().string()).empty());
+    }
+    // An editor that ends without a close leaves its journal whole, base and all.
+    {
+        auto writer = JournalWriter::Create(dir.Path().string());
+        writer->StartAnew({0, "left.bmp", {1800, 1700}, {}}, &first);
+        const std::string path = writer->Path();
+        writer.reset();
+        ASSERT_EQ(FilesIn(dir.Path().string()).size(), 1u);
+        const JournalContents read = ReadWhole(path);
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(read.base.name, "left.bmp");
+    }
 }
 
 } // namespace

@@ -248,6 +248,25 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
             if small and big:
                 found.append((f"{op} 16384x16384 {bits}-bit ≤ 2× the same at 2338x1614",
                               f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    # The recovery journal: the edits and the import with it on, against the same without it; the
+    # restore of 1,000 waves within 2 s of the picture's import.
+    journal_limits = [(f"{op}/{s}/{bits}", 1.25) for op in ("WaveClick", "CustomWave", "Undo", "Redo")
+                      for s in ("2338x1614", "16384x16384") for bits in (24, 8)]
+    journal_limits.append(("BlueWater/16384x16384/24", 1.5))
+    for case, limit in journal_limits:
+        plain, journaled = by_name.get(case), by_name.get(case + "/journal")
+        if plain and journaled:
+            found.append((f"{case} with the journal ≤ {limit}× without",
+                          f"{journaled[0] / plain[0]:.2f}×", journaled[0] <= limit * plain[0]))
+    plain, journaled = by_name.get("Import/8000x6000/24"), by_name.get("ImportWithJournal/8000x6000/24")
+    if plain and journaled:
+        found.append(("ImportWithJournal/8000x6000/24 ≤ 1.1× Import/8000x6000/24",
+                      f"{journaled[0] / plain[0]:.2f}×", journaled[0] <= 1.1 * plain[0]))
+    restore = by_name.get("Restore/1000waves/16384x16384/24")
+    if restore and "import_ms" in restore[1]:
+        limit = 2000 + restore[1]["import_ms"]
+        found.append(("Restore/1000waves/16384x16384/24 ≤ 2 s plus the picture's import",
+                      f"{restore[0]:.0f} ms of {limit:.0f} ms", restore[0] <= limit))
     # The waves: the marker index after a click and the overview after a wave cost what they
     # touch; the arrows and the Waves window stay cheap on a map full of markers.
     for op in ("MarkerIndex", "OverviewAfterWave"):

@@ -6,7 +6,9 @@
 // markers in sight (WaveArrowsOff the same view without them); WavesWindow opens the list of a
 // map's 100,000 waves.
 //
-// Cases are named Operation/WIDTHxHEIGHT/BITS. EditorPeak runs first, before any other case has
+// Cases are named Operation/WIDTHxHEIGHT/BITS; those ending in /journal run with the recovery
+// journal on (in a temporary folder), to be read against the same case without it. EditorPeak
+// runs first, before any other case has
 // built its pictures, and restarts the kernel's peak record at its start.
 #include "bench/RiverPicture.h"
 #include "bench/ui/ProcessMemory.h"
@@ -15,6 +17,7 @@
 #include "document/WaveSettings.h"
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
+#include "model/journal/JournalWriter.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 #include "ui/waves/WaveTableModel.h"
@@ -33,7 +36,9 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace tidemoor {
@@ -75,7 +80,11 @@ struct Editor {
     ui::TForm1 form{document, ui::Shell{boxes, files}};
 
     Editor() { form.show(); }
-    Editor(std::int32_t width, std::int32_t height, int bits) : Editor() {
+    // journal: in that folder, from before the import on, as the editor keeps one.
+    Editor(std::int32_t width, std::int32_t height, int bits, const std::string* journal = nullptr)
+        : Editor() {
+        if (journal)
+            document.SetJournal(JournalWriter::Create(*journal));
         document.ImportPicture(BandMap(width, height, bits));
         Settle();
     }
@@ -91,17 +100,35 @@ private:
     int presses_ = 0;
 };
 
-// One editor per size and depth, kept for the cases that follow: making a 16384 x 16384 map
-// costs more than all the edits measured on it.
-std::map<std::tuple<int, int, int>, std::unique_ptr<Editor>> editors;
+// The journals' folder, made on first use and removed with the editors.
+const std::string& JournalFolder() {
+    static const std::string folder = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemoor-journal-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder for the journals");
+        return pattern;
+    }();
+    return folder;
+}
 
-Editor& EditorFor(std::int32_t width, std::int32_t height, int bits) {
-    // The windows must go while the application still stands.
-    static const bool cleanup = (qAddPostRoutine([] { editors.clear(); }), true);
+// One editor per size, depth and journal, kept for the cases that follow: making a 16384 x 16384
+// map costs more than all the edits measured on it.
+std::map<std::tuple<int, int, int, bool>, std::unique_ptr<Editor>> editors;
+
+Editor& EditorFor(std::int32_t width, std::int32_t height, int bits, bool journal = false) {
+    // The windows must go while the application still stands; the journals with them.
+    static const bool cleanup = (qAddPostRoutine([] {
+                                     editors.clear();
+                                     std::error_code ignored;
+                                     std::filesystem::remove_all(JournalFolder(), ignored);
+                                 }),
+                                 true);
     (void)cleanup;
-    auto& editor = editors[{width, height, bits}];
+    auto& editor = editors[{width, height, bits, journal}];
     if (!editor)
-        editor = std::make_unique<Editor>(width, height, bits);
+        editor =
+            std::make_unique<Editor>(width, height, bits, journal ? &JournalFolder() : nullptr);
     return *editor;
 }
 
@@ -403,6 +430,27 @@ void Register() {
                     op(state, EditorFor(width, height, bits));
                 })->Unit(benchmark::kMillisecond);
             }
+    // The same edits with the journal on.
+    const std::pair<const char*, Operation> journaled[] = {
+        {"WaveClick", WaveClick},
+        {"CustomWave", CustomWave},
+        {"Undo", Undo},
+        {"Redo", Redo},
+    };
+    for (const auto& [width, height] : sizes)
+        for (const int bits : {24, 8})
+            for (const auto& [name, operation] : journaled) {
+                const std::string label = std::string(name) + "/" + std::to_string(width) + "x" +
+                                          std::to_string(height) + "/" + std::to_string(bits) +
+                                          "/journal";
+                benchmark::RegisterBenchmark(label.c_str(), [=, op = operation](
+                                                                benchmark::State& state) {
+                    op(state, EditorFor(width, height, bits, true));
+                })->Unit(benchmark::kMillisecond);
+            }
+    benchmark::RegisterBenchmark("BlueWater/16384x16384/24/journal", [](benchmark::State& state) {
+        BlueWater(state, EditorFor(16384, 16384, 24, true));
+    })->Unit(benchmark::kMillisecond);
     // Last: they free the editors above for a map of their own.
     benchmark::RegisterBenchmark("WaveArrows/16384x16384/24", [](benchmark::State& state) {
         ArrowsRepaint(state, true);

@@ -12,10 +12,13 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -253,6 +256,85 @@ TEST(JournalRestore, AnEditorKilledAfterNEditsComesBackEqual) {
     EXPECT_TRUE(report.complete) << report.problem;
     EXPECT_TRUE(StateOf(restored) == StateOf(expected))
         << Describe(StateOf(restored)) << " instead of " << Describe(StateOf(expected));
+}
+
+// A picture file at path, as an export writes one.
+void WritePictureFile(const std::string& path) {
+    std::mt19937 random(11);
+    MapDocument d;
+    d.ImportPicture(Picture(random));
+    d.Export(path);
+}
+
+// An editor in a child process: it imports the picture at path, places `waves` waves and waits
+// to be killed. Returns its process id once its edits are in its journal.
+pid_t RunningEditor(const std::string& folder, const std::string& path, int waves) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Gone with the test, whatever becomes of it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(ready[0]);
+        FakeSettings settings;
+        MapDocument d;
+        d.SetWaveSettings(&settings);
+        d.SetJournal(JournalWriter::Create(folder));
+        d.Import(path);
+        for (int i = 0; i < waves; ++i) {
+            d.ArmAddWave();
+            d.ClickOnMap({3 + 2 * i, 4});
+        }
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool started = child > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    return started ? child : -1;
+}
+
+void Kill(pid_t child) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+TEST(JournalRestore, TwoEditorsAtOnceKeepTwoJournalsAndNeitherIsOfferedTheOthers) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    WritePictureFile(dir.File("first.bmp"));
+    WritePictureFile(dir.File("second.bmp"));
+    const pid_t first = RunningEditor(folder, dir.File("first.bmp"), 2);
+    const pid_t second = RunningEditor(folder, dir.File("second.bmp"), 3);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              2);
+    // Both running: a third editor starting is offered nothing.
+    EXPECT_TRUE(FindDiedJournals(folder, std::time(nullptr)).empty());
+
+    Kill(first);
+    std::vector<DiedJournal> died = FindDiedJournals(folder, std::time(nullptr));
+    ASSERT_EQ(died.size(), 1u);
+    EXPECT_EQ(died[0].name, "first.bmp");
+    EXPECT_EQ(died[0].steps, 2);
+    died.clear(); // declined for now: the lock goes, the journal stays
+
+    Kill(second);
+    died = FindDiedJournals(folder, std::time(nullptr));
+    ASSERT_EQ(died.size(), 2u);
+    std::sort(died.begin(), died.end(),
+              [](const DiedJournal& a, const DiedJournal& b) { return a.name < b.name; });
+    EXPECT_EQ(died[0].name, "first.bmp");
+    EXPECT_EQ(died[1].name, "second.bmp");
+    EXPECT_EQ(died[1].steps, 3);
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+// What the recovery journal costs where the user waits for it: an import through the document with
+// the journal on against the same import without it (the journal's base is written behind the
+// import, by another process), and the restore of a died editor's journal of 1,000 waves on a
+// 16384 x 16384 map, with the import of the same picture beside it as the counter import_ms.
+#include "bench/RiverPicture.h"
+#include "document/MapDocument.h"
+#include "document/WaveSettings.h"
+#include "model/journal/DiedJournals.h"
+#include "model/journal/JournalWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace tidemoor {
+namespace {
+
+// A folder of its own for the pictures and the journals, removed at the end.
+class Folder {
+public:
+    Folder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemoor-journal-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder for the benchmark");
+        path_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string RiverFile(const Folder& folder, std::int32_t width, std::int32_t height) {
+    const std::string path =
+        folder.File("river-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp");
+    if (!std::filesystem::exists(path)) {
+        const std::vector<std::uint8_t> file = bench::Bmp24(bench::RiverPicture(width, height));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    return path;
+}
+
+void Import(benchmark::State& state, bool journal) {
+    Folder folder;
+    const std::string picture = RiverFile(folder, 8000, 6000);
+    document::MapDocument document;
+    if (journal)
+        document.SetJournal(JournalWriter::Create(folder.File("recovery")));
+    for (auto _ : state)
+        document.Import(picture);
+}
+
+struct Eastward final : document::WaveSettings {
+    int DirectionIndex() const override { return 3; }
+    int WaveLength() override { return 30; }
+};
+
+double MillisecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// An editor that imported the map, placed 1,000 waves and died; each iteration restores its
+// journal into a new document, as Restore at start-up does.
+void Restore(benchmark::State& state) {
+    Folder folder;
+    const std::string picture = RiverFile(folder, 16384, 16384);
+    const std::string recovery = folder.File("recovery");
+    Eastward settings;
+    {
+        document::MapDocument died;
+        died.SetWaveSettings(&settings);
+        died.SetJournal(JournalWriter::Create(recovery));
+        died.Import(picture);
+        for (int i = 0; i < 1000; ++i) {
+            died.ArmAddWave();
+            died.ClickOnMap({(i * 131) % 16000, (i * 17) % 16384});
+        }
+        // Gone without a close: its journal stays, whole.
+    }
+    double importMs = 0;
+    {
+        document::MapDocument plain;
+        importMs = MillisecondsOf([&] { plain.Import(picture); });
+    }
+    int steps = 0;
+    for (auto _ : state) {
+        std::vector<DiedJournal> found = FindDiedJournals(recovery, std::time(nullptr));
+        if (found.size() != 1)
+            throw std::runtime_error("the died editor's journal is not offered");
+        document::MapDocument restored;
+        const auto report = restored.Restore(ReadJournal(found[0].lock.Get(), true));
+        if (!report.complete)
+            throw std::runtime_error("the journal did not restore whole: " + report.problem);
+        steps = restored.UndoStack().count();
+    }
+    state.counters["steps"] = steps;
+    state.counters["import_ms"] = importMs;
+}
+
+BENCHMARK_CAPTURE(Import, plain, false)->Name("Import/8000x6000/24")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Import, journal, true)
+    ->Name("ImportWithJournal/8000x6000/24")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Restore)->Name("Restore/1000waves/16384x16384/24")->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tidemoor

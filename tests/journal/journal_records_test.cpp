@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <random>
@@ -351,6 +354,37 @@ TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
         EXPECT_EQ(read.problem, "");
         EXPECT_EQ(read.base.name, "left.bmp");
     }
+}
+
+TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt) {
+    TempDir dir;
+    RasterImage small = testing::SmallMap();
+    const RasterImage big = BigPicture(3);
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &small);
+    writer->AppendStep(testing::WaveStep(small, {{1, 1}, {6, 1}}, {}));
+    writer->Sync();
+    const std::vector<std::uint8_t> before = testing::ReadBytes(writer->Path());
+    // Files may grow no further than 1 MiB: the big base's writer is refused (a full disk).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &big);
+    writer->Sync();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(writer->Failed());
+    const std::optional<std::string> failure = writer->TakeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, std::string("Cannot write the recovery journal: ") + std::strerror(EFBIG));
+    EXPECT_FALSE(writer->TakeFailure());
+    // The journal before stays whole, and nothing half made is left beside it.
+    EXPECT_EQ(testing::ReadBytes(writer->Path()), before);
+    EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
 }
 
 } // namespace

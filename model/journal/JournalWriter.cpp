@@ -213,7 +213,10 @@ void JournalWriter::Sync() {
     std::unique_lock lock(mutex_);
     baseEnded_.wait(lock, [&] { return !baseWaiting_; });
     const std::uint64_t target = writes_;
+    ++hurry_;
+    wake_.notify_all();
     synced_.wait(lock, [&] { return durable_ >= target || failed_; });
+    --hurry_;
 }
 
 void JournalWriter::Remove() {
@@ -231,6 +234,10 @@ void JournalWriter::SyncLoop() {
         wake_.wait(lock, [&] { return stop_ || durable_ != writes_; });
         if (durable_ == writes_)
             return;
+        // Group commit: the writes of the next moment go to disk together, so a burst of edits
+        // costs one sync, and an append rarely finds its page held by a writeback under way.
+        if (!stop_ && hurry_ == 0)
+            wake_.wait_for(lock, kGathering, [&] { return stop_ || hurry_ > 0; });
         const std::uint64_t target = writes_;
         const bool folder = std::exchange(folderChanged_, false);
         const int fd = fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1;

@@ -4,6 +4,7 @@
 #include "model/journal/BackgroundBase.h"
 #include "model/journal/JournalRecords.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -16,10 +17,11 @@
 namespace tidemoor {
 
 // The journal of the running editor. It holds its file locked (flock, on a descriptor no child
-// process inherits) for as long as it exists, so that another editor can tell it from the journal
-// of one that died. Each record is written at once with write(2); a thread of its own makes the
-// writes durable (fdatasync) as they come, so every record is on disk within about a second, and
-// the editor never waits for the disk. A new beginning's base picture is written by a child
+// process inherits; the base's writer drops its copies at once) for as long as it exists, so that
+// another editor can tell it from the journal of one that died. Each record is written at once
+// with write(2); a thread of its own makes the writes durable (fdatasync) together, a quarter of a
+// second after the first of them, so every record is on disk within about a second, and the
+// editor never waits for the disk. A new beginning's base picture is written by a child
 // process (BackgroundBase) into a file of its own, whose steps follow at once; when the base is
 // whole, that file takes the old journal's place. A failure stops the journal: nothing more is
 // written, and the failure is reported once (TakeFailure).
@@ -81,6 +83,8 @@ private:
     std::uint64_t writes_ = 0;   // how many writes were made
     std::uint64_t durable_ = 0;  // how many of them are on disk
     bool folderChanged_ = false; // a rename waits for the folder's sync
+    int hurry_ = 0;              // callers of Sync waiting: no gathering
+    static constexpr std::chrono::milliseconds kGathering{250};
     bool stop_ = false;
     bool failed_ = false;
     std::optional<std::string> failure_;

@@ -86,6 +86,9 @@ struct Editor {
         if (journal)
             document.SetJournal(JournalWriter::Create(*journal));
         document.ImportPicture(BandMap(width, height, bits));
+        // The import's base is on disk before the edits are timed: its writing is the import's.
+        if (journal)
+            document.Journal()->Sync();
         Settle();
     }
     void Settle() {

@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,31 +213,17 @@ void KilledEditorsEdits(MapDocument& d, FakeSettings& settings, const std::strin
 TEST(JournalRestore, AnEditorKilledAfterNEditsComesBackEqual) {
     TempDir dir;
     const std::string folder = dir.File("recovery");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
+    // Killed with its journal written but never synced on purpose.
+    const pid_t child = testing::WorkingChild([&] {
         FakeSettings settings;
-        MapDocument d;
-        d.SetWaveSettings(&settings);
-        d.SetJournal(JournalWriter::Create(folder));
-        KilledEditorsEdits(d, settings, dir.Path().string());
-        const char done = 1;
-        if (::write(ready[1], &done, 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause(); // killed here, its journal written but never synced on purpose
-    }
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        auto d = std::make_unique<MapDocument>();
+        d->SetWaveSettings(&settings);
+        d->SetJournal(JournalWriter::Create(folder));
+        KilledEditorsEdits(*d, settings, dir.Path().string());
+        d.release(); // killed with it open
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(testing::KillChild(child));
 
     // The same edits here, without a journal, are what the restore must give.
     FakeSettings settings;
@@ -269,40 +252,18 @@ void WritePictureFile(const std::string& path) {
 // An editor in a child process: it imports the picture at path, places `waves` waves and waits
 // to be killed. Returns its process id once its edits are in its journal.
 pid_t RunningEditor(const std::string& folder, const std::string& path, int waves) {
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Gone with the test, whatever becomes of it.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(ready[0]);
+    return testing::WorkingChild([&] {
         FakeSettings settings;
-        MapDocument d;
-        d.SetWaveSettings(&settings);
-        d.SetJournal(JournalWriter::Create(folder));
-        d.Import(path);
+        auto d = std::make_unique<MapDocument>();
+        d->SetWaveSettings(&settings);
+        d->SetJournal(JournalWriter::Create(folder));
+        d->Import(path);
         for (int i = 0; i < waves; ++i) {
-            d.ArmAddWave();
-            d.ClickOnMap({3 + 2 * i, 4});
+            d->ArmAddWave();
+            d->ClickOnMap({3 + 2 * i, 4});
         }
-        const char done = 1;
-        if (::write(ready[1], &done, 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char done = 0;
-    const bool started = child > 0 && ::read(ready[0], &done, 1) == 1;
-    ::close(ready[0]);
-    return started ? child : -1;
-}
-
-void Kill(pid_t child) {
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        d.release(); // killed with it open
+    });
 }
 
 TEST(JournalRestore, TwoEditorsAtOnceKeepTwoJournalsAndNeitherIsOfferedTheOthers) {
@@ -320,14 +281,14 @@ TEST(JournalRestore, TwoEditorsAtOnceKeepTwoJournalsAndNeitherIsOfferedTheOthers
     // Both running: a third editor starting is offered nothing.
     EXPECT_TRUE(FindDiedJournals(folder, std::time(nullptr)).empty());
 
-    Kill(first);
+    ASSERT_TRUE(testing::KillChild(first));
     std::vector<DiedJournal> died = FindDiedJournals(folder, std::time(nullptr));
     ASSERT_EQ(died.size(), 1u);
     EXPECT_EQ(died[0].name, "first.bmp");
     EXPECT_EQ(died[0].steps, 2);
     died.clear(); // declined for now: the lock goes, the journal stays
 
-    Kill(second);
+    ASSERT_TRUE(testing::KillChild(second));
     died = FindDiedJournals(folder, std::time(nullptr));
     ASSERT_EQ(died.size(), 2u);
     std::sort(died.begin(), died.end(),

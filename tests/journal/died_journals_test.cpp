@@ -1,3 +1,4 @@
+#include "InChild.h"
 #include "JournalFixture.h"
 #include "ReadOnly.h"
 #include "TempDir.h"
@@ -9,14 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tidemoor {
@@ -93,30 +92,16 @@ TEST(DiedJournals, NothingToLoseOldAndHalfMadeJournalsAreRemoved) {
 TEST(DiedJournals, AnEditorKilledWhileANewBaseIsWrittenLeavesAWholeJournal) {
     TempDir dir;
     const std::string folder = dir.File("recovery");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
+    const pid_t child = testing::WorkingChild([&] {
         auto writer = OneWaveJournal(folder);
         // Big enough to be written by a process of its own, which the kill below takes along.
         RasterImage big(2048, 1600, 24);
         writer->StartAnew({0, "big.bmp", {2048, 1600}, {}}, &big);
         writer->AppendStep(testing::WaveStep(big, {{1, 1}, {6, 1}}, {}));
-        const char done = 1;
-        if (::write(ready[1], &done, 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        writer.release(); // killed with it open
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(testing::KillChild(child));
 
     // The base's writer dies with its editor; until it has, it still holds the new file's lock.
     std::vector<DiedJournal> found;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,38 @@ inline std::string InChild(const std::function<std::string()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "child ended abnormally (status " + std::to_string(status) + ")";
     return report;
+}
+
+// A child process that runs work, says it is done and waits to be killed, as an editor the user
+// kills after some edits; it dies with the test runner whatever becomes of the test. Returns its
+// process id once work is done, or -1.
+inline pid_t WorkingChild(const std::function<void()>& work) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(ready[0]);
+        work();
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool worked = child > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    return worked ? child : -1;
+}
+
+// Kills a child with SIGKILL and waits for its end: true when the kill ended it.
+inline bool KillChild(pid_t child) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }
 
 } // namespace tidemoor::testing

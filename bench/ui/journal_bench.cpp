@@ -1,7 +1,8 @@
 // What the recovery journal costs where the user waits for it: an import through the document with
 // the journal on against the same import without it (the journal's base is written behind the
-// import, by another process), and the restore of a died editor's journal of 1,000 waves on a
-// 16384 x 16384 map, with the import of the same picture beside it as the counter import_ms.
+// import, by another process, and is on disk before the next import begins), and the restore of a
+// died editor's journal of 1,000 waves on a 16384 x 16384 map, with the import of the same picture
+// beside it as the counter import_ms.
 #include "bench/RiverPicture.h"
 #include "document/MapDocument.h"
 #include "document/WaveSettings.h"
@@ -59,8 +60,16 @@ void Import(benchmark::State& state, bool journal) {
     document::MapDocument document;
     if (journal)
         document.SetJournal(JournalWriter::Create(folder.File("recovery")));
-    for (auto _ : state)
+    for (auto _ : state) {
         document.Import(picture);
+        // What the user waits for is timed: the base the import leaves goes to disk behind it,
+        // before the next import, as it does while the user looks at the picture.
+        if (journal) {
+            state.PauseTiming();
+            document.Journal()->Sync();
+            state.ResumeTiming();
+        }
+    }
 }
 
 struct Eastward final : document::WaveSettings {

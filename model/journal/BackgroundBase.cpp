@@ -3,10 +3,19 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tidemoor {
+namespace {
+
+// ioprio_set(2) has no wrapper in the C library: the best-effort class at its lowest priority.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioBestEffortLowest = (2 << 13) | 7;
+
+} // namespace
 
 BackgroundBase::BackgroundBase(int fd, const JournalBaseFrame& frame) {
     if (frame.pixels.size() < kBackgroundBytes) {
@@ -26,6 +35,10 @@ BackgroundBase::BackgroundBase(int fd, const JournalBaseFrame& frame) {
         if (fd > 3)
             ::close_range(3, unsigned(fd) - 1, 0);
         ::close_range(unsigned(fd) + 1, ~0u, 0);
+        // Work behind the editor's: it yields the processor and the disk to whatever the user
+        // waits for.
+        ::setpriority(PRIO_PROCESS, 0, 10);
+        ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioBestEffortLowest);
         ::_exit(WriteJournalBaseFrame(fd, frame));
     }
     if (child < 0) {

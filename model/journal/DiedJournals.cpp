@@ -28,7 +28,8 @@ std::vector<DiedJournal> FindDiedJournals(const std::string& folder, std::int64_
         names.emplace_back(entry->d_name);
     const int dirfd = ::dirfd(dir.get());
     for (const std::string& name : names) {
-        const bool half = EndsWith(name, ".journal.part");
+        // A base's file: <journal>.<n>.part.
+        const bool half = EndsWith(name, ".part") && name.find(".journal.") != std::string::npos;
         if (!half && !EndsWith(name, ".journal"))
             continue;
         Descriptor fd(OpenAbandoned(dirfd, name, O_RDWR));

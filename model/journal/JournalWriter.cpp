@@ -67,7 +67,9 @@ std::unique_ptr<JournalWriter> JournalWriter::Adopt(std::string path, Descriptor
 
 JournalWriter::~JournalWriter() {
     // The base on its way is finished: the journal left behind is whole.
-    EndBase(false);
+    if (job_)
+        job_->watcher.join();
+    ReapStopped(true);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -112,22 +114,24 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
 void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
                               std::span<const JournalStep> prior) {
     // A base still on its way is of no use now.
-    EndBase(true);
+    StopBase();
+    ReapStopped(false);
     if (Failed() || fd_.Get() < 0)
         return;
-    const std::string part = path_ + ".part";
+    // Each base has a file of its own: a stopped one's writer may not have ended yet.
+    auto job = std::make_unique<BaseJob>();
+    job->part = path_ + "." + std::to_string(++parts_) + ".part";
     try {
-        ::unlink(part.c_str());
-        Descriptor fresh = CreateLockedJournal(part);
+        Descriptor fresh = CreateLockedJournal(job->part);
         const JournalBaseFrame frame = PrepareJournalBase(base, picture);
         // The steps follow the room the base will fill.
         if (::lseek(fresh.Get(), off_t(frame.Bytes()), SEEK_SET) < 0)
             throw Exception(ErrorKind::WriteError,
-                            "Cannot write file " + part + ": " + std::strerror(errno));
+                            "Cannot write file " + job->part + ": " + std::strerror(errno));
         std::uint64_t bytes = 0;
         for (const JournalStep& step : prior)
             bytes += WriteJournalStep(fresh.Get(), step, true);
-        base_ = std::make_unique<BackgroundBase>(fresh.Get(), frame);
+        job->base = std::make_unique<BackgroundBase>(fresh.Get(), frame);
         stepBytes_ = bytes;
         ++beginnings_;
         std::lock_guard lock(mutex_);
@@ -135,28 +139,69 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         fd_ = std::move(fresh);
         ++writes_;
         baseWaiting_ = true;
-        baseStopped_ = false;
     } catch (const std::exception& e) {
-        ::unlink(part.c_str());
+        ::unlink(job->part.c_str());
         Fail(e.what());
         return;
     }
-    if (!base_->InBackground()) {
+    if (!job->base->InBackground()) {
         // Written already: in place at once, so that what follows is in the journal as it comes.
-        BaseEnded(base_->Wait(), part);
-        base_.reset();
+        BaseEnded(job->base->Wait(), job->part);
         return;
     }
     wake_.notify_all();
-    baseWatcher_ = std::thread([this, part] {
-        const int result = base_->Wait();
-        {
-            std::lock_guard lock(mutex_);
-            if (baseStopped_)
-                return; // the stopper removes the file
+    job_ = std::move(job);
+    job_->watcher = std::thread([this, job = job_.get()] { Watch(*job); });
+}
+
+void JournalWriter::Watch(BaseJob& job) {
+    const int result = job.base->Wait();
+    std::lock_guard lock(jobMutex_);
+    if (job.stopped)
+        ::unlink(job.part.c_str());
+    else
+        BaseEnded(result, job.part);
+    job.ended = true;
+}
+
+void JournalWriter::StopBase() {
+    if (!job_)
+        return;
+    bool ended;
+    {
+        std::lock_guard lock(jobMutex_);
+        ended = job_->ended;
+        job_->stopped = !ended;
+    }
+    if (ended) {
+        job_->watcher.join();
+        job_.reset();
+        return;
+    }
+    job_->base->Stop();
+    stopped_.push_back(std::move(job_));
+    {
+        std::lock_guard lock(mutex_);
+        baseWaiting_ = false;
+    }
+    baseEnded_.notify_all();
+}
+
+void JournalWriter::ReapStopped(bool all) {
+    std::vector<std::unique_ptr<BaseJob>> going;
+    {
+        std::lock_guard lock(jobMutex_);
+        for (auto it = stopped_.begin(); it != stopped_.end();) {
+            if (all || (*it)->ended) {
+                going.push_back(std::move(*it));
+                it = stopped_.erase(it);
+            } else {
+                ++it;
+            }
         }
-        BaseEnded(result, part);
-    });
+    }
+    for (const std::unique_ptr<BaseJob>& job : going)
+        job->watcher.join();
 }
 
 void JournalWriter::BaseEnded(int result, const std::string& part) {
@@ -181,26 +226,6 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
     wake_.notify_all();
 }
 
-void JournalWriter::EndBase(bool stop) {
-    if (!baseWatcher_.joinable())
-        return;
-    if (stop) {
-        {
-            std::lock_guard lock(mutex_);
-            baseStopped_ = baseWaiting_;
-        }
-        base_->Stop();
-    }
-    baseWatcher_.join();
-    base_.reset();
-    std::lock_guard lock(mutex_);
-    if (baseStopped_)
-        ::unlink((path_ + ".part").c_str());
-    baseWaiting_ = false;
-    baseStopped_ = false;
-    baseEnded_.notify_all();
-}
-
 void JournalWriter::AppendStep(const JournalStep& step) {
     Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); });
 }
@@ -210,6 +235,8 @@ void JournalWriter::AppendMove(int index) {
 }
 
 void JournalWriter::Sync() {
+    // Stopped bases' files are gone too, once their writers have ended.
+    ReapStopped(true);
     std::unique_lock lock(mutex_);
     baseEnded_.wait(lock, [&] { return !baseWaiting_; });
     const std::uint64_t target = writes_;
@@ -220,7 +247,9 @@ void JournalWriter::Sync() {
 }
 
 void JournalWriter::Remove() {
-    EndBase(true);
+    // The editor is closing: its stopped writers' files go before it does.
+    StopBase();
+    ReapStopped(true);
     std::lock_guard lock(mutex_);
     if (fd_.Get() >= 0)
         ::unlink(path_.c_str());

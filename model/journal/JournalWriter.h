@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tidemoor {
 
@@ -57,7 +58,7 @@ public:
     // The first failure's message, once; none after that or when nothing failed.
     std::optional<std::string> TakeFailure();
     // Waits until everything written so far is on disk (or has failed to get there), a new
-    // beginning's base included.
+    // beginning's base included, and the files of bases given up are gone.
     void Sync();
     // The editor was closed: the journal goes, and nothing more is written.
     void Remove();
@@ -67,8 +68,6 @@ private:
     void Fail(const std::string& message);
     template <typename Writing> void Write(Writing&& write);
     void SyncLoop();
-    // Ends the base on its way: waits for it, or stops it when stop and removes its file.
-    void EndBase(bool stop);
     // The base is written (result 0) or failed: its file takes the journal's place, or goes.
     void BaseEnded(int result, const std::string& part);
 
@@ -90,10 +89,27 @@ private:
     std::optional<std::string> failure_;
     std::thread syncer_;
 
-    std::unique_ptr<BackgroundBase> base_; // the base being written, into path_ + ".part"
-    std::thread baseWatcher_;              // waits for it and puts its file in place
-    bool baseWaiting_ = false;
-    bool baseStopped_ = false;
+    // A base being written into a file of its own (part), and the thread that waits for it and
+    // puts the file in the journal's place.
+    struct BaseJob {
+        std::unique_ptr<BackgroundBase> base;
+        std::string part;
+        std::thread watcher;
+        bool stopped = false; // under jobMutex_
+        bool ended = false;   // under jobMutex_
+    };
+    void Watch(BaseJob& job);
+    // The base on its way is given up: its writer is stopped without waiting for its end, and its
+    // file goes when it has ended.
+    void StopBase();
+    // Waits for the stopped bases' writers (all, or those that ended).
+    void ReapStopped(bool all);
+
+    std::mutex jobMutex_; // a job's end against its stop
+    std::unique_ptr<BaseJob> job_;
+    std::vector<std::unique_ptr<BaseJob>> stopped_;
+    std::uint64_t parts_ = 0;  // files made for bases, for their names
+    bool baseWaiting_ = false; // under mutex_
     std::condition_variable baseEnded_;
 };
 

@@ -84,7 +84,7 @@ TEST(DiedJournals, NothingToLoseOldAndHalfMadeJournalsAreRemoved) {
     const timespec times[2] = {{now - kJournalKeepSeconds - 10, 0},
                                {now - kJournalKeepSeconds - 10, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
-    testing::WriteBytes(dir.File("1-2-3.journal.part"), {1, 2, 3});
+    testing::WriteBytes(dir.File("1-2-3.journal.4.part"), {1, 2, 3});
     EXPECT_TRUE(FindDiedJournals(folder, now).empty());
     EXPECT_TRUE(dir.Names().empty());
 }

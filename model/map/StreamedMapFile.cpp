@@ -1,0 +1,143 @@
+#include "model/map/StreamedMapFile.h"
+
+#include "model/codecs/BmpCodec.h"
+#include "model/files/PictureFileRows.h"
+#include "model/files/ReplaceFile.h"
+#include "model/map/PaletteMapping.h"
+#include "model/map/StrayScanRing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tidemoor {
+
+namespace {
+
+// Bands of the ring that takes the mapped rows to the stray scan: one being filled, one being
+// scanned, one spare for when the scan lags a little behind.
+constexpr int kScanBands = 3;
+
+// Maps a picture's rows a band at a time into band buffers and writes each to its place in the
+// map file as soon as it is mapped, bottom row first; the stray scan, when asked for, takes each
+// band meanwhile on a thread of its own (StrayScanRing). The band buffers' row padding, which the
+// file holds, stays zero: MapCanvas makes it so and the mapping leaves it.
+class MapBandWriter final : public PictureRows::Sink {
+public:
+    MapBandWriter(std::string path, Progress* writing, bool lookForStray, std::int64_t bandPixels)
+        : path_(std::move(path)), writing_(writing), lookForStray_(lookForStray),
+          bandPixels_(bandPixels) {}
+
+    void Start(std::int32_t width, std::int32_t height) override {
+        if (width == 0 || height == 0)
+            return; // an empty file, written as WriteMapFile writes it
+        height_ = height;
+        stride_ = RasterImage::StrideFor(width, 8);
+        head_ = MapFileHead(width, height);
+        writer_.emplace(path_, head_.size() + stride_ * std::uint64_t(height), writing_);
+        const ByteSpan piece[] = {head_};
+        writer_->WriteAt(0, piece);
+        // Where the file takes nothing before the end, the rows are gathered for then.
+        if (!writer_->Streaming())
+            whole_ = MapCanvas(width, height);
+        bandRows_ =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(bandPixels_ / width, 1, height));
+        if (lookForStray_)
+            ring_.emplace(width, bandRows_, kScanBands);
+        else
+            spare_ = MapCanvas(width, bandRows_);
+    }
+
+    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
+        if (!writer_ || band.IsEmpty())
+            return;
+        if (!mapping_)
+            mapping_.emplace(band);
+        if (progress)
+            progress->SetMaximum(band.Height());
+        for (std::int32_t top = 0; top < band.Height(); top += bandRows_) {
+            const std::int32_t rows = std::min(bandRows_, band.Height() - top);
+            RasterImage& mapped = ring_ ? ring_->Next() : spare_;
+            mapping_->MapRows(band, top, top + rows, mapped, -top);
+            if (ring_)
+                ring_->Pass(rows);
+            Put(mapped, rows, first + top);
+            if (progress)
+                progress->SetPosition(top + rows);
+        }
+    }
+
+    // Makes the file hold the map; stray, when given, receives its stray markers.
+    void Commit(DirectionCounts* stray) {
+        if (!writer_) {
+            ReplaceFile(path_, std::span<const std::uint8_t>());
+            if (stray)
+                *stray = {};
+            return;
+        }
+        std::vector<ByteSpan> pieces{head_};
+        if (!whole_.IsEmpty())
+            AppendBmpRowPieces(pieces, whole_);
+        // The sync mostly waits for the disk, while the scan takes the last bands.
+        writer_->Commit(pieces);
+        if (stray)
+            *stray = ring_->Finish();
+    }
+
+private:
+    // The first rows of mapped, picture rows first.., to their place in the file: the file holds
+    // the rows bottom row first, so the band's rows lie together there, its last row first.
+    void Put(const RasterImage& mapped, std::int32_t rows, std::int32_t first) {
+        if (!writer_->Streaming()) {
+            for (std::int32_t y = 0; y < rows; ++y)
+                std::memcpy(whole_.Row(first + y), mapped.Row(y), stride_);
+            return;
+        }
+        pieces_.clear();
+        for (std::int32_t y = rows - 1; y >= 0; --y)
+            pieces_.emplace_back(mapped.Row(y), stride_);
+        const std::int32_t below = height_ - (first + rows);
+        writer_->WriteAt(head_.size() + stride_ * std::uint64_t(below), pieces_);
+    }
+
+    std::string path_;
+    Progress* writing_;
+    bool lookForStray_;
+    std::int64_t bandPixels_;
+    std::int32_t height_ = 0;
+    std::int32_t bandRows_ = 0;
+    std::size_t stride_ = 0;
+    std::vector<std::uint8_t> head_;
+    std::optional<ReplaceFileWriter> writer_;
+    std::optional<PaletteMapping> mapping_;
+    std::optional<StrayScanRing> ring_; // with the stray scan
+    RasterImage spare_;                 // without it: the one band buffer
+    RasterImage whole_;                 // the map, where the file takes nothing before the end
+    std::vector<ByteSpan> pieces_;
+};
+
+} // namespace
+
+void WriteStreamedMapFile(PictureRows& rows, const std::string& path, MapExportProgress progress,
+                          DirectionCounts* stray, std::int64_t bandPixels) {
+    MapBandWriter mapping(path, progress.writing, stray != nullptr, bandPixels);
+    rows.SendTo(mapping, progress.mapping);
+    mapping.Commit(stray);
+}
+
+void ConvertFileToMapFile(const std::string& input, const std::string& output, MapFormat format,
+                          Progress* reading, Progress* writing, RowsHeld* held,
+                          DirectionCounts* stray) {
+    if (format == MapFormat::Png) {
+        ConvertFileToMap(input, output, format, reading, writing, held, stray);
+        return;
+    }
+    PictureFileRows rows(input);
+    WriteStreamedMapFile(rows, output, {reading, writing}, stray);
+    if (held)
+        *held = rows.Held();
+}
+
+} // namespace tidemoor

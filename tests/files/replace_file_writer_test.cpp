@@ -149,20 +149,6 @@ TEST(ReplaceFileWriter, ErrorsAreReplaceFilesOwn) {
     EXPECT_EQ(Sorted(dir.Names()), std::vector<std::string>{"folder"});
 }
 
-// Runs body in a child whose files cannot grow past limit bytes: with SIGXFSZ ignored the write
-// that reaches it fails as on a full disk.
-std::string UnderSizeLimit(rlim_t limit, const std::function<std::string()>& body) {
-    return InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim {};
-        ::getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = limit;
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            return std::string("setrlimit failed");
-        return body();
-    });
-}
-
 // With SIGXFSZ ignored a size limit fails a write as a full disk would, at the first byte or
 // part way, whichever end the writes start from; the failure waits for Commit.
 TEST(ReplaceFileWriter, AFullDiskPartWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -173,7 +159,7 @@ TEST(ReplaceFileWriter, AFullDiskPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
             const std::string path = dir.File("map.bmp");
             WriteBytes(path, kOld);
             const std::string report =
-                UnderSizeLimit(limit, [&] { return WriteInPieces(path, kNew, backwards); });
+                UnderFileSizeLimit(limit, [&] { return WriteInPieces(path, kNew, backwards); });
             EXPECT_EQ(report, "Stream write error");
             EXPECT_EQ(ReadBytes(path), kOld);
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
@@ -301,7 +287,7 @@ TEST(StreamedMapExport, AFailedWriteIsReportedAfterKeepHasTheMap) {
         TempDir dir;
         const std::string path = dir.File("map.bmp");
         WriteBytes(path, kOld);
-        const std::string report = UnderSizeLimit(limit, [&] { return ExportBanded(path); });
+        const std::string report = UnderFileSizeLimit(limit, [&] { return ExportBanded(path); });
         EXPECT_EQ(report, "Stream write error, map kept");
         EXPECT_EQ(ReadBytes(path), kOld);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});

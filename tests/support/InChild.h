@@ -1,8 +1,10 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -41,6 +43,20 @@ inline std::string InChild(const std::function<std::string()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "child ended abnormally (status " + std::to_string(status) + ")";
     return report;
+}
+
+// Runs body in a child whose files cannot grow past limit bytes: with SIGXFSZ ignored the write
+// that reaches it fails as on a full disk.
+inline std::string UnderFileSizeLimit(rlim_t limit, const std::function<std::string()>& body) {
+    return InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            return std::string("setrlimit failed");
+        return body();
+    });
 }
 
 } // namespace tidemoor::testing

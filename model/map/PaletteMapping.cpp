@@ -4,6 +4,8 @@
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -81,8 +83,27 @@ void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Pro
             std::rethrow_exception(failure);
 }
 
+// Eight 8-bit pixels of s into d through pairs (the map indices of two pixels side by side, the
+// first in the low byte): one look-up for two pixels, and one load and one store for eight.
+std::int32_t MapEightsOfIndices(const std::uint8_t* s, std::uint8_t* d, std::int32_t w,
+                                const std::uint16_t* pairs) {
+    std::int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= w; x += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, s + x, 8);
+            const std::uint64_t o = std::uint64_t(pairs[v & 0xFFFF]) |
+                                    std::uint64_t(pairs[(v >> 16) & 0xFFFF]) << 16 |
+                                    std::uint64_t(pairs[(v >> 32) & 0xFFFF]) << 32 |
+                                    std::uint64_t(pairs[v >> 48]) << 48;
+            std::memcpy(d + x, &o, 8);
+        }
+    }
+    return x;
+}
+
 void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
-                    const std::uint8_t* lut, Share share) {
+                    const std::uint8_t* lut, const std::uint16_t* pairs, Share share) {
     const int bits = src.BitsPerPixel();
     const std::int32_t w = src.Width();
     for (std::int32_t y = share.first; y < share.last; ++y) {
@@ -90,7 +111,7 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         if (bits == 8) {
-            for (std::int32_t x = 0; x < w; ++x)
+            for (std::int32_t x = MapEightsOfIndices(s, d, w, pairs); x < w; ++x)
                 d[x] = lut[s[x]];
         } else {
             for (std::int32_t x = 0; x < w; ++x)
@@ -187,6 +208,11 @@ PaletteMapping::PaletteMapping(const RasterImage& format) : mapper_(BuildMapPale
             const TColor c = format.TableColor(std::uint32_t(i));
             lut_[i] = reduce ? mapper_.Reduced(c) : mapper_.MapIndexOf(c);
         }
+        if (!reduce) {
+            pairs_.resize(std::size_t(1) << 16);
+            for (std::size_t i = 0; i < pairs_.size(); ++i)
+                pairs_[i] = static_cast<std::uint16_t>(lut_[i & 0xFF] | lut_[i >> 8] << 8);
+        }
     }
 }
 
@@ -196,7 +222,7 @@ void PaletteMapping::MapRows(const RasterImage& band, std::int32_t first, std::i
         return;
     if (band.IsIndexed()) {
         ForRowShares(band.Width(), first, last, progress, cache_, [&](Share share, ColorCache&) {
-            MapIndexedRows(band, out, shift, lut_.data(), share);
+            MapIndexedRows(band, out, shift, lut_.data(), pairs_.data(), share);
         });
     } else {
         ForRowShares(band.Width(), first, last, progress, cache_,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tidemoor {
 
@@ -31,6 +32,7 @@ public:
 private:
     ColorMapper mapper_;
     std::array<std::uint8_t, 256> lut_{}; // an indexed picture's map index by table index
+    std::vector<std::uint16_t> pairs_;    // an 8-bit picture's, two pixels at a time
     ColorCache cache_;                    // the calling thread's, kept from band to band
 };
 

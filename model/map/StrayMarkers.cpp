@@ -55,6 +55,16 @@ std::array<std::int8_t, 256> DirectionByMapIndex() {
 
 const std::array<std::int8_t, 256> kDirectionByMapIndex = DirectionByMapIndex();
 
+// For a marker index, 1 in the byte of a 64-bit word that counts that index (byte 0 for the
+// first marker index); 0 for every other index. Eight counts side by side in one register.
+constexpr std::array<std::uint64_t, 256> MarkerLanes() {
+    std::array<std::uint64_t, 256> lanes{};
+    for (int i = kMapFirstMarker; i <= kMapLastMarker; ++i)
+        lanes[std::size_t(i)] = std::uint64_t(1) << (8 * (i - kMapFirstMarker));
+    return lanes;
+}
+constexpr std::array<std::uint64_t, 256> kMarkerLanes = MarkerLanes();
+
 } // namespace
 
 std::uint64_t Total(const DirectionCounts& counts) {
@@ -67,7 +77,7 @@ const WaveDirection* DirectionOfMapIndex(std::uint8_t index) {
 
 StrayMarkerScan::StrayMarkerScan(std::int32_t width)
     : width_(std::max(width, 0)), words_((std::size_t(width_) + 63) / 64), here_(words_, 0),
-      above_(words_, 0), twoAbove_(words_, 0) {}
+      above_(words_, 0), twoAbove_(words_, 0), solid_(words_, 0) {}
 
 std::int32_t StrayMarkerScan::Find(std::int32_t label) {
     while (clusters_[std::size_t(label)].parent != label) {
@@ -84,17 +94,30 @@ std::int32_t StrayMarkerScan::Join(std::int32_t a, std::int32_t b) {
     Cluster& keep = clusters_[std::size_t(a)];
     Cluster& gone = clusters_[std::size_t(b)];
     gone.parent = a;
-    keep.solid = keep.solid || gone.solid;
-    for (std::size_t d = 0; d < keep.count.size(); ++d)
-        keep.count[d] += gone.count[d];
+    if (keep.solid || gone.solid) {
+        // A solid cluster's markers are counted as stray as they come; the other's so far now.
+        MakeSolid(keep.solid ? gone : keep);
+        keep.solid = true;
+    } else {
+        for (std::size_t k = 0; k < keep.count.size(); ++k)
+            keep.count[k] += gone.count[k];
+    }
     return a;
+}
+
+void StrayMarkerScan::MakeSolid(Cluster& cluster) {
+    for (std::size_t k = 0; k < cluster.count.size(); ++k)
+        strayByIndex_[k] += cluster.count[k];
+    cluster.count = {};
+    cluster.solid = true;
 }
 
 void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
     MarkerBits(indices, width_, here_.data());
     FindRuns();
-    LinkRuns(indices);
+    LinkRuns();
     MarkSolid();
+    CountRow(indices);
     EndRow();
 }
 
@@ -118,8 +141,8 @@ void StrayMarkerScan::FindRuns() {
 }
 
 // Each run joins the clusters of the runs above that touch it, corners included, or starts a
-// cluster of its own; its markers are counted there by direction.
-void StrayMarkerScan::LinkRuns(const std::uint8_t* indices) {
+// cluster of its own.
+void StrayMarkerScan::LinkRuns() {
     std::size_t first = 0;
     for (Run& run : hereRuns_) {
         while (first < aboveRuns_.size() && aboveRuns_[first].end < run.start)
@@ -133,9 +156,6 @@ void StrayMarkerScan::LinkRuns(const std::uint8_t* indices) {
             label = static_cast<std::int32_t>(clusters_.size());
             clusters_.push_back({label, false, {}});
         }
-        DirectionCounts& count = clusters_[std::size_t(label)].count;
-        for (std::int32_t x = run.start; x < run.end; ++x)
-            ++count[std::size_t(kDirectionByMapIndex[indices[x]])];
         run.label = label;
     }
 }
@@ -156,25 +176,62 @@ void StrayMarkerScan::MarkSolid() {
             middle & ((middle << 1) | (left >> 63)) & ((middle >> 1) | (right << 63));
         while (centres != 0) {
             const auto x = static_cast<std::int32_t>(w * 64) + std::countr_zero(centres);
-            centres &= centres - 1;
             while (hereRuns_[run].end <= x)
                 ++run;
-            clusters_[std::size_t(Find(hereRuns_[run].label))].solid = true;
+            Cluster& cluster = clusters_[std::size_t(Find(hereRuns_[run].label))];
+            if (!cluster.solid)
+                MakeSolid(cluster);
+            // The run's other centres in this word have nothing to add.
+            const std::int32_t past = hereRuns_[run].end - static_cast<std::int32_t>(w * 64);
+            centres = past >= 64 ? 0 : centres & (~std::uint64_t(0) << past);
         }
         left = middle;
         middle = right;
     }
 }
 
-void StrayMarkerScan::Settle(const Cluster& cluster) {
-    if (!cluster.solid)
+// The row's markers by index: those of clusters not (yet) solid into their cluster, one by one,
+// and those of solid clusters, the most by far where a picture's shades make markers, straight
+// into the stray counts, a word of the row's marker bits at a time, eight counts in one register.
+void StrayMarkerScan::CountRow(const std::uint8_t* indices) {
+    if (hereRuns_.empty())
         return;
-    for (std::size_t d = 0; d < stray_.size(); ++d)
-        stray_[d] += cluster.count[d];
+    std::copy(here_.begin(), here_.end(), solid_.begin());
+    for (Run& run : hereRuns_) {
+        run.label = Find(run.label);
+        Cluster& cluster = clusters_[std::size_t(run.label)];
+        if (cluster.solid)
+            continue;
+        for (std::int32_t x = run.start; x < run.end; ++x) {
+            ++cluster.count[std::size_t(indices[x] - kMapFirstMarker)];
+            solid_[std::size_t(x) / 64] &= ~(std::uint64_t(1) << (x & 63));
+        }
+    }
+    std::uint64_t lanes = 0;
+    int inLanes = 0; // words counted since the last flush: at most 255 counts to a byte
+    auto flush = [&] {
+        for (std::size_t k = 0; k < strayByIndex_.size(); ++k)
+            strayByIndex_[k] += (lanes >> (8 * k)) & 0xFF;
+        lanes = 0;
+        inLanes = 0;
+    };
+    for (std::size_t w = 0; w < words_; ++w) {
+        std::uint64_t bits = solid_[w];
+        if (bits == 0)
+            continue;
+        if (inLanes == 255 / 64)
+            flush();
+        ++inLanes;
+        const std::uint8_t* at = indices + w * 64;
+        for (; bits != 0; bits &= bits - 1)
+            lanes += kMarkerLanes[at[std::countr_zero(bits)]];
+    }
+    flush();
 }
 
-// Clusters that the row just looked at does not touch are complete: settled and dropped. The
-// others are renumbered from 0, so the table never holds more than a row's worth.
+// Clusters that the row just looked at does not touch are complete: a solid one's markers are
+// counted already, and the others are not stray. The rest are renumbered from 0, so the table
+// never holds more than a row's worth.
 void StrayMarkerScan::EndRow() {
     renumber_.assign(clusters_.size(), -1);
     open_.clear();
@@ -188,9 +245,6 @@ void StrayMarkerScan::EndRow() {
         }
         run.label = to;
     }
-    for (std::size_t i = 0; i < clusters_.size(); ++i)
-        if (clusters_[i].parent == std::int32_t(i) && renumber_[i] < 0)
-            Settle(clusters_[i]);
     std::swap(clusters_, open_);
     std::swap(aboveRuns_, hereRuns_);
     std::swap(twoAbove_, above_);
@@ -198,8 +252,9 @@ void StrayMarkerScan::EndRow() {
 }
 
 void StrayMarkerScan::Finish() {
-    for (const Cluster& c : clusters_)
-        Settle(c);
+    for (std::size_t k = 0; k < strayByIndex_.size(); ++k)
+        stray_[std::size_t(kDirectionByMapIndex[kMapFirstMarker + k])] += strayByIndex_[k];
+    strayByIndex_ = {};
     clusters_.clear();
     aboveRuns_.clear();
     std::fill(above_.begin(), above_.end(), 0);

@@ -46,7 +46,9 @@ private:
     struct Cluster {
         std::int32_t parent;
         bool solid; // holds the middle of a 3 x 3 square of markers
-        DirectionCounts count;
+        // The markers by index (the first marker index first) while the cluster is not solid;
+        // a solid cluster's are counted as stray as they come.
+        std::array<std::uint64_t, 8> count;
     };
     // Markers side by side in one row, columns start..end - 1, and the cluster they belong to.
     struct Run {
@@ -56,20 +58,23 @@ private:
     };
     std::int32_t Find(std::int32_t label);
     std::int32_t Join(std::int32_t a, std::int32_t b);
+    void MakeSolid(Cluster& cluster);
     void FindRuns();
-    void LinkRuns(const std::uint8_t* indices);
+    void LinkRuns();
     void MarkSolid();
+    void CountRow(const std::uint8_t* indices);
     void EndRow();
-    void Settle(const Cluster& cluster);
 
     std::int32_t width_;
     std::size_t words_; // 64 columns to a word
     // Which columns hold markers, one bit each, in this row and the two above (the rows of a
     // square), and the runs of this row and the one above.
     std::vector<std::uint64_t> here_, above_, twoAbove_;
+    std::vector<std::uint64_t> solid_; // this row's markers of solid clusters
     std::vector<Run> hereRuns_, aboveRuns_;
     std::vector<Cluster> clusters_, open_;
     std::vector<std::int32_t> renumber_;
+    std::array<std::uint64_t, 8> strayByIndex_{}; // stray markers by index, until Finish
     DirectionCounts stray_{};
 };
 

@@ -134,7 +134,9 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output, M
         ConvertFileToMap(input, output, format, reading, writing, held, stray);
         return;
     }
-    PictureFileRows rows(input);
+    // The picture's bands as big as the map's, so that each is read, mapped and written while it
+    // is in the processor's cache.
+    PictureFileRows rows(input, kStreamedMapBandPixels);
     WriteStreamedMapFile(rows, output, {reading, writing}, stray);
     if (held)
         *held = rows.Held();

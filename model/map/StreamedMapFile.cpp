@@ -3,12 +3,15 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
+#include "model/map/MapBandRing.h"
 #include "model/map/PaletteMapping.h"
-#include "model/map/StrayScanRing.h"
+#include "model/map/StrayMarkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,14 +19,47 @@ namespace tidemoor {
 
 namespace {
 
-// Bands of the ring that takes the mapped rows to the stray scan: one being filled, one being
-// scanned, one spare for when the scan lags a little behind.
-constexpr int kScanBands = 3;
+// Bands of the ring between the mapping and the writing: one being filled, one being written, one
+// spare for when the writing lags a little behind.
+constexpr int kRingBands = 3;
 
-// Maps a picture's rows a band at a time into band buffers and writes each to its place in the
-// map file as soon as it is mapped, bottom row first; the stray scan, when asked for, takes each
-// band meanwhile on a thread of its own (StrayScanRing). The band buffers' row padding, which the
-// file holds, stays zero: MapCanvas makes it so and the mapping leaves it.
+// The writing's progress as the ring's thread reports it, passed on on the thread that made the
+// relay, where the caller's progress belongs: at once when reported there, else when Forward is
+// called there.
+class ProgressRelay final : public Progress {
+public:
+    explicit ProgressRelay(Progress* to) : to_(to), owner_(std::this_thread::get_id()) {}
+    void SetMaximum(int maximum) override {
+        maximum_ = maximum;
+        if (std::this_thread::get_id() == owner_)
+            Forward();
+    }
+    void SetPosition(int position) override {
+        position_ = position;
+        if (std::this_thread::get_id() == owner_)
+            Forward();
+    }
+    void Forward() {
+        if (to_ == nullptr || maximum_ < 0)
+            return;
+        const int maximum = maximum_, position = position_;
+        if (maximum != forwardedMaximum_)
+            to_->SetMaximum(forwardedMaximum_ = maximum);
+        if (position != forwardedPosition_)
+            to_->SetPosition(forwardedPosition_ = position);
+    }
+
+private:
+    Progress* to_;
+    std::thread::id owner_;
+    std::atomic<int> maximum_{-1}, position_{-1};
+    int forwardedMaximum_ = -1, forwardedPosition_ = -1;
+};
+
+// Maps a picture's rows a band at a time into the bands of a ring, whose thread writes each band
+// to its place in the map file, bottom row first, and looks for stray markers in it when asked to.
+// The band buffers' row padding, which the file holds, stays zero: MapCanvas makes it so and the
+// mapping leaves it.
 class MapBandWriter final : public PictureRows::Sink {
 public:
     MapBandWriter(std::string path, Progress* writing, bool lookForStray, std::int64_t bandPixels)
@@ -36,18 +72,20 @@ public:
         height_ = height;
         stride_ = RasterImage::StrideFor(width, 8);
         head_ = MapFileHead(width, height);
-        writer_.emplace(path_, head_.size() + stride_ * std::uint64_t(height), writing_);
+        writer_.emplace(path_, head_.size() + stride_ * std::uint64_t(height), &writing_);
         const ByteSpan piece[] = {head_};
         writer_->WriteAt(0, piece);
         // Where the file takes nothing before the end, the rows are gathered for then.
         if (!writer_->Streaming())
             whole_ = MapCanvas(width, height);
+        if (lookForStray_)
+            scan_.emplace(width);
         bandRows_ =
             static_cast<std::int32_t>(std::clamp<std::int64_t>(bandPixels_ / width, 1, height));
-        if (lookForStray_)
-            ring_.emplace(width, bandRows_, kScanBands);
-        else
-            spare_ = MapCanvas(width, bandRows_);
+        ring_.emplace(width, bandRows_, kRingBands,
+                      [this](const RasterImage& band, std::int32_t rows, std::int32_t first) {
+                          Put(band, rows, first);
+                      });
     }
 
     void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
@@ -59,11 +97,10 @@ public:
             progress->SetMaximum(band.Height());
         for (std::int32_t top = 0; top < band.Height(); top += bandRows_) {
             const std::int32_t rows = std::min(bandRows_, band.Height() - top);
-            RasterImage& mapped = ring_ ? ring_->Next() : spare_;
+            RasterImage& mapped = ring_->Next();
+            writing_.Forward();
             mapping_->MapRows(band, top, top + rows, mapped, -top);
-            if (ring_)
-                ring_->Pass(rows);
-            Put(mapped, rows, first + top);
+            ring_->Pass(rows, first + top);
             if (progress)
                 progress->SetPosition(top + rows);
         }
@@ -77,19 +114,26 @@ public:
                 *stray = {};
             return;
         }
+        ring_->Finish();
+        writing_.Forward();
         std::vector<ByteSpan> pieces{head_};
         if (!whole_.IsEmpty())
             AppendBmpRowPieces(pieces, whole_);
-        // The sync mostly waits for the disk, while the scan takes the last bands.
         writer_->Commit(pieces);
-        if (stray)
-            *stray = ring_->Finish();
+        if (stray) {
+            scan_->Finish();
+            *stray = scan_->Stray();
+        }
     }
 
 private:
-    // The first rows of mapped, picture rows first.., to their place in the file: the file holds
-    // the rows bottom row first, so the band's rows lie together there, its last row first.
+    // On the ring's thread: the first rows of a mapped band, picture rows first.., to the stray
+    // scan and to their place in the file. The file holds the rows bottom row first, so the band's
+    // rows lie together there, its last row first.
     void Put(const RasterImage& mapped, std::int32_t rows, std::int32_t first) {
+        if (scan_)
+            for (std::int32_t y = 0; y < rows; ++y)
+                scan_->AddRow(mapped.Row(y));
         if (!writer_->Streaming()) {
             for (std::int32_t y = 0; y < rows; ++y)
                 std::memcpy(whole_.Row(first + y), mapped.Row(y), stride_);
@@ -103,7 +147,7 @@ private:
     }
 
     std::string path_;
-    Progress* writing_;
+    ProgressRelay writing_;
     bool lookForStray_;
     std::int64_t bandPixels_;
     std::int32_t height_ = 0;
@@ -112,10 +156,10 @@ private:
     std::vector<std::uint8_t> head_;
     std::optional<ReplaceFileWriter> writer_;
     std::optional<PaletteMapping> mapping_;
-    std::optional<StrayScanRing> ring_; // with the stray scan
-    RasterImage spare_;                 // without it: the one band buffer
-    RasterImage whole_;                 // the map, where the file takes nothing before the end
+    std::optional<StrayMarkerScan> scan_;
+    RasterImage whole_; // the map, where the file takes nothing before the end
     std::vector<ByteSpan> pieces_;
+    std::optional<MapBandRing> ring_; // last: its thread ends before what it uses goes
 };
 
 } // namespace

@@ -13,14 +13,15 @@ namespace tidemoor {
 struct RowsHeld;
 
 // The BMP map file of a picture written while its rows come, without the map ever being held
-// whole: each band of rows is mapped into a buffer of a band's size, written at its place in the
-// file (ReplaceFileWriter) and handed to the look for stray markers, which runs on a thread of its
-// own meanwhile. The same file as ExportMap(rows, path, MapFormat::Bmp, ...) writes, with the same
-// failures: a picture that cannot be read fails before anything is written, and a failed write
-// leaves an existing file as it was and no temporary file behind. Where the file cannot be
-// written as it is made (a device, a file written in place: see ReplaceFileWriter), the map is
-// gathered whole and written at the end. stray, when given, receives the map's stray markers
-// (StrayMarkersOf). bandPixels: about how many pixels are mapped at a time (at least one row).
+// whole: each band of rows is mapped into one of a few band buffers, which a thread of its own
+// writes at its place in the file (ReplaceFileWriter) and looks through for stray markers while
+// the next band is read and mapped. The same file as ExportMap(rows, path, MapFormat::Bmp, ...)
+// writes, with the same failures: a picture that cannot be read, or a failed write, leaves an
+// existing file as it was and no temporary file behind. Where the file cannot be written as it is
+// made (a device, a file written in place: see ReplaceFileWriter), the map is gathered whole and
+// written at the end. stray, when given, receives the map's stray markers (StrayMarkersOf).
+// progress is reported on the calling thread. bandPixels: about how many pixels are mapped at a
+// time (at least one row).
 inline constexpr std::int64_t kStreamedMapBandPixels = std::int64_t(1) << 20;
 void WriteStreamedMapFile(PictureRows& rows, const std::string& path,
                           MapExportProgress progress = {}, DirectionCounts* stray = nullptr,

@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tidemoor {
@@ -419,6 +420,41 @@ TEST(StreamedMapFile, ATargetWrittenAtTheEndGetsTheSameMap) {
         PictureFileRows again(dir.File("in.bmp"), 131 * 5);
         WriteStreamedMapFile(again, "/dev/null", {}, &nowhere, 131 * 3);
         EXPECT_EQ(nowhere, reference.counts.stray);
+    }
+}
+
+// Keeps every report of a step, and whether each came on the thread that asked for the map.
+struct RecordedProgress final : Progress {
+    void SetMaximum(int m) override {
+        maximum = m;
+        elsewhere |= std::this_thread::get_id() != caller;
+    }
+    void SetPosition(int p) override {
+        positions.push_back(p);
+        elsewhere |= std::this_thread::get_id() != caller;
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    int maximum = -1;
+    std::vector<int> positions;
+    bool elsewhere = false;
+};
+
+// The bands are written on a thread of the writer's own; the progress still comes on the caller's
+// thread, from the start to the end, never back.
+TEST(StreamedMapFile, ReportsItsProgressOnTheCallersThreadFromStartToEnd) {
+    const TempDir dir;
+    WriteBytes(dir.File("in.bmp"), SceneBmp(MakeScene(131, 37, 40), 24, false));
+    RecordedProgress reading, writing;
+    PictureFileRows rows(dir.File("in.bmp"), 131 * 4);
+    WriteStreamedMapFile(rows, dir.File("map.bmp"), {&reading, &writing}, nullptr, 131 * 3);
+    for (const RecordedProgress* p : {&reading, &writing}) {
+        SCOPED_TRACE(p == &reading ? "reading" : "writing");
+        EXPECT_FALSE(p->elsewhere);
+        ASSERT_GT(p->maximum, 0);
+        ASSERT_GE(p->positions.size(), 2u);
+        EXPECT_EQ(p->positions.front(), 0);
+        EXPECT_TRUE(std::is_sorted(p->positions.begin(), p->positions.end()));
+        EXPECT_EQ(p->positions.back(), p->maximum);
     }
 }
 

@@ -1,13 +1,15 @@
-#include "model/map/StrayScanRing.h"
+#include "model/map/MapBandRing.h"
 
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace tidemoor {
 
-StrayScanRing::StrayScanRing(std::int32_t width, std::int32_t bandRows, int bands) : scan_(width) {
+MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
+    : take_(std::move(take)) {
     bands_.reserve(std::size_t(std::max(bands, 1)));
     for (int k = 0; k < std::max(bands, 1); ++k) {
         bands_.push_back(MapCanvas(width, bandRows));
@@ -16,15 +18,11 @@ StrayScanRing::StrayScanRing(std::int32_t width, std::int32_t bandRows, int band
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        // No thread: Pass scans each band as it comes.
+        // No thread: Pass takes each band as it comes.
     }
 }
 
-StrayScanRing::~StrayScanRing() {
-    Stop();
-}
-
-void StrayScanRing::Stop() {
+MapBandRing::~MapBandRing() {
     if (!thread_.joinable())
         return;
     {
@@ -35,13 +33,7 @@ void StrayScanRing::Stop() {
     thread_.join();
 }
 
-void StrayScanRing::ScanBand(const Passed& passed) {
-    const RasterImage& band = bands_[passed.band];
-    for (std::int32_t y = 0; y < passed.rows; ++y)
-        scan_.AddRow(band.Row(y));
-}
-
-void StrayScanRing::Run() {
+void MapBandRing::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || closed_ || !waiting_.empty(); });
@@ -51,7 +43,7 @@ void StrayScanRing::Run() {
         waiting_.pop_front();
         lock.unlock();
         try {
-            ScanBand(passed);
+            take_(bands_[passed.band], passed.rows, passed.first);
         } catch (...) {
             lock.lock();
             failure_ = std::current_exception();
@@ -64,7 +56,7 @@ void StrayScanRing::Run() {
     }
 }
 
-RasterImage& StrayScanRing::Next() {
+RasterImage& MapBandRing::Next() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return failure_ || !free_.empty(); });
     if (failure_)
@@ -74,10 +66,10 @@ RasterImage& StrayScanRing::Next() {
     return bands_[current_];
 }
 
-void StrayScanRing::Pass(std::int32_t rows) {
-    const Passed passed{current_, std::clamp(rows, 0, bands_[current_].Height())};
+void MapBandRing::Pass(std::int32_t rows, std::int32_t first) {
+    const Passed passed{current_, std::clamp(rows, 0, bands_[current_].Height()), first};
     if (!thread_.joinable()) {
-        ScanBand(passed);
+        take_(bands_[passed.band], passed.rows, passed.first);
         free_.push_back(passed.band);
         return;
     }
@@ -88,7 +80,7 @@ void StrayScanRing::Pass(std::int32_t rows) {
     changed_.notify_all();
 }
 
-DirectionCounts StrayScanRing::Finish() {
+void MapBandRing::Finish() {
     if (thread_.joinable()) {
         {
             const std::lock_guard lock(mutex_);
@@ -99,8 +91,6 @@ DirectionCounts StrayScanRing::Finish() {
     }
     if (failure_)
         std::rethrow_exception(failure_);
-    scan_.Finish();
-    return scan_.Stray();
 }
 
 } // namespace tidemoor

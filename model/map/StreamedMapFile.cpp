@@ -80,19 +80,24 @@ public:
             whole_ = MapCanvas(width, height);
         if (lookForStray_)
             scan_.emplace(width);
-        bandRows_ =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(bandPixels_ / width, 1, height));
-        ring_.emplace(width, bandRows_, kRingBands,
-                      [this](const RasterImage& band, std::int32_t rows, std::int32_t first) {
-                          Put(band, rows, first);
-                      });
     }
 
     void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
         if (!writer_ || band.IsEmpty())
             return;
-        if (!mapping_)
+        if (!mapping_) {
+            // The first band tells the picture's format. Direct colours cost several times what
+            // the ring's thread does with the same rows: their bands are made big enough for the
+            // mapping to spread over the cores.
             mapping_.emplace(band);
+            const std::int64_t pixels = band.IsIndexed() ? bandPixels_ : 4 * bandPixels_;
+            bandRows_ = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(pixels / band.Width(), 1, height_));
+            ring_.emplace(band.Width(), bandRows_, kRingBands,
+                          [this](const RasterImage& mapped, std::int32_t rows, std::int32_t at) {
+                              Put(mapped, rows, at);
+                          });
+        }
         if (progress)
             progress->SetMaximum(band.Height());
         for (std::int32_t top = 0; top < band.Height(); top += bandRows_) {
@@ -114,7 +119,8 @@ public:
                 *stray = {};
             return;
         }
-        ring_->Finish();
+        if (ring_)
+            ring_->Finish();
         writing_.Forward();
         std::vector<ByteSpan> pieces{head_};
         if (!whole_.IsEmpty())
@@ -178,9 +184,8 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output, M
         ConvertFileToMap(input, output, format, reading, writing, held, stray);
         return;
     }
-    // The picture's bands as big as the map's, so that each is read, mapped and written while it
-    // is in the processor's cache.
-    PictureFileRows rows(input, kStreamedMapBandPixels);
+    // The picture's bands as big as the biggest bands of the map.
+    PictureFileRows rows(input, 4 * kStreamedMapBandPixels);
     WriteStreamedMapFile(rows, output, {reading, writing}, stray);
     if (held)
         *held = rows.Held();

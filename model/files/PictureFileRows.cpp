@@ -42,7 +42,7 @@ void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
         const BmpLayout layout = ReadBmpLayout(file, true);
         held_ = RowsHeldOf(layout);
         if (!layout.rle) {
-            SendBands(file, layout, bandPixels_, sink, progress);
+            SendBands(file, layout, bandPixels_(layout.bitsPerPixel), sink, progress);
             return;
         }
     }

@@ -47,10 +47,11 @@ void ReportRow(const Share& share, std::int32_t y) {
 template <typename MapRows>
 void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Progress* progress,
                   ColorCache& cache, MapRows mapRows) {
-    constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
     const std::int32_t rows = last - first;
     const std::int64_t pixels = std::int64_t(width) * rows;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    constexpr std::int64_t kPixelsPerThread = PaletteMapping::kPixelsPerThread;
+    // Asked once: the answer is read from a file each time.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         pixels / kPixelsPerThread, 1, std::min<std::int64_t>({cores, 16, rows})));
     if (threads <= 1) {

@@ -23,6 +23,9 @@ public:
     // format: the picture, or any band of it.
     explicit PaletteMapping(const RasterImage& format);
 
+    // A band is spread over the cores when each of them gets this many of its pixels at least.
+    static constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
+
     // Maps rows first..last - 1 of band (a band of the picture, in its format) into out, an 8-bit
     // raster at least as wide, row y going to row y + shift. A big band is spread over the cores.
     // progress, when given, follows the rows. Leaves each row's padding as it was.

@@ -19,6 +19,14 @@ namespace tidemoor {
 
 namespace {
 
+// The pixels of a band of the map for a picture of bitsPerPixel. Direct colours cost several
+// times what the ring's thread does with the same rows: their bands are made big enough for the
+// mapping to spread over two cores at least.
+std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
+    return bitsPerPixel <= 8 ? bandPixels
+                             : std::max(bandPixels, 2 * PaletteMapping::kPixelsPerThread);
+}
+
 // Bands of the ring between the mapping and the writing: one being filled, one being written, one
 // spare for when the writing lags a little behind.
 constexpr int kRingBands = 3;
@@ -86,11 +94,9 @@ public:
         if (!writer_ || band.IsEmpty())
             return;
         if (!mapping_) {
-            // The first band tells the picture's format. Direct colours cost several times what
-            // the ring's thread does with the same rows: their bands are made big enough for the
-            // mapping to spread over the cores.
+            // The first band tells the picture's format.
             mapping_.emplace(band);
-            const std::int64_t pixels = band.IsIndexed() ? bandPixels_ : 4 * bandPixels_;
+            const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), bandPixels_);
             bandRows_ = static_cast<std::int32_t>(
                 std::clamp<std::int64_t>(pixels / band.Width(), 1, height_));
             ring_.emplace(band.Width(), bandRows_, kRingBands,
@@ -184,8 +190,11 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output, M
         ConvertFileToMap(input, output, format, reading, writing, held, stray);
         return;
     }
-    // The picture's bands as big as the biggest bands of the map.
-    PictureFileRows rows(input, 4 * kStreamedMapBandPixels);
+    // The picture's bands as big as the map's, so that each is read, mapped and written while it
+    // is in the processor's cache.
+    PictureFileRows rows(input, [](int bitsPerPixel) {
+        return BandPixelsFor(bitsPerPixel, kStreamedMapBandPixels);
+    });
     WriteStreamedMapFile(rows, output, {reading, writing}, stray);
     if (held)
         *held = rows.Held();

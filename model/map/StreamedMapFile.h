@@ -22,7 +22,7 @@ struct RowsHeld;
 // written at the end. stray, when given, receives the map's stray markers (StrayMarkersOf).
 // progress is reported on the calling thread. bandPixels: about how many pixels are mapped at a
 // time (at least one row).
-inline constexpr std::int64_t kStreamedMapBandPixels = std::int64_t(1) << 20;
+inline constexpr std::int64_t kStreamedMapBandPixels = std::int64_t(1) << 19;
 void WriteStreamedMapFile(PictureRows& rows, const std::string& path,
                           MapExportProgress progress = {}, DirectionCounts* stray = nullptr,
                           std::int64_t bandPixels = kStreamedMapBandPixels);

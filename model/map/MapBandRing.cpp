@@ -9,12 +9,15 @@
 namespace tidemoor {
 
 MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
-    : take_(std::move(take)) {
-    bands_.reserve(std::size_t(std::max(bands, 1)));
-    for (int k = 0; k < std::max(bands, 1); ++k) {
-        bands_.push_back(MapCanvas(width, bandRows));
-        free_.push_back(bands_.size() - 1);
-    }
+    : take_(std::move(take)), bandRows_(std::max(bandRows, 1)) {
+    constexpr std::uint64_t kHugeBlock = std::uint64_t(2) << 20;
+    const std::uint64_t stride = RasterImage::StrideFor(width, 8);
+    const std::int64_t rows = std::max<std::int64_t>(
+        std::int64_t(bandRows_) * std::max(bands, 1),
+        std::int64_t((kHugeBlock + stride - 1) / std::max<std::uint64_t>(stride, 1)));
+    rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
+    for (int k = 0; k < std::max(bands, 1); ++k)
+        free_.push_back(k * bandRows_);
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -43,7 +46,7 @@ void MapBandRing::Run() {
         waiting_.pop_front();
         lock.unlock();
         try {
-            take_(bands_[passed.band], passed.rows, passed.first);
+            take_(rows_, passed.top, passed.count, passed.first);
         } catch (...) {
             lock.lock();
             failure_ = std::current_exception();
@@ -51,26 +54,26 @@ void MapBandRing::Run() {
             return;
         }
         lock.lock();
-        free_.push_back(passed.band);
+        free_.push_back(passed.top);
         changed_.notify_all();
     }
 }
 
-RasterImage& MapBandRing::Next() {
+std::int32_t MapBandRing::Next() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return failure_ || !free_.empty(); });
     if (failure_)
         std::rethrow_exception(failure_);
     current_ = free_.back();
     free_.pop_back();
-    return bands_[current_];
+    return current_;
 }
 
-void MapBandRing::Pass(std::int32_t rows, std::int32_t first) {
-    const Passed passed{current_, std::clamp(rows, 0, bands_[current_].Height()), first};
+void MapBandRing::Pass(std::int32_t count, std::int32_t first) {
+    const Passed passed{current_, std::clamp(count, 0, bandRows_), first};
     if (!thread_.joinable()) {
-        take_(bands_[passed.band], passed.rows, passed.first);
-        free_.push_back(passed.band);
+        take_(rows_, passed.top, passed.count, passed.first);
+        free_.push_back(passed.top);
         return;
     }
     {

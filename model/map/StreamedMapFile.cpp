@@ -100,17 +100,16 @@ public:
             bandRows_ = static_cast<std::int32_t>(
                 std::clamp<std::int64_t>(pixels / band.Width(), 1, height_));
             ring_.emplace(band.Width(), bandRows_, kRingBands,
-                          [this](const RasterImage& mapped, std::int32_t rows, std::int32_t at) {
-                              Put(mapped, rows, at);
-                          });
+                          [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
+                                 std::int32_t at) { Put(mapped, top, rows, at); });
         }
         if (progress)
             progress->SetMaximum(band.Height());
         for (std::int32_t top = 0; top < band.Height(); top += bandRows_) {
             const std::int32_t rows = std::min(bandRows_, band.Height() - top);
-            RasterImage& mapped = ring_->Next();
+            const std::int32_t into = ring_->Next();
             writing_.Forward();
-            mapping_->MapRows(band, top, top + rows, mapped, -top);
+            mapping_->MapRows(band, top, top + rows, ring_->Rows(), into - top);
             ring_->Pass(rows, first + top);
             if (progress)
                 progress->SetPosition(top + rows);
@@ -139,22 +138,22 @@ public:
     }
 
 private:
-    // On the ring's thread: the first rows of a mapped band, picture rows first.., to the stray
+    // On the ring's thread: the count rows of mapped from top, picture rows first.., to the stray
     // scan and to their place in the file. The file holds the rows bottom row first, so the band's
     // rows lie together there, its last row first.
-    void Put(const RasterImage& mapped, std::int32_t rows, std::int32_t first) {
+    void Put(const RasterImage& mapped, std::int32_t top, std::int32_t count, std::int32_t first) {
         if (scan_)
-            for (std::int32_t y = 0; y < rows; ++y)
+            for (std::int32_t y = top; y < top + count; ++y)
                 scan_->AddRow(mapped.Row(y));
         if (!writer_->Streaming()) {
-            for (std::int32_t y = 0; y < rows; ++y)
-                std::memcpy(whole_.Row(first + y), mapped.Row(y), stride_);
+            for (std::int32_t y = 0; y < count; ++y)
+                std::memcpy(whole_.Row(first + y), mapped.Row(top + y), stride_);
             return;
         }
         pieces_.clear();
-        for (std::int32_t y = rows - 1; y >= 0; --y)
+        for (std::int32_t y = top + count - 1; y >= top; --y)
             pieces_.emplace_back(mapped.Row(y), stride_);
-        const std::int32_t below = height_ - (first + rows);
+        const std::int32_t below = height_ - (first + count);
         writer_->WriteAt(head_.size() + stride_ * std::uint64_t(below), pieces_);
     }
 

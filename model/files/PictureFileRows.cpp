@@ -25,8 +25,7 @@ void SendBands(ByteSource& file, const BmpLayout& layout, std::int64_t bandPixel
             progress->SetPosition(first);
         const std::int32_t rows = std::min(bandRows, layout.height - first);
         if (rows != band.Height())
-            band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
-                               layout.masks);
+            band.KeepFirstRows(rows); // the last band
         ReadPictureRows(file, layout, first, rows, band.Row(0));
         sink.Take(band, first, nullptr);
     }

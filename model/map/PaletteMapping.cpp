@@ -43,10 +43,10 @@ void ReportRow(const Share& share, std::int32_t y) {
 // Runs mapRows(share, cache) over shares of rows first..last - 1, on several threads when there
 // are rows enough to pay for them. The first share, mapped on the calling thread with cache,
 // reports to progress: the shares are of one size and run side by side, so its share done is the
-// whole's. The other threads get colour caches of their own.
+// whole's. The other threads get colour caches of their own when cache is given.
 template <typename MapRows>
 void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Progress* progress,
-                  ColorCache& cache, MapRows mapRows) {
+                  ColorCache* cache, MapRows mapRows) {
     const std::int32_t rows = last - first;
     const std::int64_t pixels = std::int64_t(width) * rows;
     constexpr std::int64_t kPixelsPerThread = PaletteMapping::kPixelsPerThread;
@@ -65,10 +65,10 @@ void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Pro
         const std::int32_t from = first + index * share;
         try {
             std::optional<ColorCache> own;
-            if (index != 0)
+            if (index != 0 && cache != nullptr)
                 own.emplace();
             mapRows(Share{from, std::min(last, from + share), index == 0 ? progress : nullptr},
-                    index == 0 ? cache : *own);
+                    index == 0 || cache == nullptr ? cache : &*own);
         } catch (...) {
             failures[std::size_t(index)] = std::current_exception();
         }
@@ -222,13 +222,15 @@ void PaletteMapping::MapRows(const RasterImage& band, std::int32_t first, std::i
     if (band.IsEmpty() || first >= last)
         return;
     if (band.IsIndexed()) {
-        ForRowShares(band.Width(), first, last, progress, cache_, [&](Share share, ColorCache&) {
+        ForRowShares(band.Width(), first, last, progress, nullptr, [&](Share share, ColorCache*) {
             MapIndexedRows(band, out, shift, lut_.data(), pairs_.data(), share);
         });
     } else {
-        ForRowShares(band.Width(), first, last, progress, cache_,
-                     [&](Share share, ColorCache& cache) {
-                         MapDirectRows(band, out, shift, mapper_, cache, share);
+        if (!cache_)
+            cache_.emplace();
+        ForRowShares(band.Width(), first, last, progress, &*cache_,
+                     [&](Share share, ColorCache* cache) {
+                         MapDirectRows(band, out, shift, mapper_, *cache, share);
                      });
     }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tidemoor {
@@ -36,7 +37,7 @@ private:
     ColorMapper mapper_;
     std::array<std::uint8_t, 256> lut_{}; // an indexed picture's map index by table index
     std::vector<std::uint16_t> pairs_;    // an 8-bit picture's, two pixels at a time
-    ColorCache cache_;                    // the calling thread's, kept from band to band
+    std::optional<ColorCache> cache_;     // direct colours': the calling thread's, band to band
 };
 
 } // namespace tidemoor

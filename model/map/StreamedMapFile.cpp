@@ -21,10 +21,10 @@ namespace {
 
 // The pixels of a band of the map for a picture of bitsPerPixel. Direct colours cost several
 // times what the ring's thread does with the same rows: their bands are made big enough for the
-// mapping to spread over two cores at least.
+// mapping to spread over two cores at least, whatever the rows' width takes off.
 std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
     return bitsPerPixel <= 8 ? bandPixels
-                             : std::max(bandPixels, 2 * PaletteMapping::kPixelsPerThread);
+                             : std::max(bandPixels, 5 * PaletteMapping::kPixelsPerThread / 2);
 }
 
 // Bands of the ring between the mapping and the writing: one being filled, one being written, one

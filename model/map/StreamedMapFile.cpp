@@ -30,6 +30,7 @@ std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
 // Bands of the ring between the mapping and the writing: one being filled, one being written, one
 // spare for when the writing lags a little behind.
 constexpr int kRingBands = 3;
+constexpr std::int32_t kMaxBandRows = 1 << 16;
 
 // The writing's progress as the ring's thread reports it, passed on on the thread that made the
 // relay, where the caller's progress belongs: at once when reported there, else when Forward is
@@ -96,10 +97,14 @@ public:
         if (!mapping_) {
             // The first band tells the picture's format.
             mapping_.emplace(band);
+            // A narrow picture's bands are kept to kMaxBandRows rows, so that its rows, which
+            // cost the stray scan more than their pixels, still take turns with the mapping.
             const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), bandPixels_);
-            bandRows_ = static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(pixels / band.Width(), 1, height_));
-            ring_.emplace(band.Width(), bandRows_, kRingBands,
+            bandRows_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+            const auto bands = static_cast<int>(
+                std::min<std::int64_t>(kRingBands, (height_ + bandRows_ - 1) / bandRows_));
+            ring_.emplace(band.Width(), bandRows_, bands,
                           [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
                                  std::int32_t at) { Put(mapped, top, rows, at); });
         }

@@ -217,6 +217,7 @@ TEST(StreamedMapFile, WritesTheMapOfTheExportInMemoryAndItsStrayMarkersWhateverT
         {"24-bit", 131, 37, 40, 24},
         {"24-bit top-down", 65, 40, 40, 24, true},
         {"32-bit", 67, 37, 40, 32},
+        {"8-bit, three columns and more rows than a band of the map holds", 3, 70000, 40, 8},
     };
     // Rows a band of the picture holds as it is read, and rows of the map mapped at a time: one
     // row each, bands of the picture across the map's and the other way round, and the defaults.
@@ -233,6 +234,10 @@ TEST(StreamedMapFile, WritesTheMapOfTheExportInMemoryAndItsStrayMarkersWhateverT
         ASSERT_GT(Total(reference.counts.markers), Total(reference.counts.stray));
 
         for (const auto& [pictureRows, mapRows] : bandings) {
+            // The tall picture in the default bands alone: tens of thousands of bands of a few
+            // rows would take seconds of system calls.
+            if (c.height > 1000 && pictureRows > 0)
+                continue;
             SCOPED_TRACE(::testing::Message() << pictureRows << " and " << mapRows << " rows");
             PictureFileRows rows(input, pictureRows > 0 ? std::int64_t(c.width) * pictureRows
                                                         : PictureFileRows::kBandPixels);
@@ -245,9 +250,9 @@ TEST(StreamedMapFile, WritesTheMapOfTheExportInMemoryAndItsStrayMarkersWhateverT
             EXPECT_EQ(stray, reference.counts.stray);
         }
         // Without the look for stray markers: the same file.
-        PictureFileRows rows(input, std::int64_t(c.width) * 5);
+        PictureFileRows rows(input, std::int64_t(c.width) * (c.height > 1000 ? 5000 : 5));
         WriteStreamedMapFile(rows, dir.File("unlooked.bmp"), {}, nullptr,
-                             std::int64_t(c.width) * 3);
+                             std::int64_t(c.width) * (c.height > 1000 ? 3000 : 3));
         EXPECT_TRUE(ReadBytes(dir.File("unlooked.bmp")) == reference.file);
         // The batch tool's call, as a BMP and as a PNG map.
         DirectionCounts stray{};

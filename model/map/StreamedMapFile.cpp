@@ -30,6 +30,8 @@ std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
 // Bands of the ring between the mapping and the writing: one being filled, one being written, one
 // spare for when the writing lags a little behind.
 constexpr int kRingBands = 3;
+// A narrow picture's bands are kept to this many rows, so that its rows, which cost the stray scan
+// more than their pixels, still take turns with the mapping.
 constexpr std::int32_t kMaxBandRows = 1 << 16;
 
 // The writing's progress as the ring's thread reports it, passed on on the thread that made the
@@ -97,8 +99,6 @@ public:
         if (!mapping_) {
             // The first band tells the picture's format.
             mapping_.emplace(band);
-            // A narrow picture's bands are kept to kMaxBandRows rows, so that its rows, which
-            // cost the stray scan more than their pixels, still take turns with the mapping.
             const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), bandPixels_);
             bandRows_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
                 pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));

@@ -2,8 +2,10 @@
 // without steps) must hold exactly the bytes of the export of the picture in memory, find the
 // stray markers of that map, whatever the bands, and fail as the export fails: an unreadable
 // picture or a failed write leaves an existing file as it was and nothing beside it.
+#include "BandedRows.h"
 #include "BmpBuilder.h"
 #include "InChild.h"
+#include "SuiteFiles.h"
 #include "TempDir.h"
 
 #include "model/codecs/BmpCodec.h"
@@ -273,21 +275,10 @@ TEST(StreamedMapFile, WritesTheMapOfTheExportInMemoryAndItsStrayMarkersWhateverT
 // the same map or the same failure as the road that keeps the map, the same stray markers, and
 // after a failure the file that stood at the target as it was, alone in its folder.
 TEST(StreamedMapFile, WritesTheSameMapOrFailsTheSameWayAsTheRoadThatKeepsTheMap) {
-    std::vector<std::filesystem::path> inputs;
-    for (const char* folder : {"g", "q", "b", "x"}) {
-        const std::filesystem::path suite = std::filesystem::path(TIDEMOOR_BMPSUITE_DIR) / folder;
-        if (std::filesystem::is_directory(suite))
-            for (const auto& f : std::filesystem::directory_iterator(suite))
-                inputs.push_back(f.path());
-    }
-    for (const auto& f : std::filesystem::recursive_directory_iterator(TIDEMOOR_WRITERS_DIR))
-        if (f.path().extension() == ".bmp")
-            inputs.push_back(f.path());
-    ASSERT_FALSE(inputs.empty());
     const TempDir pictures;
-    WriteBytes(pictures.File("empty.bmp"), {});
-    inputs.push_back(pictures.File("empty.bmp"));
-    inputs.push_back(pictures.File("missing.bmp"));
+    const std::vector<std::filesystem::path> inputs =
+        SuiteAndCorpusBmps(TIDEMOOR_BMPSUITE_DIR, TIDEMOOR_WRITERS_DIR, pictures);
+    ASSERT_GT(inputs.size(), 2u);
     const Bytes old{'o', 'l', 'd'};
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.string());
@@ -322,31 +313,6 @@ TEST(StreamedMapFile, WritesTheSameMapOrFailsTheSameWayAsTheRoadThatKeepsTheMap)
     }
 }
 
-// A picture's rows a band of 4 rows at a time, failing as a read fails after failAfter bands.
-class FailingRows final : public PictureRows {
-public:
-    FailingRows(const RasterImage& picture, int failAfter)
-        : picture_(picture), failAfter_(failAfter) {}
-    void SendTo(Sink& sink, Progress*) override {
-        sink.Start(picture_.Width(), picture_.Height());
-        int sent = 0;
-        for (std::int32_t first = 0; first < picture_.Height(); first += 4) {
-            if (sent++ == failAfter_)
-                throw Exception(ErrorKind::ReadError, "Stream read error");
-            const std::int32_t rows = std::min(4, picture_.Height() - first);
-            RasterImage band(picture_.Width(), rows, picture_.BitsPerPixel(),
-                             picture_.ColorTable());
-            for (std::int32_t y = 0; y < rows; ++y)
-                std::copy_n(picture_.Row(first + y), picture_.Stride(), band.Row(y));
-            sink.Take(band, first, nullptr);
-        }
-    }
-
-private:
-    const RasterImage& picture_;
-    int failAfter_;
-};
-
 // The scene's 8-bit picture, as the import reads it.
 RasterImage ScenePicture() {
     const TempDir dir;
@@ -359,7 +325,7 @@ RasterImage ScenePicture() {
 // What one streamed write of picture into path reported.
 std::string WritePicture(const RasterImage& picture, const std::string& path,
                          int failAfter = 1000) {
-    FailingRows rows(picture, failAfter);
+    BandedRows rows(picture, 4, failAfter);
     DirectionCounts stray{};
     try {
         WriteStreamedMapFile(rows, path, {}, &stray, 131 * 3);

@@ -4,6 +4,7 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
+#include "model/map/StreamedMapFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,8 +95,10 @@ void BM_ImportWaterImage(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-// The batch tool's conversion without steps: file to map file, the picture read in bands. A
-// picture one pixel wide shows whether time follows the file's bytes or its rows.
+// File to map file, the picture read in bands: range(2) 0 keeps the map (ConvertFileToMap), 1
+// writes it a band at a time without holding it, as the batch tool's conversion without steps
+// does (ConvertFileToMapFile). A picture one pixel wide shows whether time follows the file's
+// bytes or its rows.
 void BM_ConvertFileToMap(benchmark::State& state) {
     const auto w = std::int32_t(state.range(0)), h = std::int32_t(state.range(1));
     const std::string input = TempPath("convert.bmp"), output = TempPath("converted.bmp");
@@ -105,8 +108,12 @@ void BM_ConvertFileToMap(benchmark::State& state) {
         std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ConvertFileToMap(input, output).Bytes().data());
+    for (auto _ : state) {
+        if (state.range(2) == 0)
+            benchmark::DoNotOptimize(ConvertFileToMap(input, output).Bytes().data());
+        else
+            ConvertFileToMapFile(input, output);
+    }
     std::filesystem::remove(input);
     std::filesystem::remove(output);
 }
@@ -157,8 +164,10 @@ BENCHMARK(BM_ImportWaterImage)
     ->Args({1, 1000000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFileToMap)
-    ->Args({2338, 1614})
-    ->Args({1, 1000000})
+    ->Args({2338, 1614, 0})
+    ->Args({2338, 1614, 1})
+    ->Args({1, 1000000, 0})
+    ->Args({1, 1000000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertToMapPalette)
     ->Args({2338, 1614, 0})

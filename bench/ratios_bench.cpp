@@ -4,6 +4,7 @@
 #include "bench/RiverPicture.h"
 #include "model/codecs/BmpCodec.h"
 #include "model/editing/BlueWater.h"
+#include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +73,15 @@ void ExportMapping(benchmark::State& state) {
     }
 }
 BENCHMARK(ExportMapping)->Apply(SizeArgs);
+
+// The look for stray markers over the picture's map (mapped once, not timed): the noisy water
+// makes hundreds of thousands of them, in clusters of every shape.
+void StrayMarkers(benchmark::State& state) {
+    const RasterImage map = MapPaletteCopy(Picture(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StrayMarkersOf(map));
+}
+BENCHMARK(StrayMarkers)->Apply(SizeArgs);
 
 } // namespace
 

@@ -22,6 +22,13 @@ bool RasterImage::IsSupportedDepth(int bitsPerPixel) {
     }
 }
 
+void RasterImage::KeepFirstRows(std::int32_t rows) {
+    if (rows <= 0 || rows > height_)
+        throw std::invalid_argument("rows kept out of range");
+    height_ = rows;
+    pixels_.resize(std::size_t(rows) * stride_);
+}
+
 std::uint64_t RasterImage::StrideFor(std::int64_t width, int bitsPerPixel) {
     if (width <= 0)
         return 0;

@@ -105,6 +105,10 @@ public:
     const std::uint8_t* Row(std::int32_t y) const {
         return pixels_.data() + std::size_t(y) * stride_;
     }
+    // Keeps the first rows rows alone (1 to Height()), in the same buffer: a picture read in bands
+    // whose last band holds fewer rows needs no new one for it.
+    void KeepFirstRows(std::int32_t rows);
+
     PixelBytes& Bytes() { return pixels_; }
     const PixelBytes& Bytes() const { return pixels_; }
 

@@ -10,17 +10,13 @@ namespace tidemoor {
 
 namespace {
 
-// Bands of about 8 million pixels: enough for every core to take a share of the band's mapping,
-// small enough that the picture itself is never held whole.
-constexpr std::int64_t kBandPixels = std::int64_t(1) << 23;
-
-void SendBands(ByteSource& file, const BmpLayout& layout, PictureRows::Sink& sink,
-               Progress* progress) {
+void SendBands(ByteSource& file, const BmpLayout& layout, std::int64_t bandPixels,
+               PictureRows::Sink& sink, Progress* progress) {
     sink.Start(layout.width, layout.height);
     if (layout.width == 0 || layout.height == 0)
         return;
     const std::int32_t bandRows = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(kBandPixels / layout.width, 1, layout.height));
+        std::clamp<std::int64_t>(bandPixels / layout.width, 1, layout.height));
     RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable, layout.masks);
     if (progress)
         progress->SetMaximum(layout.height);
@@ -29,8 +25,7 @@ void SendBands(ByteSource& file, const BmpLayout& layout, PictureRows::Sink& sin
             progress->SetPosition(first);
         const std::int32_t rows = std::min(bandRows, layout.height - first);
         if (rows != band.Height())
-            band = RasterImage(layout.width, rows, layout.bitsPerPixel, layout.colorTable,
-                               layout.masks);
+            band.KeepFirstRows(rows); // the last band
         ReadPictureRows(file, layout, first, rows, band.Row(0));
         sink.Take(band, first, nullptr);
     }
@@ -46,7 +41,7 @@ void PictureFileRows::SendTo(Sink& sink, Progress* progress) {
         const BmpLayout layout = ReadBmpLayout(file, true);
         held_ = RowsHeldOf(layout);
         if (!layout.rle) {
-            SendBands(file, layout, sink, progress);
+            SendBands(file, layout, bandPixels_(layout.bitsPerPixel), sink, progress);
             return;
         }
     }

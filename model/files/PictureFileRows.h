@@ -3,6 +3,8 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/core/PictureRows.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -14,13 +16,24 @@ namespace tidemoor {
 // decoded whole first. progress follows the bands read (not reported for a picture read whole).
 class PictureFileRows final : public PictureRows {
 public:
-    explicit PictureFileRows(std::string path) : path_(std::move(path)) {}
+    // bandPixels: about how many pixels a band holds (at least one row).
+    explicit PictureFileRows(std::string path, std::int64_t bandPixels = kBandPixels)
+        : path_(std::move(path)), bandPixels_([bandPixels](int) { return bandPixels; }) {}
+    // The same with a band's pixels by the picture's bits per pixel.
+    using BandPixels = std::function<std::int64_t(int bitsPerPixel)>;
+    PictureFileRows(std::string path, BandPixels bandPixels)
+        : path_(std::move(path)), bandPixels_(std::move(bandPixels)) {}
     void SendTo(Sink& sink, Progress* progress) override;
     // After SendTo: how many of its rows the file held (RowsHeldOf).
     const RowsHeld& Held() const { return held_; }
 
+    // Bands of about 8 million pixels: enough for every core to take a share of the band's
+    // mapping, small enough that the picture itself is never held whole.
+    static constexpr std::int64_t kBandPixels = std::int64_t(1) << 23;
+
 private:
     std::string path_;
+    BandPixels bandPixels_;
     RowsHeld held_;
 };
 

@@ -318,13 +318,35 @@ void ReplaceFileWriter::WriteAt(std::uint64_t offset, std::span<const ByteSpan> 
     failed_ = !WriteAll(fd_.Get(), pieces, nullptr, written, nullptr, &at);
     written_ += written;
 #ifdef SYNC_FILE_RANGE_WRITE
-    // The disk starts on these bytes now rather than at the sync; a failure here only loses that
+    // The disk starts on these bytes now rather than at the sync, a stretch of several MiB at a
+    // time: writes that follow each other in the file, in either direction, are gathered first,
+    // so that the disk gets long requests in the file's order. A failure here only loses that
     // head start, and the sync reports what went wrong.
-    if (!failed_)
-        (void)::sync_file_range(fd_.Get(), at, off_t(written), SYNC_FILE_RANGE_WRITE);
+    if (!failed_) {
+        const std::uint64_t from = offset, to = offset + written;
+        if (to == pendingFrom_ || from == pendingTo_) {
+            pendingFrom_ = std::min(pendingFrom_, from);
+            pendingTo_ = std::max(pendingTo_, to);
+        } else {
+            StartWriteback();
+            pendingFrom_ = from;
+            pendingTo_ = to;
+        }
+        if (pendingTo_ - pendingFrom_ >= kWritebackStretch)
+            StartWriteback();
+    }
 #endif
     if (progress_ && size_ > 0)
         progress_->SetPosition(static_cast<int>(std::min(written_, size_) * 100 / size_));
+}
+
+void ReplaceFileWriter::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (pendingTo_ > pendingFrom_)
+        (void)::sync_file_range(fd_.Get(), off_t(pendingFrom_), off_t(pendingTo_ - pendingFrom_),
+                                SYNC_FILE_RANGE_WRITE);
+#endif
+    pendingFrom_ = pendingTo_ = 0;
 }
 
 void ReplaceFileWriter::Commit(std::span<const ByteSpan> whole) {

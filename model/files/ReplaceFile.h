@@ -63,6 +63,10 @@ public:
 
 private:
     void Abort();
+    void StartWriteback();
+
+    // Bytes written but not yet handed to the disk are handed over in stretches of this many.
+    static constexpr std::uint64_t kWritebackStretch = std::uint64_t(4) << 20;
 
     std::string path_;
     std::string target_;
@@ -70,6 +74,7 @@ private:
     Descriptor fd_;
     std::uint64_t size_;
     std::uint64_t written_ = 0;
+    std::uint64_t pendingFrom_ = 0, pendingTo_ = 0; // written, not yet handed to the disk
     bool failed_ = false;
     Progress* progress_;
 };

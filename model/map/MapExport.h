@@ -72,6 +72,9 @@ RasterImage MapPaletteCopy(const RasterImage& raster);
 void WriteMapFile(RasterImage& mapped, const std::string& path, MapFormat format = MapFormat::Bmp,
                   Progress* progress = nullptr);
 
+// The 1078 bytes of a width x height BMP map file before its pixel rows: file header, info header
+// and the whole map palette.
+std::vector<std::uint8_t> MapFileHead(std::int32_t width, std::int32_t height);
 // The bytes of the map file for a raster already converted to the map palette.
 std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);
 // The same as an indexed PNG: 8 bits per pixel, the whole 256-entry map palette as its table, the

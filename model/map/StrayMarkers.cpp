@@ -55,6 +55,16 @@ std::array<std::int8_t, 256> DirectionByMapIndex() {
 
 const std::array<std::int8_t, 256> kDirectionByMapIndex = DirectionByMapIndex();
 
+// For a marker index, 1 in the byte of a 64-bit word that counts that index (byte 0 for the
+// first marker index); 0 for every other index. Eight counts side by side in one register.
+constexpr std::array<std::uint64_t, 256> MarkerLanes() {
+    std::array<std::uint64_t, 256> lanes{};
+    for (int i = kMapFirstMarker; i <= kMapLastMarker; ++i)
+        lanes[std::size_t(i)] = std::uint64_t(1) << (8 * (i - kMapFirstMarker));
+    return lanes;
+}
+constexpr std::array<std::uint64_t, 256> kMarkerLanes = MarkerLanes();
+
 } // namespace
 
 std::uint64_t Total(const DirectionCounts& counts) {
@@ -67,7 +77,8 @@ const WaveDirection* DirectionOfMapIndex(std::uint8_t index) {
 
 StrayMarkerScan::StrayMarkerScan(std::int32_t width)
     : width_(std::max(width, 0)), words_((std::size_t(width_) + 63) / 64), here_(words_, 0),
-      above_(words_, 0), twoAbove_(words_, 0) {}
+      above_(words_, 0), twoAbove_(words_, 0), hereSolid_(words_, 0), aboveSolid_(words_, 0),
+      seeds_(words_, 0) {}
 
 std::int32_t StrayMarkerScan::Find(std::int32_t label) {
     while (clusters_[std::size_t(label)].parent != label) {
@@ -84,25 +95,150 @@ std::int32_t StrayMarkerScan::Join(std::int32_t a, std::int32_t b) {
     Cluster& keep = clusters_[std::size_t(a)];
     Cluster& gone = clusters_[std::size_t(b)];
     gone.parent = a;
-    keep.solid = keep.solid || gone.solid;
-    for (std::size_t d = 0; d < keep.count.size(); ++d)
-        keep.count[d] += gone.count[d];
+    if (keep.solid || gone.solid) {
+        // A solid cluster's markers are counted as stray already; the other's now.
+        MakeSolid(keep.solid ? gone : keep);
+        keep.solid = true;
+    } else {
+        for (std::size_t k = 0; k < keep.count.size(); ++k)
+            keep.count[k] += gone.count[k];
+    }
     return a;
+}
+
+void StrayMarkerScan::MakeSolid(Cluster& cluster) {
+    for (std::size_t k = 0; k < cluster.count.size(); ++k)
+        strayByIndex_[k] += cluster.count[k];
+    cluster.count = {};
+    cluster.solid = true;
 }
 
 void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
     MarkerBits(indices, width_, here_.data());
+    FindSolidRuns();
     FindRuns();
-    LinkRuns(indices);
-    MarkSolid();
-    EndRow();
+    LinkRuns();
+    TouchSolid();
+    EndRow(indices);
 }
 
-// The runs of the row's marker bits, left to right; a run may go on across words.
+namespace {
+
+// The bits of words, each moved one column left and right as well (a marker's neighbours in the
+// row), into out.
+void Widen(const std::vector<std::uint64_t>& words, std::vector<std::uint64_t>& out) {
+    const std::size_t n = words.size();
+    for (std::size_t w = 0; w < n; ++w) {
+        const std::uint64_t left = w > 0 ? words[w - 1] >> 63 : 0;
+        const std::uint64_t right = w + 1 < n ? words[w + 1] << 63 : 0;
+        out[w] = words[w] | (words[w] << 1) | left | (words[w] >> 1) | right;
+    }
+}
+
+// The bits of within that follow a bit of from in an unbroken line of within towards the higher
+// columns (from itself included, from within within).
+std::uint64_t FillUp(std::uint64_t from, std::uint64_t within) {
+    from |= within & (from << 1);
+    within &= within << 1;
+    from |= within & (from << 2);
+    within &= within << 2;
+    from |= within & (from << 4);
+    within &= within << 4;
+    from |= within & (from << 8);
+    within &= within << 8;
+    from |= within & (from << 16);
+    within &= within << 16;
+    return from | (within & (from << 32));
+}
+
+// The same towards the lower columns.
+std::uint64_t FillDown(std::uint64_t from, std::uint64_t within) {
+    from |= within & (from >> 1);
+    within &= within >> 1;
+    from |= within & (from >> 2);
+    within &= within >> 2;
+    from |= within & (from >> 4);
+    within &= within >> 4;
+    from |= within & (from >> 8);
+    within &= within >> 8;
+    from |= within & (from >> 16);
+    within &= within >> 16;
+    return from | (within & (from >> 32));
+}
+
+// Whether bits holds a bit in columns from..to - 1 (clipped to the words).
+bool AnyBit(const std::vector<std::uint64_t>& bits, std::int32_t from, std::int32_t to) {
+    from = std::max(from, 0);
+    to = std::min<std::int32_t>(to, static_cast<std::int32_t>(bits.size() * 64));
+    for (std::int32_t x = from; x < to;) {
+        const std::size_t w = std::size_t(x) / 64;
+        const int low = x & 63;
+        const int high = std::min(64, low + (to - x));
+        const std::uint64_t mask =
+            (high == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << high) - 1) &
+            (~std::uint64_t(0) << low);
+        if (bits[w] & mask)
+            return true;
+        x += high - low;
+    }
+    return false;
+}
+
+// Sets bits' columns from..to - 1.
+void SetBits(std::vector<std::uint64_t>& bits, std::int32_t from, std::int32_t to) {
+    for (std::int32_t x = from; x < to;) {
+        const std::size_t w = std::size_t(x) / 64;
+        const int low = x & 63;
+        const int high = std::min(64, low + (to - x));
+        bits[w] |= (high == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << high) - 1) &
+                   (~std::uint64_t(0) << low);
+        x += high - low;
+    }
+}
+
+} // namespace
+
+// The runs of this row that belong to solid clusters as they stand: those that touch a solid
+// marker of the row above, corners included, and those that hold the bottom row of a solid square
+// (three markers below a column whose three rows up to this one are markers, with both
+// neighbouring columns alike: the middle of the square is one row up). Found a word at a time:
+// the seeds are those markers, and each run that holds one is filled out from it both ways.
+void StrayMarkerScan::FindSolidRuns() {
+    // The squares' middles, widened to the square.
+    auto tall = [&](std::size_t w) {
+        return w < words_ ? here_[w] & above_[w] & twoAbove_[w] : std::uint64_t(0);
+    };
+    std::uint64_t left = 0, middle = tall(0);
+    for (std::size_t w = 0; w < words_; ++w) {
+        const std::uint64_t right = tall(w + 1);
+        hereSolid_[w] = middle & ((middle << 1) | (left >> 63)) & ((middle >> 1) | (right << 63));
+        left = middle;
+        middle = right;
+    }
+    Widen(hereSolid_, seeds_);
+    for (std::size_t w = 0; w < words_; ++w)
+        hereSolid_[w] = seeds_[w];
+    Widen(aboveSolid_, seeds_);
+    // Up the columns, a run going on into the next word carrying its fill there; then down.
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w < words_; ++w) {
+        const std::uint64_t from = here_[w] & (seeds_[w] | hereSolid_[w] | carry);
+        hereSolid_[w] = from != 0 ? FillUp(from, here_[w]) : 0;
+        carry = hereSolid_[w] >> 63;
+    }
+    carry = 0;
+    for (std::size_t w = words_; w-- > 0;) {
+        const std::uint64_t from = hereSolid_[w] | (here_[w] & (carry << 63));
+        hereSolid_[w] = from != 0 ? FillDown(from, here_[w]) : 0;
+        carry = hereSolid_[w] & 1;
+    }
+}
+
+// The runs of this row's other markers, left to right; a run may go on across words.
 void StrayMarkerScan::FindRuns() {
     hereRuns_.clear();
     for (std::size_t w = 0; w < words_; ++w) {
-        std::uint64_t bits = here_[w];
+        std::uint64_t bits = here_[w] & ~hereSolid_[w];
         while (bits != 0) {
             const int start = std::countr_zero(bits);
             const std::uint64_t beyond = ~(bits >> start);
@@ -117,93 +253,107 @@ void StrayMarkerScan::FindRuns() {
     }
 }
 
-// Each run joins the clusters of the runs above that touch it, corners included, or starts a
-// cluster of its own; its markers are counted there by direction.
-void StrayMarkerScan::LinkRuns(const std::uint8_t* indices) {
-    std::size_t first = 0;
+// Each of those runs joins the clusters of the runs above that touch it, corners included, or
+// starts a cluster of its own.
+void StrayMarkerScan::LinkRuns() {
+    const Run* above = aboveRuns_.data();
+    const Run* const aboveEnd = above + aboveRuns_.size();
     for (Run& run : hereRuns_) {
-        while (first < aboveRuns_.size() && aboveRuns_[first].end < run.start)
-            ++first;
-        std::int32_t label = -1;
-        for (std::size_t k = first; k < aboveRuns_.size() && aboveRuns_[k].start <= run.end; ++k) {
-            const std::int32_t root = Find(aboveRuns_[k].label);
-            label = label < 0 ? root : Join(label, root);
+        while (above != aboveEnd && above->end < run.start)
+            ++above;
+        if (above == aboveEnd || above->start > run.end) {
+            run.label = static_cast<std::int32_t>(clusters_.size());
+            clusters_.push_back({run.label, false, {}});
+            continue;
         }
-        if (label < 0) {
-            label = static_cast<std::int32_t>(clusters_.size());
-            clusters_.push_back({label, false, {}});
-        }
-        DirectionCounts& count = clusters_[std::size_t(label)].count;
-        for (std::int32_t x = run.start; x < run.end; ++x)
-            ++count[std::size_t(kDirectionByMapIndex[indices[x]])];
+        std::int32_t label = Find(above->label);
+        // The last run above that touches this one may touch the next one too; those before it
+        // cannot.
+        for (; above + 1 != aboveEnd && above[1].start <= run.end; ++above)
+            label = Join(label, Find(above[1].label));
         run.label = label;
     }
 }
 
-// A column whose three rows up to this one are markers, with both neighbouring columns alike, is
-// the middle of a solid square one row up; the square's cluster reaches this row there.
-void StrayMarkerScan::MarkSolid() {
-    if (hereRuns_.empty() || aboveRuns_.empty())
-        return;
-    auto tall = [&](std::size_t w) {
-        return w < words_ ? here_[w] & above_[w] & twoAbove_[w] : std::uint64_t(0);
-    };
-    std::size_t run = 0;
-    std::uint64_t left = 0, middle = tall(0);
-    for (std::size_t w = 0; w < words_; ++w) {
-        const std::uint64_t right = tall(w + 1);
-        std::uint64_t centres =
-            middle & ((middle << 1) | (left >> 63)) & ((middle >> 1) | (right << 63));
-        while (centres != 0) {
-            const auto x = static_cast<std::int32_t>(w * 64) + std::countr_zero(centres);
-            centres &= centres - 1;
-            while (hereRuns_[run].end <= x)
-                ++run;
-            clusters_[std::size_t(Find(hereRuns_[run].label))].solid = true;
+// A run above that touches a solid run of this row, corners included, is part of a solid cluster:
+// its own cluster with it (the bottom row of a new square lies below the square's other rows).
+void StrayMarkerScan::TouchSolid() {
+    for (const Run& run : aboveRuns_)
+        if (AnyBit(hereSolid_, run.start - 1, run.end + 1)) {
+            Cluster& cluster = clusters_[std::size_t(Find(run.label))];
+            if (!cluster.solid)
+                MakeSolid(cluster);
         }
-        left = middle;
-        middle = right;
-    }
 }
 
-void StrayMarkerScan::Settle(const Cluster& cluster) {
-    if (!cluster.solid)
-        return;
-    for (std::size_t d = 0; d < stray_.size(); ++d)
-        stray_[d] += cluster.count[d];
-}
-
-// Clusters that the row just looked at does not touch are complete: settled and dropped. The
-// others are renumbered from 0, so the table never holds more than a row's worth.
-void StrayMarkerScan::EndRow() {
+// Ends the row. A run whose cluster is solid now joins this row's solid markers; the markers of
+// the others are counted into their clusters by index. The solid markers are counted straight
+// into the stray counts. Clusters that the row does not touch are complete: not stray, since a
+// solid one's markers were counted as they came. The rest are renumbered from 0, so the table
+// never holds more than a row's worth.
+void StrayMarkerScan::EndRow(const std::uint8_t* indices) {
     renumber_.assign(clusters_.size(), -1);
     open_.clear();
-    for (Run& run : hereRuns_) {
+    std::size_t kept = 0;
+    for (const Run& run : hereRuns_) {
         const std::int32_t root = Find(run.label);
+        if (clusters_[std::size_t(root)].solid) {
+            SetBits(hereSolid_, run.start, run.end);
+            continue;
+        }
         std::int32_t& to = renumber_[std::size_t(root)];
         if (to < 0) {
             to = static_cast<std::int32_t>(open_.size());
             open_.push_back(clusters_[std::size_t(root)]);
             open_.back().parent = to;
         }
-        run.label = to;
+        Cluster& cluster = open_[std::size_t(to)];
+        for (std::int32_t x = run.start; x < run.end; ++x)
+            ++cluster.count[std::size_t(indices[x] - kMapFirstMarker)];
+        hereRuns_[kept++] = {run.start, run.end, to};
     }
-    for (std::size_t i = 0; i < clusters_.size(); ++i)
-        if (clusters_[i].parent == std::int32_t(i) && renumber_[i] < 0)
-            Settle(clusters_[i]);
+    hereRuns_.resize(kept);
+    CountSolid(indices);
     std::swap(clusters_, open_);
     std::swap(aboveRuns_, hereRuns_);
+    std::swap(aboveSolid_, hereSolid_);
     std::swap(twoAbove_, above_);
     std::swap(above_, here_);
 }
 
+// This row's solid markers by index into the stray counts, eight counts side by side in one
+// register.
+void StrayMarkerScan::CountSolid(const std::uint8_t* indices) {
+    std::uint64_t lanes = 0;
+    int inLanes = 0; // words counted since the last flush: at most 255 counts to a byte
+    auto flush = [&] {
+        for (std::size_t k = 0; k < strayByIndex_.size(); ++k)
+            strayByIndex_[k] += (lanes >> (8 * k)) & 0xFF;
+        lanes = 0;
+        inLanes = 0;
+    };
+    for (std::size_t w = 0; w < words_; ++w) {
+        std::uint64_t bits = hereSolid_[w];
+        if (bits == 0)
+            continue;
+        if (inLanes == 255 / 64)
+            flush();
+        ++inLanes;
+        const std::uint8_t* at = indices + w * 64;
+        for (; bits != 0; bits &= bits - 1)
+            lanes += kMarkerLanes[at[std::countr_zero(bits)]];
+    }
+    flush();
+}
+
 void StrayMarkerScan::Finish() {
-    for (const Cluster& c : clusters_)
-        Settle(c);
+    for (std::size_t k = 0; k < strayByIndex_.size(); ++k)
+        stray_[std::size_t(kDirectionByMapIndex[kMapFirstMarker + k])] += strayByIndex_[k];
+    strayByIndex_ = {};
     clusters_.clear();
     aboveRuns_.clear();
-    std::fill(above_.begin(), above_.end(), 0);
-    std::fill(twoAbove_.begin(), twoAbove_.end(), 0);
+    for (std::vector<std::uint64_t>* bits : {&above_, &twoAbove_, &aboveSolid_})
+        std::fill(bits->begin(), bits->end(), 0);
 }
 
 } // namespace tidemoor

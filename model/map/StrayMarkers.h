@@ -29,8 +29,11 @@ const WaveDirection* DirectionOfMapIndex(std::uint8_t index);
 
 // Finds the stray markers of a map given a row at a time, top row first, in one pass: linear in
 // the pixels, memory in proportion to the width alone (a cluster is settled as soon as a row no
-// longer touches it). The rows are looked at 64 columns at a time; the clusters are followed by
-// runs of markers, not by pixel.
+// longer touches it). The rows are looked at 64 columns at a time. Once a cluster is solid its
+// identity no longer matters, only which markers touch it: its markers are kept as bits of the
+// row, and a run of the next row that touches one of them is stray at once. Only the clusters
+// that are not solid (yet) are followed by runs of markers and joined as they meet, so a picture
+// whose shades make large stray areas costs a few operations a word there.
 class StrayMarkerScan {
 public:
     explicit StrayMarkerScan(std::int32_t width);
@@ -43,10 +46,11 @@ public:
     const DirectionCounts& Stray() const { return stray_; }
 
 private:
+    // A cluster of markers that held no solid square when it was last looked at.
     struct Cluster {
         std::int32_t parent;
-        bool solid; // holds the middle of a 3 x 3 square of markers
-        DirectionCounts count;
+        bool solid; // found to hold the middle of a 3 x 3 square of markers during this row
+        std::array<std::uint64_t, 8> count; // its markers by index, the first marker index first
     };
     // Markers side by side in one row, columns start..end - 1, and the cluster they belong to.
     struct Run {
@@ -56,20 +60,25 @@ private:
     };
     std::int32_t Find(std::int32_t label);
     std::int32_t Join(std::int32_t a, std::int32_t b);
+    void MakeSolid(Cluster& cluster);
+    void FindSolidRuns();
     void FindRuns();
-    void LinkRuns(const std::uint8_t* indices);
-    void MarkSolid();
-    void EndRow();
-    void Settle(const Cluster& cluster);
+    void LinkRuns();
+    void TouchSolid();
+    void EndRow(const std::uint8_t* indices);
+    void CountSolid(const std::uint8_t* indices);
 
     std::int32_t width_;
     std::size_t words_; // 64 columns to a word
     // Which columns hold markers, one bit each, in this row and the two above (the rows of a
-    // square), and the runs of this row and the one above.
+    // square); which of this row's and the row above's markers belong to solid clusters; the
+    // runs of this row and the one above that do not, and their clusters.
     std::vector<std::uint64_t> here_, above_, twoAbove_;
+    std::vector<std::uint64_t> hereSolid_, aboveSolid_, seeds_;
     std::vector<Run> hereRuns_, aboveRuns_;
     std::vector<Cluster> clusters_, open_;
     std::vector<std::int32_t> renumber_;
+    std::array<std::uint64_t, 8> strayByIndex_{}; // stray markers by index, until Finish
     DirectionCounts stray_{};
 };
 

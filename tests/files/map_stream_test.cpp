@@ -1,6 +1,7 @@
 // The batch conversion that reads a picture a band of rows at a time must write exactly the map
 // that the import followed by the export writes, and fail exactly as they fail.
 #include "BmpBuilder.h"
+#include "SuiteFiles.h"
 #include "TempDir.h"
 
 #include "model/core/Exceptions.h"
@@ -108,21 +109,10 @@ TEST(BandedConversion, WritesTheMapOfTheImportAndExportForPicturesOfSeveralBands
 }
 
 TEST(BandedConversion, WritesTheSameMapOrFailsTheSameWayForEveryFileOfTheSuites) {
-    std::vector<std::filesystem::path> inputs;
-    for (const char* folder : {"g", "q", "b", "x"}) {
-        const std::filesystem::path suite = std::filesystem::path(TIDEMOOR_BMPSUITE_DIR) / folder;
-        if (std::filesystem::is_directory(suite))
-            for (const auto& f : std::filesystem::directory_iterator(suite))
-                inputs.push_back(f.path());
-    }
-    for (const auto& f : std::filesystem::recursive_directory_iterator(TIDEMOOR_WRITERS_DIR))
-        if (f.path().extension() == ".bmp")
-            inputs.push_back(f.path());
-    ASSERT_FALSE(inputs.empty());
     const testing::TempDir dir;
-    WriteBytes(dir.File("empty.bmp"), {});
-    inputs.push_back(dir.File("empty.bmp"));
-    inputs.push_back(dir.File("missing.bmp"));
+    const std::vector<std::filesystem::path> inputs =
+        testing::SuiteAndCorpusBmps(TIDEMOOR_BMPSUITE_DIR, TIDEMOOR_WRITERS_DIR, dir);
+    ASSERT_GT(inputs.size(), 2u);
     for (const auto& input : inputs)
         ExpectSameMap(input.string(), dir);
 }

@@ -280,14 +280,8 @@ TEST_P(ReplaceKeeps, ASizeLimitLeavesTheOldBytes) {
             GTEST_SKIP() << setting.Skip();
         const std::vector<std::string> names = Sorted(NamesIn(dir.File("shelf")));
         TempDir spare;
-        const std::string report = InChild([&] {
+        const std::string report = UnderFileSizeLimit(limit, [&] {
             ::setenv("TMPDIR", spare.Path().c_str(), 1);
-            std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit lim {};
-            ::getrlimit(RLIMIT_FSIZE, &lim);
-            lim.rlim_cur = limit;
-            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-                return std::string("setrlimit failed");
             RecordingCalls calls;
             setting.Prepare(calls);
             return Export(setting.Path());

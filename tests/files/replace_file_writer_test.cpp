@@ -2,6 +2,7 @@
 // every way ReplaceFile takes; a write that fails part way, a writer ended early and a process
 // killed between two writes leave the old file and, once the next write into the folder has
 // tidied, no temporary file. The map export writes a BMP map's bands this way as it maps them.
+#include "BandedRows.h"
 #include "InChild.h"
 #include "TempDir.h"
 
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,20 +149,6 @@ TEST(ReplaceFileWriter, ErrorsAreReplaceFilesOwn) {
     EXPECT_EQ(Sorted(dir.Names()), std::vector<std::string>{"folder"});
 }
 
-// Runs body in a child whose files cannot grow past limit bytes: with SIGXFSZ ignored the write
-// that reaches it fails as on a full disk.
-std::string UnderSizeLimit(rlim_t limit, const std::function<std::string()>& body) {
-    return InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim {};
-        ::getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = limit;
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            return std::string("setrlimit failed");
-        return body();
-    });
-}
-
 // With SIGXFSZ ignored a size limit fails a write as a full disk would, at the first byte or
 // part way, whichever end the writes start from; the failure waits for Commit.
 TEST(ReplaceFileWriter, AFullDiskPartWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -173,7 +159,7 @@ TEST(ReplaceFileWriter, AFullDiskPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
             const std::string path = dir.File("map.bmp");
             WriteBytes(path, kOld);
             const std::string report =
-                UnderSizeLimit(limit, [&] { return WriteInPieces(path, kNew, backwards); });
+                UnderFileSizeLimit(limit, [&] { return WriteInPieces(path, kNew, backwards); });
             EXPECT_EQ(report, "Stream write error");
             EXPECT_EQ(ReadBytes(path), kOld);
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
@@ -237,30 +223,6 @@ RasterImage Picture() {
     return r;
 }
 
-class BandedRows final : public PictureRows {
-public:
-    // failAfter: bands handed over before the reading fails.
-    explicit BandedRows(const RasterImage& picture, int failAfter = 1000)
-        : picture_(picture), failAfter_(failAfter) {}
-    void SendTo(Sink& sink, Progress*) override {
-        sink.Start(picture_.Width(), picture_.Height());
-        int sent = 0;
-        for (std::int32_t first = 0; first < picture_.Height(); first += 7) {
-            if (sent++ == failAfter_)
-                throw Exception(ErrorKind::ReadError, "Stream read error");
-            const std::int32_t rows = std::min(7, picture_.Height() - first);
-            RasterImage band(picture_.Width(), rows, 24);
-            for (std::int32_t y = 0; y < rows; ++y)
-                std::copy_n(picture_.Row(first + y), picture_.Stride(), band.Row(y));
-            sink.Take(band, first, nullptr);
-        }
-    }
-
-private:
-    const RasterImage& picture_;
-    int failAfter_;
-};
-
 Bytes WholeMap() {
     RasterImage r = Picture();
     ConvertToMapPalette(r);
@@ -270,7 +232,7 @@ Bytes WholeMap() {
 // What one banded export did: its error, and whether keep got the map first.
 std::string ExportBanded(const std::string& path, int failAfter = 1000) {
     const RasterImage picture = Picture();
-    BandedRows rows(picture, failAfter);
+    BandedRows rows(picture, 7, failAfter);
     RasterImage kept;
     bool keptMap = false;
     try {
@@ -301,7 +263,7 @@ TEST(StreamedMapExport, AFailedWriteIsReportedAfterKeepHasTheMap) {
         TempDir dir;
         const std::string path = dir.File("map.bmp");
         WriteBytes(path, kOld);
-        const std::string report = UnderSizeLimit(limit, [&] { return ExportBanded(path); });
+        const std::string report = UnderFileSizeLimit(limit, [&] { return ExportBanded(path); });
         EXPECT_EQ(report, "Stream write error, map kept");
         EXPECT_EQ(ReadBytes(path), kOld);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});

@@ -174,6 +174,27 @@ TEST(RasterImage, CopyIsIndependent) {
     EXPECT_FALSE(a == b);
 }
 
+// A band's last rows dropped: the first rows keep their pixels in the same buffer, and the
+// raster equals one made with that many rows; a count out of range is refused.
+TEST(RasterImage, KeepFirstRowsKeepsTheirPixelsInTheSameBuffer) {
+    RasterImage r(5, 4, 8, {clWhite, clBlue, clRed});
+    RasterImage expected(5, 2, 8, {clWhite, clBlue, clRed});
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 5; ++x) {
+            r.WriteRaw(x, y, std::uint32_t((x + y) % 3));
+            if (y < 2)
+                expected.WriteRaw(x, y, std::uint32_t((x + y) % 3));
+        }
+    const std::uint8_t* before = r.Row(0);
+    r.KeepFirstRows(2);
+    EXPECT_EQ(r.Height(), 2);
+    EXPECT_EQ(r.Row(0), before);
+    EXPECT_EQ(r, expected);
+    EXPECT_THROW(r.KeepFirstRows(0), std::invalid_argument);
+    EXPECT_THROW(r.KeepFirstRows(3), std::invalid_argument);
+    EXPECT_EQ(r, expected);
+}
+
 TEST(RasterImage, RejectsFormatsAndSizesOutsideTheLimits) {
     EXPECT_THROW(RasterImage(1, 1, 2), std::invalid_argument);
     EXPECT_THROW(RasterImage(1, 1, 64), std::invalid_argument);

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,20 @@ inline bool KillChild(pid_t child) {
     ::kill(child, SIGKILL);
     int status = 0;
     return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
+// Runs body in a child whose files cannot grow past limit bytes: with SIGXFSZ ignored the write
+// that reaches it fails as on a full disk.
+inline std::string UnderFileSizeLimit(rlim_t limit, const std::function<std::string()>& body) {
+    return InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            return std::string("setrlimit failed");
+        return body();
+    });
 }
 
 } // namespace tidemoor::testing

@@ -15,6 +15,7 @@
 #include "model/map/FoundWave.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
+#include "model/map/StreamedMapFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -260,14 +261,15 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
         std::cerr << "tidemoor-map: " << Describe(kept) << ".\n";
     const bool showProgress = ShowsProgress(args[0]);
     if (steps.empty()) {
-        // Nothing to edit: the rows go from the picture to the map a band at a time.
+        // Nothing to edit: the rows go from the picture to the map file a band at a time, and
+        // neither is held whole.
         StepProgress reading(showProgress, "reading and mapping");
         StepProgress writing(showProgress, "writing");
         // The stray markers are found while the map is made, not by another pass over it.
         RowsHeld held;
         DirectionCounts stray{};
-        ConvertFileToMap(FullPath(args[0]), FullPath(args[1]), format, reading.Pointer(),
-                         writing.Pointer(), &held, &stray);
+        ConvertFileToMapFile(FullPath(args[0]), FullPath(args[1]), format, reading.Pointer(),
+                             writing.Pointer(), &held, &stray);
         TellOfCutRows(args[0], held);
         WarnOfStrayMarkers(stray, false);
         return 0;

@@ -1,0 +1,99 @@
+#include "model/map/MapBandRing.h"
+
+#include "model/map/PaletteMapping.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace tidemoor {
+
+MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
+    : take_(std::move(take)), bandRows_(std::max(bandRows, 1)) {
+    constexpr std::uint64_t kHugeBlock = std::uint64_t(2) << 20;
+    const std::uint64_t stride = RasterImage::StrideFor(width, 8);
+    const std::int64_t rows = std::max<std::int64_t>(
+        std::int64_t(bandRows_) * std::max(bands, 1),
+        std::int64_t((kHugeBlock + stride - 1) / std::max<std::uint64_t>(stride, 1)));
+    rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
+    for (int k = 0; k < std::max(bands, 1); ++k)
+        free_.push_back(k * bandRows_);
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread: Pass takes each band as it comes.
+    }
+}
+
+MapBandRing::~MapBandRing() {
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void MapBandRing::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || closed_ || !waiting_.empty(); });
+        if (stopping_ || waiting_.empty())
+            return; // stopped, or closed with every band taken
+        const Passed passed = waiting_.front();
+        waiting_.pop_front();
+        lock.unlock();
+        try {
+            take_(rows_, passed.top, passed.count, passed.first);
+        } catch (...) {
+            lock.lock();
+            failure_ = std::current_exception();
+            changed_.notify_all();
+            return;
+        }
+        lock.lock();
+        free_.push_back(passed.top);
+        changed_.notify_all();
+    }
+}
+
+std::int32_t MapBandRing::Next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return failure_ || !free_.empty(); });
+    if (failure_)
+        std::rethrow_exception(failure_);
+    current_ = free_.back();
+    free_.pop_back();
+    return current_;
+}
+
+void MapBandRing::Pass(std::int32_t count, std::int32_t first) {
+    const Passed passed{current_, std::clamp(count, 0, bandRows_), first};
+    if (!thread_.joinable()) {
+        take_(rows_, passed.top, passed.count, passed.first);
+        free_.push_back(passed.top);
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back(passed);
+    }
+    changed_.notify_all();
+}
+
+void MapBandRing::Finish() {
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+} // namespace tidemoor

@@ -134,11 +134,22 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         job->base = std::make_unique<BackgroundBase>(fresh.Get(), frame);
         stepBytes_ = bytes;
         ++beginnings_;
-        std::lock_guard lock(mutex_);
-        // The syncing thread works on a copy of the descriptor, so this one may go now.
-        fd_ = std::move(fresh);
-        ++writes_;
-        baseWaiting_ = true;
+        Descriptor previous;
+        {
+            std::lock_guard lock(mutex_);
+            // The syncing thread works on a copy of the descriptor, so this one may go now.
+            previous = std::exchange(fd_, std::move(fresh));
+            ++writes_;
+            baseWaiting_ = true;
+        }
+        std::lock_guard lock(jobMutex_);
+        // The file in the journal's place stays locked until another takes its place; a given-up
+        // base's file goes with the stopped job, whose thread closes it (the last close of a big
+        // file costs its pages' release).
+        if (inPlace_.Get() < 0)
+            inPlace_ = std::move(previous);
+        else if (!stopped_.empty())
+            stopped_.back()->file = std::move(previous);
     } catch (const std::exception& e) {
         ::unlink(job->part.c_str());
         Fail(e.what());
@@ -146,6 +157,7 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
     }
     if (!job->base->InBackground()) {
         // Written already: in place at once, so that what follows is in the journal as it comes.
+        std::lock_guard lock(jobMutex_);
         BaseEnded(job->base->Wait(), job->part);
         return;
     }
@@ -157,10 +169,12 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
 void JournalWriter::Watch(BaseJob& job) {
     const int result = job.base->Wait();
     std::lock_guard lock(jobMutex_);
-    if (job.stopped)
+    if (job.stopped) {
         ::unlink(job.part.c_str());
-    else
+        job.file.Close();
+    } else {
         BaseEnded(result, job.part);
+    }
     job.ended = true;
 }
 
@@ -216,6 +230,10 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
         ::unlink(part.c_str());
         Fail(failure);
     }
+    // The file that was in the journal's place is gone from it: its lock is of no use now. After
+    // a failure it stays, and stays locked, as the journal of this editor.
+    if (failure.empty())
+        inPlace_.Close();
     {
         std::lock_guard lock(mutex_);
         baseWaiting_ = false;
@@ -254,6 +272,7 @@ void JournalWriter::Remove() {
     if (fd_.Get() >= 0)
         ::unlink(path_.c_str());
     fd_.Close();
+    inPlace_.Close();
     failed_ = true; // nothing more is written
 }
 

@@ -97,6 +97,7 @@ private:
         std::thread watcher;
         bool stopped = false; // under jobMutex_
         bool ended = false;   // under jobMutex_
+        Descriptor file;      // a stopped job's file, closed by its thread
     };
     void Watch(BaseJob& job);
     // The base on its way is given up: its writer is stopped without waiting for its end, and its
@@ -107,6 +108,8 @@ private:
 
     std::mutex jobMutex_; // a job's end against its stop
     std::unique_ptr<BaseJob> job_;
+    // While a base is on its way: the file still in the journal's place, kept locked.
+    Descriptor inPlace_;
     std::vector<std::unique_ptr<BaseJob>> stopped_;
     std::uint64_t parts_ = 0;  // files made for bases, for their names
     bool baseWaiting_ = false; // under mutex_

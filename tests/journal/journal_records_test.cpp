@@ -3,12 +3,14 @@
 
 #include "model/core/Exceptions.h"
 #include "model/editing/IndexedPromotion.h"
+#include "model/journal/DiedJournals.h"
 #include "model/journal/JournalWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -307,7 +309,14 @@ TEST(JournalRecords, ABigBaseIsThePictureAsItWasWhileTheEditorGoesOn) {
     ASSERT_GE(live.Bytes().size(), BackgroundBase::kBackgroundBytes);
     const RasterImage asItWas = live;
     auto writer = JournalWriter::Create(dir.Path().string());
+    RasterImage small = testing::SmallMap();
+    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &small);
+    writer->AppendStep(testing::WaveStep(small, {{1, 1}, {6, 1}}, {}));
+    writer->Sync();
     writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &live);
+    // While the base is on its way, the journal in place and the new one stay locked: another
+    // editor starting now is offered neither.
+    EXPECT_TRUE(FindDiedJournals(dir.Path().string(), std::time(nullptr)).empty());
     // At once, while the base may still be on its way: every pixel changes, a step follows.
     std::fill(live.Row(0), live.Row(0) + live.Bytes().size(), std::uint8_t(0x55));
     writer->AppendStep(testing::WaveStep(live, {{3, 3}, {40, 3}}, {}));

@@ -469,16 +469,6 @@ int PutAt(int fd, const std::uint8_t* p, std::size_t n, std::uint64_t at) noexce
 
 } // namespace
 
-void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* picture) {
-    const Fields f = BaseFields(base, picture);
-    const std::uint64_t pixels = picture ? picture->Bytes().size() : 0;
-    FrameOut out(fd, JournalKind::Base, f.Bytes().size() + pixels);
-    out.Put(f.Bytes().data(), f.Bytes().size());
-    if (picture)
-        out.Put(picture->Bytes().data(), picture->Bytes().size());
-    out.End();
-}
-
 std::uint64_t JournalBaseFrame::Bytes() const {
     return head.size() + pixels.size() + kDigestBytes;
 }

@@ -55,8 +55,6 @@ struct JournalBase {
 // Writes whole records to fd, each with as few write(2) calls as its size allows. Throws
 // Exception (WriteError) with the system's reason when a write fails.
 void WriteJournalMagic(int fd);
-// picture: none when the editor has no working picture.
-void WriteJournalBase(int fd, const JournalBase& base, const RasterImage* picture);
 
 // The journal's opening and its base record, gathered up to the picture's bytes, so that it can be
 // written where nothing may be allocated: by a child process of the threaded editor.

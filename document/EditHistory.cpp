@@ -49,8 +49,10 @@ std::unique_ptr<StepStore> EditHistory::NewStore() const {
 
 bool EditHistory::Push(EditRecord record) {
     // The push deletes the steps that could be redone.
-    for (int i = stack_.index(); i < stack_.count(); ++i)
+    for (int i = stack_.index(); i < stack_.count(); ++i) {
         memory_ -= CommandAt(stack_, i).MemoryBytes();
+        records_ -= CommandAt(stack_, i).Record()->changes->Size();
+    }
     Add(std::make_shared<const EditRecord>(std::move(record)));
     if (memory_ <= budget_)
         return false;
@@ -61,6 +63,7 @@ bool EditHistory::Push(EditRecord record) {
 void EditHistory::Add(std::shared_ptr<const EditRecord> record) {
     auto* command = new EditCommand(std::move(record), apply_);
     memory_ += command->MemoryBytes();
+    records_ += command->Record()->changes->Size();
     stack_.push(command);
 }
 
@@ -71,6 +74,7 @@ const EditRecord& EditHistory::RecordAt(int index) const {
 void EditHistory::Clear() {
     stack_.clear();
     memory_ = 0;
+    records_ = 0;
 }
 
 void EditHistory::DropOldest() {

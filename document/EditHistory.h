@@ -9,6 +9,7 @@
 #include <QUndoStack>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,8 @@ public:
     // The bytes the kept steps hold in memory: the sum of what each step reports, kept up to
     // date as steps come and go.
     std::size_t MemoryBytes() const { return memory_; }
+    // The bytes of the kept steps' records, in memory or in the temporary file.
+    std::uint64_t RecordBytes() const { return records_; }
 
 private:
     // Puts a step on the stack and counts its bytes.
@@ -79,6 +82,7 @@ private:
     Apply apply_;
     QUndoStack stack_;
     std::size_t memory_ = 0;
+    std::uint64_t records_ = 0;
     std::size_t budget_ = kDefaultBudget;
     std::string spillFolder_;
 };

@@ -100,12 +100,13 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     const PixelBox touched = std::forward<Change>(change)(*workBitmap_, step);
     if (std::unique_ptr<StepStore> changes = step.Finish()) {
         journalQuiet_ = true;
-        const bool dropped = history_.Push({text, std::move(changes), touched, before,
-                                            WaveMemory{placement_.LastWave, canEraseAfter}, wave});
+        history_.Push({text, std::move(changes), touched, before,
+                       WaveMemory{placement_.LastWave, canEraseAfter}, wave});
         journalQuiet_ = false;
-        // The journal keeps the steps the history dropped until they weigh as much as the
-        // history may; then it begins anew from this picture with the steps still kept.
-        if (dropped && journal_ && journal_->StepBytes() > 2 * history_.Budget())
+        // The journal keeps the steps the history dropped or cut off (an edit after undos)
+        // until they weigh twice what the history may hold in memory; then it begins anew from
+        // this picture with the steps still kept.
+        if (journal_ && journal_->StepBytes() > history_.RecordBytes() + 2 * history_.Budget())
             JournalAnew();
         else
             JournalStep(history_.RecordAt(history_.Count() - 1));

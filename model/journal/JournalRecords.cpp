@@ -513,7 +513,10 @@ int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept {
     return PutAt(fd, end, kDigestBytes, at);
 }
 
-std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior) {
+namespace {
+
+// A step's fields, ending with the length of its pixel records, which follow them.
+Fields StepFields(const JournalStep& step) {
     Fields f;
     f.Text(step.text);
     f.I32(step.box.left);
@@ -528,8 +531,19 @@ std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior) {
         f.I32(step.wave->direction);
         f.I32(step.wave->length);
     }
+    f.U64(step.changes->Size());
+    return f;
+}
+
+} // namespace
+
+std::uint64_t JournalStepBytes(const JournalStep& step) {
+    return kHeadBytes + StepFields(step).Bytes().size() + step.changes->Size() + kDigestBytes;
+}
+
+std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior) {
+    const Fields f = StepFields(step);
     const std::uint64_t size = step.changes->Size();
-    f.U64(size);
     FrameOut out(fd, prior ? JournalKind::PriorStep : JournalKind::Step, f.Bytes().size() + size);
     out.Put(f.Bytes().data(), f.Bytes().size());
     StepStore::Reader reader(*step.changes);

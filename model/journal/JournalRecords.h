@@ -71,8 +71,10 @@ JournalBaseFrame PrepareJournalBase(const JournalBase& base, const RasterImage* 
 // nothing and throws nothing: 0, or the errno of the failure.
 int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept;
 
-// The bytes the record of the step takes in the file.
+// Writes the step's record; returns the bytes it takes in the file, which JournalStepBytes
+// tells beforehand.
 std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior);
+std::uint64_t JournalStepBytes(const JournalStep& step);
 void WriteJournalMove(int fd, int index);
 
 // A journal read back: what could be read, in order.

@@ -40,6 +40,7 @@ std::string FolderPart(const std::string& path) {
 JournalWriter::JournalWriter(std::string path, Descriptor fd)
     : path_(std::move(path)), fd_(std::move(fd)) {
     syncer_ = std::thread([this] { SyncLoop(); });
+    recorder_ = std::thread([this] { RecordLoop(); });
 }
 
 std::unique_ptr<JournalWriter> JournalWriter::Create(const std::string& folder) {
@@ -66,7 +67,14 @@ std::unique_ptr<JournalWriter> JournalWriter::Adopt(std::string path, Descriptor
 }
 
 JournalWriter::~JournalWriter() {
-    // The base on its way is finished: the journal left behind is whole.
+    // The records on their way are written and the base on its way is finished: the journal left
+    // behind is whole.
+    {
+        std::lock_guard lock(queueMutex_);
+        closing_ = true;
+    }
+    queueChanged_.notify_all();
+    recorder_.join();
     if (job_)
         job_->watcher.join();
     ReapStopped(true);
@@ -113,6 +121,9 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
 
 void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
                               std::span<const JournalStep> prior) {
+    // The records on their way belong to the journal in place, which stays the journal if the
+    // new beginning fails.
+    Drain();
     // A base still on its way is of no use now.
     StopBase();
     ReapStopped(false);
@@ -245,14 +256,62 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
 }
 
 void JournalWriter::AppendStep(const JournalStep& step) {
+    if (Failed())
+        return;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_) {
+            stepBytes_ += JournalStepBytes(step);
+            queue_.push_back({step, 0});
+            queueChanged_.notify_all();
+            return;
+        }
+    }
+    // Nothing is on its way: written here, at once.
     Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); });
 }
 
 void JournalWriter::AppendMove(int index) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!queue_.empty() || recording_) {
+            queue_.push_back({std::nullopt, index});
+            queueChanged_.notify_all();
+            return;
+        }
+    }
     Write([&](int fd) { WriteJournalMove(fd, index); });
 }
 
+void JournalWriter::RecordLoop() {
+    std::unique_lock lock(queueMutex_);
+    for (;;) {
+        queueChanged_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;
+        const Queued record = std::move(queue_.front());
+        queue_.pop_front();
+        recording_ = true;
+        lock.unlock();
+        // The editor's thread leaves the journal's file alone meanwhile: it starts anew or
+        // removes the journal only once the queue is drained.
+        if (record.step)
+            Write([&](int fd) { WriteJournalStep(fd, *record.step, false); });
+        else
+            Write([&](int fd) { WriteJournalMove(fd, record.move); });
+        lock.lock();
+        recording_ = false;
+        queueChanged_.notify_all();
+    }
+}
+
+void JournalWriter::Drain() {
+    std::unique_lock lock(queueMutex_);
+    queueChanged_.wait(lock, [&] { return queue_.empty() && !recording_; });
+}
+
 void JournalWriter::Sync() {
+    Drain();
     // Stopped bases' files are gone too, once their writers have ended.
     ReapStopped(true);
     std::unique_lock lock(mutex_);
@@ -265,7 +324,13 @@ void JournalWriter::Sync() {
 }
 
 void JournalWriter::Remove() {
-    // The editor is closing: its stopped writers' files go before it does.
+    // The editor is closing: the records still waiting are of no use, and its stopped writers'
+    // files go before it does.
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.clear();
+    }
+    Drain();
     StopBase();
     ReapStopped(true);
     std::lock_guard lock(mutex_);

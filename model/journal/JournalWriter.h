@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,8 +25,11 @@ namespace tidemoor {
 // second after the first of them, so every record is on disk within about a second, and the
 // editor never waits for the disk. A new beginning's base picture is written by a child
 // process (BackgroundBase) into a file of its own, whose steps follow at once; when the base is
-// whole, that file takes the old journal's place. A failure stops the journal: nothing more is
-// written, and the failure is reported once (TakeFailure).
+// whole, that file takes the old journal's place. A step whose records weigh kBackgroundBytes or
+// more (a Blue Water pass over a big map) is written by a thread of its own, and the records
+// after it follow it there in order, so that the editor does not wait for the big write either.
+// A failure stops the journal: nothing more is written, and the failure is reported once
+// (TakeFailure).
 class JournalWriter {
 public:
     // A new journal in folder, made readable by its owner only, holding nothing yet. Throws
@@ -57,11 +61,14 @@ public:
     bool Failed() const;
     // The first failure's message, once; none after that or when nothing failed.
     std::optional<std::string> TakeFailure();
-    // Waits until everything written so far is on disk (or has failed to get there), a new
+    // Waits until everything appended so far is on disk (or has failed to get there), a new
     // beginning's base included, and the files of bases given up are gone.
     void Sync();
     // The editor was closed: the journal goes, and nothing more is written.
     void Remove();
+
+    // A step at least this big is written behind the editor.
+    static constexpr std::size_t kBackgroundBytes = BackgroundBase::kBackgroundBytes;
 
 private:
     JournalWriter(std::string path, Descriptor fd);
@@ -105,6 +112,22 @@ private:
     void StopBase();
     // Waits for the stopped bases' writers (all, or those that ended).
     void ReapStopped(bool all);
+
+    // Records waiting for the thread that writes them behind the editor, oldest first: a big
+    // step and whatever was appended after it.
+    struct Queued {
+        std::optional<JournalStep> step; // else a move
+        int move = 0;
+    };
+    void RecordLoop();
+    // Waits until the thread has written every queued record.
+    void Drain();
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<Queued> queue_;
+    bool recording_ = false; // the thread is writing a record taken from the queue
+    bool closing_ = false;
+    std::thread recorder_;
 
     std::mutex jobMutex_; // a job's end against its stop
     std::unique_ptr<BaseJob> job_;

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include "document/MapDocument.h"
+#include "model/core/Progress.h"
 #include "model/journal/DiedJournals.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,45 @@ TEST(JournalRestore, UndoAfterARestoreWalksBackToTheBase) {
         restored.UndoStack().undo();
     EXPECT_EQ(*restored.WorkBitmap(), base);
     EXPECT_FALSE(restored.CanEraseLastWave());
+}
+
+TEST(JournalRestore, EditsAfterUndosKeepTheJournalWithinTheHistorysBounds) {
+    TempDir dir;
+    const std::size_t budget = 20000;
+    MapDocument live;
+    live.SetHistoryBudget(budget);
+    live.SetJournal(JournalWriter::Create(dir.Path().string()));
+    // Every pixel bluish: each pass changes them all, a step bigger than the budget.
+    RasterImage picture(100, 100, 24);
+    for (std::int32_t y = 0; y < 100; ++y)
+        for (std::int32_t x = 0; x < 100; ++x)
+            picture.WritePixel(x, y, TColor(0xC08040));
+    live.ImportPicture(std::move(picture));
+    live.Journal()->Sync();
+    const std::string path = live.Journal()->Path();
+    const std::uint64_t baseBytes = testing::ReadBytes(path).size();
+    NoProgress quiet;
+    live.BlueWater(quiet);
+    live.Journal()->Sync();
+    const std::uint64_t passBytes = testing::ReadBytes(path).size() - baseBytes;
+    ASSERT_GT(passBytes, budget);
+    // A pass, undone, then another: each new one cuts the one before from the history.
+    for (int i = 0; i < 20; ++i) {
+        live.UndoStack().undo();
+        live.BlueWater(quiet);
+    }
+    live.Journal()->Sync();
+    EXPECT_EQ(live.UndoStack().count(), 1);
+    // The journal holds its picture, what the history holds, and at most twice the budget and a
+    // pass besides (the moves are a few bytes each).
+    EXPECT_LE(testing::ReadBytes(path).size(),
+              baseBytes + live.History().RecordBytes() + 2 * budget + passBytes + 1024);
+    EXPECT_GT(live.Journal()->Beginnings(), 2u);
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    MapDocument restored;
+    restored.SetHistoryBudget(budget);
+    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    EXPECT_TRUE(StateOf(restored) == StateOf(live));
 }
 
 // The killed editor's edits: random ones, then an import and waves, so there is work to lose.

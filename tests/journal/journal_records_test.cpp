@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -394,6 +395,120 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
     // The journal before stays whole, and nothing half made is left beside it.
     EXPECT_EQ(testing::ReadBytes(writer->Path()), before);
     EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
+}
+
+// A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
+// step is big enough to be written behind the editor.
+RasterImage BluishPicture() {
+    RasterImage picture(1800, 1700, 24);
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x)
+            picture.WritePixel(x, y, TColor(0xE01010));
+    return picture;
+}
+
+TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrder) {
+    TempDir dir;
+    RasterImage live = BluishPicture();
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
+    writer->Sync();
+    const std::uint64_t baseBytes = FileSize(writer->Path());
+    const JournalStep blue = testing::BlueWaterStep(live, {});
+    ASSERT_GE(blue.changes->Size(), JournalWriter::kBackgroundBytes);
+    const RasterImage afterBlue = live;
+    writer->AppendStep(blue);
+    // Appended while the big step may still be on its way.
+    writer->AppendStep(testing::WaveStep(live, {{5, 5}, {40, 9}}, blue.after));
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+    // What the journal counts is what the steps take in the file.
+    EXPECT_EQ(FileSize(writer->Path()) - baseBytes, writer->StepBytes());
+    writer->AppendMove(1);
+    writer->Sync();
+
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    ASSERT_EQ(read.events.size(), 3u);
+    EXPECT_EQ(read.events[0].step.text, "Blue Water");
+    EXPECT_EQ(read.events[1].step.text, "Wave");
+    EXPECT_EQ(read.events[2].kind, JournalKind::Move);
+    EXPECT_TRUE(Replayed(read) == afterBlue);
+}
+
+TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAClose) {
+    TempDir dir;
+    RasterImage live = BluishPicture();
+    const RasterImage base = live;
+    // An editor that ends without a close: the step reaches its journal.
+    {
+        auto writer = JournalWriter::Create(dir.Path().string());
+        writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
+        const std::string path = writer->Path();
+        writer->AppendStep(testing::BlueWaterStep(live, {}));
+        writer.reset();
+        const JournalContents read = ReadWhole(path);
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(read.steps, 1);
+        EXPECT_TRUE(Replayed(read) == live);
+        std::filesystem::remove(path);
+    }
+    // A new beginning right after it: the step goes to the journal it was appended to, not into
+    // the new one, whose base holds it already.
+    live = base;
+    {
+        auto writer = JournalWriter::Create(dir.Path().string());
+        writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
+        // Three of them, so that some still wait for their turn when the new beginning comes.
+        const JournalStep blue = testing::BlueWaterStep(live, {});
+        for (int i = 0; i < 3; ++i)
+            writer->AppendStep(blue);
+        writer->StartAnew({0, "blue.bmp", {1800, 1700}, {}}, &live);
+        writer->Sync();
+        const JournalContents read = ReadWhole(writer->Path());
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(read.base.name, "blue.bmp");
+        EXPECT_TRUE(read.events.empty());
+        ASSERT_TRUE(read.picture);
+        EXPECT_TRUE(*read.picture == live);
+        // A close right after another: nothing is left.
+        writer->AppendStep(testing::BlueWaterStep(live = base, {}));
+        writer->Remove();
+        EXPECT_TRUE(FilesIn(dir.Path().string()).empty());
+    }
+}
+
+TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
+    TempDir dir;
+    RasterImage live = testing::SmallMap();
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &live);
+    writer->Sync();
+    RasterImage bluish = BluishPicture();
+    const JournalStep blue = testing::BlueWaterStep(bluish, {});
+    // Files may grow no further than 1 MiB: the step's write is refused (a full disk).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    writer->AppendStep(blue);
+    writer->AppendMove(0);
+    writer->Sync();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(writer->Failed());
+    const std::optional<std::string> failure = writer->TakeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find(std::strerror(EFBIG)), std::string::npos) << *failure;
+    EXPECT_FALSE(writer->TakeFailure());
+    // What was whole before the failure is still read whole.
+    const JournalContents read = ReadWhole(writer->Path());
+    ASSERT_TRUE(read.picture);
+    EXPECT_TRUE(*read.picture == live);
+    EXPECT_EQ(read.steps, 0);
 }
 
 } // namespace

@@ -139,9 +139,15 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         if (::lseek(fresh.Get(), off_t(frame.Bytes()), SEEK_SET) < 0)
             throw Exception(ErrorKind::WriteError,
                             "Cannot write file " + job->part + ": " + std::strerror(errno));
+        // The steps the history keeps follow the base; a big one (a Blue Water pass) goes behind
+        // the editor with them, after the switch below.
         std::uint64_t bytes = 0;
         for (const JournalStep& step : prior)
-            bytes += WriteJournalStep(fresh.Get(), step, true);
+            bytes += JournalStepBytes(step);
+        const bool priorBehind = bytes >= kBackgroundBytes;
+        if (!priorBehind)
+            for (const JournalStep& step : prior)
+                WriteJournalStep(fresh.Get(), step, true);
         job->base = std::make_unique<BackgroundBase>(fresh.Get(), frame);
         stepBytes_ = bytes;
         ++beginnings_;
@@ -152,6 +158,12 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
             previous = std::exchange(fd_, std::move(fresh));
             ++writes_;
             baseWaiting_ = true;
+        }
+        if (priorBehind) {
+            std::lock_guard lock(queueMutex_);
+            for (const JournalStep& step : prior)
+                queue_.push_back({step, true, 0});
+            queueChanged_.notify_all();
         }
         std::lock_guard lock(jobMutex_);
         // The file in the journal's place stays locked until another takes its place; a given-up
@@ -262,7 +274,7 @@ void JournalWriter::AppendStep(const JournalStep& step) {
         std::lock_guard lock(queueMutex_);
         if (step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_) {
             stepBytes_ += JournalStepBytes(step);
-            queue_.push_back({step, 0});
+            queue_.push_back({step, false, 0});
             queueChanged_.notify_all();
             return;
         }
@@ -275,7 +287,7 @@ void JournalWriter::AppendMove(int index) {
     {
         std::lock_guard lock(queueMutex_);
         if (!queue_.empty() || recording_) {
-            queue_.push_back({std::nullopt, index});
+            queue_.push_back({std::nullopt, false, index});
             queueChanged_.notify_all();
             return;
         }
@@ -296,7 +308,7 @@ void JournalWriter::RecordLoop() {
         // The editor's thread leaves the journal's file alone meanwhile: it starts anew or
         // removes the journal only once the queue is drained.
         if (record.step)
-            Write([&](int fd) { WriteJournalStep(fd, *record.step, false); });
+            Write([&](int fd) { WriteJournalStep(fd, *record.step, record.prior); });
         else
             Write([&](int fd) { WriteJournalMove(fd, record.move); });
         lock.lock();

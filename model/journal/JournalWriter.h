@@ -114,9 +114,10 @@ private:
     void ReapStopped(bool all);
 
     // Records waiting for the thread that writes them behind the editor, oldest first: a big
-    // step and whatever was appended after it.
+    // step (or a new beginning's big prior steps) and whatever was appended after it.
     struct Queued {
         std::optional<JournalStep> step; // else a move
+        bool prior = false;              // a step kept from before a new beginning
         int move = 0;
     };
     void RecordLoop();

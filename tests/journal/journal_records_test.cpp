@@ -478,6 +478,29 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
     }
 }
 
+TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
+    TempDir dir;
+    RasterImage live = BluishPicture();
+    const RasterImage bluish = live;
+    const JournalStep blue = testing::BlueWaterStep(live, {});
+    const JournalStep wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
+    const JournalStep prior[] = {blue, wave};
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "again.bmp", {1800, 1700}, wave.after}, &live, prior);
+    writer->AppendMove(0);
+    writer->Sync();
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    ASSERT_EQ(read.events.size(), 3u);
+    EXPECT_EQ(read.events[0].kind, JournalKind::PriorStep);
+    EXPECT_EQ(read.events[0].step.text, "Blue Water");
+    EXPECT_EQ(read.events[1].kind, JournalKind::PriorStep);
+    EXPECT_EQ(read.events[2].kind, JournalKind::Move);
+    int done = -1;
+    EXPECT_TRUE(Replayed(read, &done) == bluish);
+    EXPECT_EQ(done, 0);
+}
+
 TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     TempDir dir;
     RasterImage live = testing::SmallMap();

@@ -252,14 +252,20 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     # restore of 1,000 waves within 2 s of the picture's import.
     journal_limits = [(f"{op}/{s}/{bits}", 1.25) for op in ("WaveClick", "CustomWave", "Undo", "Redo")
                       for s in ("2338x1614", "16384x16384") for bits in (24, 8)]
-    journal_limits.append(("BlueWater/16384x16384/24", 1.5))
+    journal_limits += [("BlueWater/16384x16384/24", 1.5), ("BlueWaterPass/16384x16384/24", 1.5)]
     for case, limit in journal_limits:
         plain, journaled = by_name.get(case), by_name.get(case + "/journal")
         if plain and journaled:
             found.append((f"{case} with the journal ≤ {limit}× without",
                           f"{journaled[0] / plain[0]:.2f}×", journaled[0] <= limit * plain[0]))
+    # The import's figure is the two taking turns in one run: on a machine whose memory the host
+    # takes back while it is free, separate runs differ by more than the journal costs.
+    turns = by_name.get("ImportTurns/8000x6000/24")
     plain, journaled = by_name.get("Import/8000x6000/24"), by_name.get("ImportWithJournal/8000x6000/24")
-    if plain and journaled:
+    if turns and "ratio" in turns[1]:
+        found.append(("ImportWithJournal/8000x6000/24 ≤ 1.1× Import/8000x6000/24 (taking turns)",
+                      f"{turns[1]['ratio']:.2f}×", turns[1]["ratio"] <= 1.1))
+    elif plain and journaled:
         found.append(("ImportWithJournal/8000x6000/24 ≤ 1.1× Import/8000x6000/24",
                       f"{journaled[0] / plain[0]:.2f}×", journaled[0] <= 1.1 * plain[0]))
     restore = by_name.get("Restore/1000waves/16384x16384/24")

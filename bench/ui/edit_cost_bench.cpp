@@ -227,6 +227,26 @@ void BlueWater(benchmark::State& state, Editor& e) {
     }
 }
 
+// Edit -> Blue Water over the bluish band each time (BlueWater above passes over a picture made
+// blue by its first iteration): the pass is undone before the next one, untimed, and with the
+// journal its records are on disk by then, as they are when the user comes back to the picture.
+void BlueWaterPass(benchmark::State& state, Editor& e) {
+    QUndoStack& history = e.document.UndoStack();
+    while (history.canUndo())
+        history.undo();
+    NoProgress quiet;
+    for (auto _ : state) {
+        e.document.BlueWater(quiet);
+        e.Repaint();
+        state.PauseTiming();
+        history.undo();
+        e.Repaint();
+        if (JournalWriter* journal = e.document.Journal())
+            journal->Sync();
+        state.ResumeTiming();
+    }
+}
+
 // Edit -> Undo of a wave, with the repaint.
 void Undo(benchmark::State& state, Editor& e) {
     TimeAfter(
@@ -454,6 +474,13 @@ void Register() {
     benchmark::RegisterBenchmark("BlueWater/16384x16384/24/journal", [](benchmark::State& state) {
         BlueWater(state, EditorFor(16384, 16384, 24, true));
     })->Unit(benchmark::kMillisecond);
+    for (const bool journal : {false, true})
+        benchmark::RegisterBenchmark(journal ? "BlueWaterPass/16384x16384/24/journal"
+                                             : "BlueWaterPass/16384x16384/24",
+                                     [=](benchmark::State& state) {
+                                         BlueWaterPass(state, EditorFor(16384, 16384, 24, journal));
+                                     })
+            ->Unit(benchmark::kMillisecond);
     // Last: they free the editors above for a map of their own.
     benchmark::RegisterBenchmark("WaveArrows/16384x16384/24", [](benchmark::State& state) {
         ArrowsRepaint(state, true);

@@ -1,8 +1,9 @@
 // What the recovery journal costs where the user waits for it: an import through the document with
 // the journal on against the same import without it (the journal's base is written behind the
-// import, by another process, and is on disk before the next import begins), and the restore of a
-// died editor's journal of 1,000 waves on a 16384 x 16384 map, with the import of the same picture
-// beside it as the counter import_ms.
+// import, by another process, and is on disk before the next import begins), the two taking turns
+// in one run (ImportTurns, whose ratio is the figure to go by on a shared machine), and the
+// restore of a died editor's journal of 1,000 waves on a 16384 x 16384 map, with the import of
+// the same picture beside it as the counter import_ms.
 #include "bench/RiverPicture.h"
 #include "document/MapDocument.h"
 #include "document/WaveSettings.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -18,7 +20,9 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tidemoor {
 namespace {
@@ -54,35 +58,82 @@ std::string RiverFile(const Folder& folder, std::int32_t width, std::int32_t hei
     return path;
 }
 
-void Import(benchmark::State& state, bool journal) {
-    Folder folder;
-    const std::string picture = RiverFile(folder, 8000, 6000);
-    document::MapDocument document;
-    if (journal)
-        document.SetJournal(JournalWriter::Create(folder.File("recovery")));
-    for (auto _ : state) {
-        document.Import(picture);
-        // What the user waits for is timed: the base the import leaves goes to disk behind it,
-        // before the next import, as it does while the user looks at the picture.
-        if (journal) {
-            state.PauseTiming();
-            document.Journal()->Sync();
-            state.ResumeTiming();
-        }
-    }
-}
-
-struct Eastward final : document::WaveSettings {
-    int DirectionIndex() const override { return 3; }
-    int WaveLength() override { return 30; }
-};
-
 double MillisecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
+
+// Each import comes the same time after the previous one ended, with the journal or without it.
+// The pause matters: on a virtual machine that hands free memory back to its host (free page
+// reporting), an import seconds after the last one costs several times one right after it,
+// journal or not, because its new memory must come back from the host first. A user pauses for
+// seconds; so does the benchmark. The journal's base must be on disk within the pause; base_ms
+// says how long that took.
+constexpr std::chrono::milliseconds kPause{3000};
+
+void Import(benchmark::State& state, bool journal) {
+    Folder folder;
+    const std::string picture = RiverFile(folder, 8000, 6000);
+    document::MapDocument document;
+    if (journal)
+        document.SetJournal(JournalWriter::Create(folder.File("recovery")));
+    double baseMs = 0;
+    for (auto _ : state) {
+        document.Import(picture);
+        state.PauseTiming();
+        const auto ended = std::chrono::steady_clock::now();
+        if (journal)
+            baseMs = std::max(baseMs, MillisecondsOf([&] { document.Journal()->Sync(); }));
+        std::this_thread::sleep_until(ended + kPause);
+        state.ResumeTiming();
+    }
+    state.counters["base_ms"] = baseMs;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The same two imports taking turns in one run, each after the same pause and each first in
+// every other turn, so that the drift of a shared machine, and what either leaves behind in the
+// machine's memory, fall on both alike: the medians of each one's imports, and the ratio of the
+// journal's to the plain one's.
+void ImportTurns(benchmark::State& state) {
+    Folder folder;
+    const std::string picture = RiverFile(folder, 8000, 6000);
+    document::MapDocument plain, journaled;
+    journaled.SetJournal(JournalWriter::Create(folder.File("recovery")));
+    std::vector<double> plainMs, journalMs;
+    bool journalFirst = false;
+    for (auto _ : state) {
+        // Each goes first in turn: what one leaves behind falls on the other alike.
+        journalFirst = !journalFirst;
+        for (const bool journal : {journalFirst, !journalFirst}) {
+            document::MapDocument& document = journal ? journaled : plain;
+            (journal ? journalMs : plainMs).push_back(MillisecondsOf([&] {
+                document.Import(picture);
+            }));
+            state.PauseTiming();
+            const auto ended = std::chrono::steady_clock::now();
+            if (journal)
+                document.Journal()->Sync();
+            std::this_thread::sleep_until(ended + kPause);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["plain_ms"] = Median(plainMs);
+    state.counters["journal_ms"] = Median(journalMs);
+    state.counters["ratio"] = Median(journalMs) / Median(plainMs);
+}
+
+struct Eastward final : document::WaveSettings {
+    int DirectionIndex() const override { return 3; }
+    int WaveLength() override { return 30; }
+};
 
 // An editor that imported the map, placed 1,000 waves and died; each iteration restores its
 // journal into a new document, as Restore at start-up does.
@@ -125,6 +176,10 @@ void Restore(benchmark::State& state) {
 BENCHMARK_CAPTURE(Import, plain, false)->Name("Import/8000x6000/24")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Import, journal, true)
     ->Name("ImportWithJournal/8000x6000/24")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportTurns)
+    ->Name("ImportTurns/8000x6000/24")
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Restore)->Name("Restore/1000waves/16384x16384/24")->Unit(benchmark::kMillisecond);
 

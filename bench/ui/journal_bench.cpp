@@ -108,15 +108,20 @@ void ImportTurns(benchmark::State& state) {
     document::MapDocument plain, journaled;
     journaled.SetJournal(JournalWriter::Create(folder.File("recovery")));
     std::vector<double> plainMs, journalMs;
+    // By what came before: [this one has the journal][the one before had it].
+    std::vector<double> after[2][2];
     bool journalFirst = false;
+    int previous = -1; // the first has none
     for (auto _ : state) {
         // Each goes first in turn: what one leaves behind falls on the other alike.
         journalFirst = !journalFirst;
         for (const bool journal : {journalFirst, !journalFirst}) {
             document::MapDocument& document = journal ? journaled : plain;
-            (journal ? journalMs : plainMs).push_back(MillisecondsOf([&] {
-                document.Import(picture);
-            }));
+            const double ms = MillisecondsOf([&] { document.Import(picture); });
+            (journal ? journalMs : plainMs).push_back(ms);
+            if (previous >= 0)
+                after[journal][previous].push_back(ms);
+            previous = journal ? 1 : 0;
             state.PauseTiming();
             const auto ended = std::chrono::steady_clock::now();
             if (journal)
@@ -128,6 +133,12 @@ void ImportTurns(benchmark::State& state) {
     state.counters["plain_ms"] = Median(plainMs);
     state.counters["journal_ms"] = Median(journalMs);
     state.counters["ratio"] = Median(journalMs) / Median(plainMs);
+    // What each leaves behind for the import after it: a journal's base written in the meantime
+    // may make the next one dearer, whichever it is.
+    state.counters["plain_after_plain_ms"] = Median(after[false][false]);
+    state.counters["plain_after_journal_ms"] = Median(after[false][true]);
+    state.counters["journal_after_plain_ms"] = Median(after[true][false]);
+    state.counters["journal_after_journal_ms"] = Median(after[true][true]);
 }
 
 struct Eastward final : document::WaveSettings {

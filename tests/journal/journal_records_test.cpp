@@ -294,6 +294,33 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
+// While it lives, this process's files may grow no further than limit bytes, and a write past
+// that fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+        rlimit limited{};
+        if (::getrlimit(RLIMIT_FSIZE, &old_) != 0)
+            return;
+        limited = old_;
+        limited.rlim_cur = limit;
+        inForce_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        if (inForce_)
+            ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool InForce() const { return inForce_; }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int);
+    bool inForce_ = false;
+};
+
 // A base big enough to be written in the background.
 RasterImage BigPicture(std::uint8_t seed) {
     RasterImage picture(1800, 1700, 24);
@@ -375,17 +402,13 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
     writer->AppendStep(testing::WaveStep(small, {{1, 1}, {6, 1}}, {}));
     writer->Sync();
     const std::vector<std::uint8_t> before = testing::ReadBytes(writer->Path());
-    // Files may grow no further than 1 MiB: the big base's writer is refused (a full disk).
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 1 << 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &big);
-    writer->Sync();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        // The big base's writer is refused.
+        const FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.InForce());
+        writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &big);
+        writer->Sync();
+    }
 
     EXPECT_TRUE(writer->Failed());
     const std::optional<std::string> failure = writer->TakeFailure();
@@ -509,18 +532,14 @@ TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     writer->Sync();
     RasterImage bluish = BluishPicture();
     const JournalStep blue = testing::BlueWaterStep(bluish, {});
-    // Files may grow no further than 1 MiB: the step's write is refused (a full disk).
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 1 << 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    writer->AppendStep(blue);
-    writer->AppendMove(0);
-    writer->Sync();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        // The step's write is refused.
+        const FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.InForce());
+        writer->AppendStep(blue);
+        writer->AppendMove(0);
+        writer->Sync();
+    }
 
     EXPECT_TRUE(writer->Failed());
     const std::optional<std::string> failure = writer->TakeFailure();

@@ -2,9 +2,9 @@
 
 #include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"
+#include "model/map/PaletteMapping.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace tidemoor {
@@ -76,14 +76,15 @@ MapCounts CountMapOf(const RasterImage& picture, std::int64_t bandPixels) {
     StrayMarkerScan scan(picture.Width());
     const std::int32_t bandRows = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(bandPixels / picture.Width(), 1, picture.Height()));
-    RasterImage band(picture.Width(), bandRows, picture.BitsPerPixel(), picture.ColorTable(),
-                     picture.Masks());
+    // The export's mapping, made once for the picture (its table and the indexed picture it was
+    // made from included); each pixel's index depends on its value alone, so a band of rows maps
+    // as the whole picture would.
+    PaletteMapping mapping(picture);
+    RasterImage mapped = MapCanvas(picture.Width(), bandRows);
     for (std::int32_t first = 0; first < picture.Height(); first += bandRows) {
         const std::int32_t rows = std::min(bandRows, picture.Height() - first);
-        for (std::int32_t y = 0; y < rows; ++y)
-            std::memcpy(band.Row(y), picture.Row(first + y), picture.Stride());
-        // Each pixel's index depends on its colour alone, so a band maps as the whole would.
-        CountRows(MapPaletteCopy(band), rows, counts, scan);
+        mapping.MapRows(picture, first, first + rows, mapped, -first);
+        CountRows(mapped, rows, counts, scan);
     }
     scan.Finish();
     counts.stray = scan.Stray();

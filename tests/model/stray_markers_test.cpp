@@ -1,3 +1,4 @@
+#include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
@@ -268,6 +269,23 @@ TEST(MapCounts, BandsGiveTheWholeMapsCounts) {
         EXPECT_EQ(picture, before);
     }
     EXPECT_EQ(CountMapOf(RasterImage()), MapCounts{});
+}
+
+TEST(MapCheck, APictureMadeFromAnIndexedOneCountsAsItsExportMapsIt) {
+    // A dark colour whose halftone reduction is a marker's, though an 8-bit picture's table maps
+    // it to black. Made 24-bit by an edit, the picture's map still gives its pixels black, and the
+    // check counts that map: no markers.
+    const TColor dark = 0x231E00;
+    RasterImage indexed(40, 30, 8, {clWhite, clBlue, dark});
+    for (std::int32_t y = 0; y < 30; ++y)
+        for (std::int32_t x = 0; x < 40; ++x)
+            indexed.WriteRaw(x, y, std::uint32_t((x * 7 + y * 3) % 3));
+    const RasterImage promoted = PromotedToDirect(indexed);
+    ASSERT_NE(promoted.Origin(), nullptr);
+    const MapCounts exported = CountMap(MapPaletteCopy(promoted));
+    EXPECT_EQ(Total(exported.markers), 0u);
+    for (const std::int64_t bandPixels : {40, 40 * 7, 1 << 22})
+        EXPECT_EQ(CountMapOf(promoted, bandPixels), exported) << bandPixels;
 }
 
 } // namespace

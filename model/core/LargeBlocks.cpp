@@ -6,12 +6,6 @@
 
 namespace tidemoor {
 
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-} // namespace
-
 void* AllocateLargeBlock(std::size_t bytes) {
     if (bytes >= kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);

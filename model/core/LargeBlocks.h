@@ -13,6 +13,9 @@
 
 namespace tidemoor {
 
+// Blocks of this size and more get huge pages.
+inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 void* AllocateLargeBlock(std::size_t bytes);
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 

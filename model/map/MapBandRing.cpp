@@ -1,5 +1,6 @@
 #include "model/map/MapBandRing.h"
 
+#include "model/core/LargeBlocks.h"
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
@@ -10,11 +11,10 @@ namespace tidemoor {
 
 MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
     : take_(std::move(take)), bandRows_(std::max(bandRows, 1)) {
-    constexpr std::uint64_t kHugeBlock = std::uint64_t(2) << 20;
     const std::uint64_t stride = RasterImage::StrideFor(width, 8);
     const std::int64_t rows = std::max<std::int64_t>(
         std::int64_t(bandRows_) * std::max(bands, 1),
-        std::int64_t((kHugeBlock + stride - 1) / std::max<std::uint64_t>(stride, 1)));
+        std::int64_t((kHugePage + stride - 1) / std::max<std::uint64_t>(stride, 1)));
     rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
     for (int k = 0; k < std::max(bands, 1); ++k)
         free_.push_back(k * bandRows_);

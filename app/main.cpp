@@ -13,6 +13,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 
 QIcon ApplicationIcon() {
@@ -29,6 +31,7 @@ QIcon ApplicationIcon() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit fails the write instead of ending us
     QApplication application(argc, argv);
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
     QStringList args = QApplication::arguments();

@@ -6,9 +6,15 @@
 
 #include "model/files/PictureImport.h"
 
+#include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,21 +40,20 @@ struct Outcome {
     ::_exit(127);
 }
 
-// Runs the tool with the arguments, its output and errors caught in files of the folder; with a
-// file size limit, the tool is killed by the limit's signal when a write would pass it.
+// Runs the tool with the arguments, its output and errors caught in files of the folder;
+// inChild, when given, runs in the tool's process just before it becomes the tool (to set a limit,
+// say).
 inline Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args,
-                       rlim_t sizeLimit = 0) {
+                       const std::function<void()>& inChild = {}) {
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
     const pid_t child = ::fork();
     if (child == 0) {
-        if (sizeLimit > 0) {
-            const struct rlimit limit { sizeLimit, sizeLimit };
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (inChild)
+            inChild();
         ExecTool(args);
     }
     Outcome o;
@@ -61,6 +66,28 @@ inline Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args,
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return o;
+}
+
+// Files the tool writes cannot grow past limit bytes, as under `ulimit -f`.
+inline std::function<void()> FileSizeLimit(rlim_t limit) {
+    return [limit] {
+        const struct rlimit lim { limit, limit };
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    };
+}
+
+// The tool is killed (SIGSYS) the moment it makes the system call number call, as a kill -9 at
+// that point would end it. Returns false in the child when no such filter can be set.
+inline bool KillAtSystemCall(long call) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // A 24-bit water picture: all water blue but a white top-left pixel.

@@ -16,6 +16,7 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -366,8 +367,13 @@ TEST(TidemoorMap, AConvertCutShortIsUndoneOrItsCopyReported) {
         const Bytes old = ReadBytes(out);
         std::filesystem::create_hard_link(out, dir.File("same.bmp"));
 
-        // The new map has 11078 bytes: the write stops at the limit, past the old bytes' copy.
-        const Outcome killed = RunTool(dir, {"convert", in, out}, 5000);
+        // Killed once the new bytes are written over the old, before the file is cut to size.
+        const Outcome killed = RunTool(dir, {"convert", in, out}, [] {
+            if (!KillAtSystemCall(SYS_ftruncate))
+                ::_exit(125);
+        });
+        if (killed.exitCode == 125)
+            GTEST_SKIP() << "no system call filter can be set here";
         EXPECT_EQ(killed.exitCode, -1) << "killed";
         std::string copy;
         for (const std::string& name : dir.Names())
@@ -395,6 +401,33 @@ TEST(TidemoorMap, AConvertCutShortIsUndoneOrItsCopyReported) {
             for (const std::string& name : dir.Names())
                 EXPECT_NE(name.rfind(".tidemoor-", 0), 0u) << name;
         }
+    }
+}
+
+// Under a file size limit (`ulimit -f`) the write fails as on a full disk, rather than the
+// limit's signal ending the tool: the old output stays whole and nothing is left beside it,
+// whether it is replaced by a rename or, having a second name, written in place.
+TEST(TidemoorMap, AFileSizeLimitIsAWriteErrorThatKeepsTheOldOutput) {
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "replaced by a rename");
+        TempDir dir;
+        const std::string in = dir.File("in.bmp"), out = dir.File("out.bmp");
+        WriteBytes(in, WaterPicture(100, 100));
+        const Bytes old(1500, 7);
+        WriteBytes(out, old);
+        if (inPlace)
+            std::filesystem::create_hard_link(out, dir.File("same.bmp"));
+        std::vector<std::string> names = dir.Names();
+        std::sort(names.begin(), names.end());
+
+        // The new map has 11078 bytes; the old bytes' copy fits under the limit.
+        const Outcome o = RunTool(dir, {"convert", in, out}, FileSizeLimit(5000));
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, "tidemoor-map: " + out + ": Stream write error.\n");
+        EXPECT_EQ(ReadBytes(out), old);
+        std::vector<std::string> after = dir.Names();
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, names) << "nothing left beside the output";
     }
 }
 

@@ -18,6 +18,7 @@
 #include "model/map/StreamedMapFile.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -354,6 +355,7 @@ int Run(int argc, char** argv, Subject& subject) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit fails the write instead of ending us
     Subject subject;
     try {
         return Run(argc, argv, subject);

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tidemoor {
@@ -28,6 +30,19 @@ bool StillNamed(int dirfd, const char* path, int fd) {
 }
 
 } // namespace
+
+bool LockWithinAMoment(int fd) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -51,9 +66,14 @@ int CreateLockedAt(const std::string& path, mode_t mode) {
     if (fd.Get() < 0)
         return -1;
     // Between the open and the lock a tidying run may have taken the new file for a left one and
-    // removed it; the name is then given up. Where the file system has no locks, none can be
-    // taken by a tidying run either.
-    while (::flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    // removed it; the name is then given up. Another user who opened it meanwhile may hold its
+    // lock for any length of time: the file is then given up too. Where the file system has no
+    // locks, none can be taken by a tidying run either.
+    if (!LockWithinAMoment(fd.Get())) {
+        if (StillNamed(AT_FDCWD, path.c_str(), fd.Get()))
+            ::unlink(path.c_str());
+        errno = EWOULDBLOCK;
+        return -1;
     }
     if (!StillNamed(AT_FDCWD, path.c_str(), fd.Get())) {
         errno = EEXIST;

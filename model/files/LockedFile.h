@@ -10,6 +10,11 @@ namespace tidemoor {
 // use. A later run tells a file whose writer is gone from one in use by whether it can take the
 // lock; the process id only keeps names apart and is never taken as a sign of life.
 
+// Takes the exclusive lock of the file open at fd without waiting on whoever holds it (any user
+// who can open the file can lock it), trying again for about a second. False when it is still
+// held by then; true also where the file system has no locks.
+bool LockWithinAMoment(int fd);
+
 // The folder part of path with its closing '/', or empty for a bare name (the working folder).
 std::string FolderOf(const std::string& path);
 // $TMPDIR, else /tmp, with a closing '/'.

@@ -210,8 +210,9 @@ void WriteInPlace(const std::string& path, const std::string& target,
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         CannotCreate(path);
     // One run at a time writes over the file: another export, or a run putting old bytes back.
-    while (::flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
+    // Anyone who can read the file can hold its lock too: a file in use that long is not written.
+    if (!LockWithinAMoment(fd.Get()))
+        CannotCreate(path);
     InPlaceBackup backup(path, target, fd.Get(), *calls);
 
     std::uint64_t reached = 0;

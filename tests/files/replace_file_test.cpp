@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +183,33 @@ TEST(ReplaceFile, AFailedSyncIsAWriteErrorAndKeepsTheOldFile) {
         EXPECT_TRUE(std::none_of(calls.events.begin(), calls.events.end(),
                                  [](const std::string& e) { return e.rfind("rename", 0) == 0; }))
             << "the old file is not replaced";
+    }
+}
+
+// A file written in place takes its lock without waiting on whoever else holds one (any user who
+// can read the file can): after a moment the write fails as for a file in use, and the file and
+// its folder stay as they were.
+TEST(ReplaceFile, ALockHeldByAnotherProcessFailsTheWriteInPlace) {
+    for (int lock : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(lock == LOCK_SH ? "shared lock" : "exclusive lock");
+        TempDir dir;
+        const std::string path = dir.File("map.bmp");
+        WriteBytes(path, OldBytes(500));
+        std::filesystem::create_hard_link(path, dir.File("link.bmp")); // written in place
+        std::vector<std::string> names = dir.Names();
+        std::sort(names.begin(), names.end());
+        const pid_t holder = WorkingChild([&] {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, lock) != 0)
+                ::_exit(2);
+        });
+        ASSERT_GT(holder, 0);
+        EXPECT_EQ(Export(path), "Cannot create file " + path);
+        EXPECT_TRUE(KillChild(holder));
+        EXPECT_EQ(ReadBytes(path), OldBytes(500));
+        std::vector<std::string> after = dir.Names();
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, names) << "nothing left beside it";
     }
 }
 

@@ -6,18 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidemoor {
 
-InPlaceBackup::InPlaceBackup(const std::string& path, const std::string& target, int fd,
+InPlaceBackup::InPlaceBackup(const std::string& path, const FileInFolder& target, int fd,
                              FileCalls& calls)
-    : file_(fd), calls_(calls), target_(target) {
-    const std::string folder = FolderOf(target);
+    : file_(fd), calls_(calls), target_(target.Path()) {
     struct stat st {
     }, where{};
-    if (::fstat(fd, &st) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &where) != 0)
+    if (::fstat(fd, &st) != 0 || ::fstat(target.folder.Get(), &where) != 0)
         throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
     state_.folderDevice = where.st_dev;
     state_.folderInode = where.st_ino;
@@ -26,13 +26,18 @@ InPlaceBackup::InPlaceBackup(const std::string& path, const std::string& target,
     state_.oldSize = std::uint64_t(st.st_size);
     state_.oldTime = st.st_mtim;
     state_.seenTime = st.st_mtim;
-    state_.name = target.substr(folder.size());
-    if (!MakeIn(folder) && !MakeIn(TempFolder()))
-        throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
+    state_.name = target.name;
+    if (!MakeIn(target.folder.Get(), target.folderPath)) {
+        const std::string temporary = TempFolder();
+        const Descriptor there(::open(temporary.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (there.Get() < 0 || !MakeIn(there.Get(), temporary))
+            throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
+    }
     state_.phase = WriteRecord::Writing;
     if (!CopyRange(fd, copy_.Get(), 0, state_.oldSize) ||
-        calls_.Sync(copy_.Get(), copyPath_) != 0 || !WriteRecordProgress(record_.Get(), state_) ||
-        calls_.Sync(record_.Get(), recordPath_) != 0) {
+        calls_.Sync(copy_.Get(), wherePath_ + copyName_) != 0 ||
+        !WriteRecordProgress(record_.Get(), state_) ||
+        calls_.Sync(record_.Get(), wherePath_ + recordName_) != 0) {
         Remove();
         throw Exception(ErrorKind::WriteError, "Stream write error");
     }
@@ -41,24 +46,31 @@ InPlaceBackup::InPlaceBackup(const std::string& path, const std::string& target,
 
 // The record comes first and goes last, so that a copy never stands without it; it is whole
 // before the copy is made. Throws WriteError when the record cannot be written.
-bool InPlaceBackup::MakeIn(const std::string& folder) {
+bool InPlaceBackup::MakeIn(int folder, const std::string& folderPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Descriptor record(CreateLocked(folder, ".rec", 0600, recordPath_));
+        Descriptor record(CreateLocked(folder, ".rec", 0600, recordName_));
         if (record.Get() < 0)
             return false;
         if (!WriteRecordFile(record.Get(), state_)) {
-            ::unlink(recordPath_.c_str());
+            ::unlinkat(folder, recordName_.c_str(), 0);
             throw Exception(ErrorKind::WriteError, "Stream write error");
         }
-        copyPath_ = recordPath_.substr(0, recordPath_.size() - 4) + ".old";
-        Descriptor copy(CreateLockedAt(copyPath_, 0600));
+        copyName_ = recordName_.substr(0, recordName_.size() - 4) + ".old";
+        Descriptor copy(CreateLockedAt(folder, copyName_, 0600));
         if (copy.Get() < 0) {
             const int error = errno;
-            ::unlink(recordPath_.c_str());
+            ::unlinkat(folder, recordName_.c_str(), 0);
             if (error == EEXIST)
                 continue;
             return false;
         }
+        where_ = Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (where_.Get() < 0) {
+            ::unlinkat(folder, copyName_.c_str(), 0);
+            ::unlinkat(folder, recordName_.c_str(), 0);
+            return false;
+        }
+        wherePath_ = folderPath;
         record_ = std::move(record);
         copy_ = std::move(copy);
         return true;
@@ -113,8 +125,8 @@ void InPlaceBackup::Finish() {
 }
 
 void InPlaceBackup::Remove() {
-    ::unlink(copyPath_.c_str());
-    ::unlink(recordPath_.c_str());
+    ::unlinkat(where_.Get(), copyName_.c_str(), 0);
+    ::unlinkat(where_.Get(), recordName_.c_str(), 0);
     copy_.Close();
     record_.Close();
 }

@@ -2,6 +2,7 @@
 
 #include "model/files/ByteDigest.h"
 #include "model/files/Descriptor.h"
+#include "model/files/PathWalk.h"
 #include "model/files/WriteRecord.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class InPlaceBackup {
 public:
     // Copies the old bytes of target, open for reading and writing at fd. Fails with Exception:
     // CannotCreate naming path when no copy can be made, WriteError when it cannot be written.
-    InPlaceBackup(const std::string& path, const std::string& target, int fd, FileCalls& calls);
+    InPlaceBackup(const std::string& path, const FileInFolder& target, int fd, FileCalls& calls);
     InPlaceBackup(const InPlaceBackup&) = delete;
     InPlaceBackup& operator=(const InPlaceBackup&) = delete;
 
@@ -39,13 +40,15 @@ public:
     void Finish();
 
 private:
-    bool MakeIn(const std::string& folder);
+    bool MakeIn(int folder, const std::string& folderPath);
     void Remove();
 
     int file_;
     FileCalls& calls_;
     std::string target_;
-    std::string copyPath_, recordPath_;
+    // Where the copy and the record are, and their names there.
+    Descriptor where_;
+    std::string wherePath_, copyName_, recordName_;
     Descriptor copy_, record_;
     WriteRecord state_;
     ByteDigest digest_;

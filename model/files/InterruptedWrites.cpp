@@ -51,7 +51,7 @@ std::string Stem(const std::string& name) {
 // The target's folder, and a folder being looked through for what was left.
 struct Folder {
     int fd;
-    std::string path; // as FolderOf gives it
+    std::string path; // with a closing '/', or empty for the working folder
 };
 
 class Tidying {
@@ -176,22 +176,23 @@ std::string Describe(const KeptBackup& kept) {
 }
 
 std::vector<KeptBackup> TidyAfterInterruptedWrites(const std::string& target) {
+    FileInFolder found;
+    if (!FindFileToWrite(target, found))
+        return {};
     FileCalls system;
-    return TidyAfterInterruptedWrites(target, system);
+    return TidyAfterInterruptedWrites(found, system);
 }
 
-std::vector<KeptBackup> TidyAfterInterruptedWrites(const std::string& target, FileCalls& calls) {
-    const std::string folder = FolderOf(target);
-    const Descriptor here(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::vector<KeptBackup> TidyAfterInterruptedWrites(const FileInFolder& target, FileCalls& calls) {
+    const int here = target.folder.Get();
     struct stat identity {};
-    if (here.Get() < 0 || ::fstat(here.Get(), &identity) != 0)
+    if (::fstat(here, &identity) != 0)
         return {};
-    Tidying tidying({here.Get(), folder}, identity, calls);
-    tidying.LookThrough({here.Get(), folder});
+    Tidying tidying({here, target.folderPath}, identity, calls);
+    tidying.LookThrough({here, target.folderPath});
     // Where the folder took no new file, the copy was made in the temporary folder.
     const std::string temporary = TempFolder();
-    const Descriptor there(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor there(::open(temporary.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat other {};
     if (there.Get() >= 0 && ::fstat(there.Get(), &other) == 0 &&
         (other.st_dev != identity.st_dev || other.st_ino != identity.st_ino))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/files/PathWalk.h"
+
 #include <string>
 #include <vector>
 
@@ -24,14 +26,16 @@ struct KeptBackup {
 // What happened, in a sentence for the user (no closing period).
 std::string Describe(const KeptBackup& kept);
 
-// Tidies up after earlier writes into the folder of target that were cut short, even by a kill.
+// Tidies up after earlier writes into the folder of target that were cut short, even by a kill;
+// the folder is the one a write of target lands in (see FindFileToWrite), and none when the path
+// leads nowhere a write may go.
 // It removes their temporary files (".tidemoor-*.tmp", regular files only) whose lock it can
 // take, that is whose writer is gone. For each copy of old bytes whose writer is gone, kept in
 // the folder or, for a file of the folder, in the temporary folder, it puts the old bytes back
 // over the file when that is still the same file and holds just what the interrupted write left,
 // then removes the copy; otherwise it leaves the copy and returns it. Never fails.
 std::vector<KeptBackup> TidyAfterInterruptedWrites(const std::string& target);
-// The same, syncing through calls.
-std::vector<KeptBackup> TidyAfterInterruptedWrites(const std::string& target, FileCalls& calls);
+// The same for the file found in its folder, syncing through calls.
+std::vector<KeptBackup> TidyAfterInterruptedWrites(const FileInFolder& target, FileCalls& calls);
 
 } // namespace tidemoor

@@ -44,11 +44,6 @@ bool LockWithinAMoment(int fd) {
     }
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string TempFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
@@ -61,8 +56,9 @@ bool IsOwnName(const std::string& name, const std::string& suffix) {
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-int CreateLockedAt(const std::string& path, mode_t mode) {
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+int CreateLockedAt(int dirfd, const std::string& name, mode_t mode) {
+    Descriptor fd(
+        ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.Get() < 0)
         return -1;
     // Between the open and the lock a tidying run may have taken the new file for a left one and
@@ -70,12 +66,12 @@ int CreateLockedAt(const std::string& path, mode_t mode) {
     // lock for any length of time: the file is then given up too. Where the file system has no
     // locks, none can be taken by a tidying run either.
     if (!LockWithinAMoment(fd.Get())) {
-        if (StillNamed(AT_FDCWD, path.c_str(), fd.Get()))
-            ::unlink(path.c_str());
+        if (StillNamed(dirfd, name.c_str(), fd.Get()))
+            ::unlinkat(dirfd, name.c_str(), 0);
         errno = EWOULDBLOCK;
         return -1;
     }
-    if (!StillNamed(AT_FDCWD, path.c_str(), fd.Get())) {
+    if (!StillNamed(dirfd, name.c_str(), fd.Get())) {
         errno = EEXIST;
         return -1;
     }
@@ -84,13 +80,11 @@ int CreateLockedAt(const std::string& path, mode_t mode) {
 
 // A name of its own whatever the target's name: a target name near the folder's limit must not
 // make the name too long.
-int CreateLocked(const std::string& folder, const std::string& suffix, mode_t mode,
-                 std::string& made) {
+int CreateLocked(int dirfd, const std::string& suffix, mode_t mode, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        made = folder + kPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-               suffix;
-        const int fd = CreateLockedAt(made, mode);
+        name = kPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + suffix;
+        const int fd = CreateLockedAt(dirfd, name, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

@@ -15,20 +15,17 @@ namespace tidemoor {
 // held by then; true also where the file system has no locks.
 bool LockWithinAMoment(int fd);
 
-// The folder part of path with its closing '/', or empty for a bare name (the working folder).
-std::string FolderOf(const std::string& path);
 // $TMPDIR, else /tmp, with a closing '/'.
 std::string TempFolder();
 
 // Whether name is one of these names with that suffix.
 bool IsOwnName(const std::string& name, const std::string& suffix);
 
-// Makes a new file of such a name in folder (as FolderOf gives it), open for reading and writing
-// and locked; made receives its path. Returns -1 with errno set when none can be made.
-int CreateLocked(const std::string& folder, const std::string& suffix, mode_t mode,
-                 std::string& made);
-// The same under the exact path, which must not exist yet (else -1 with errno EEXIST).
-int CreateLockedAt(const std::string& path, mode_t mode);
+// Makes a new file of such a name in the folder open at dirfd, open for reading and writing and
+// locked; name receives its name there. Returns -1 with errno set when none can be made.
+int CreateLocked(int dirfd, const std::string& suffix, mode_t mode, std::string& name);
+// The same under the exact name, which must not exist yet (else -1 with errno EEXIST).
+int CreateLockedAt(int dirfd, const std::string& name, mode_t mode);
 
 // Opens name in the folder dirfd when it is a regular file (a symbolic link is not followed)
 // whose lock can be taken at once, and returns the descriptor holding the lock; -1 when it is

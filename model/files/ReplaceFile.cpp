@@ -5,10 +5,10 @@
 #include "model/files/InPlaceBackup.h"
 #include "model/files/InterruptedWrites.h"
 #include "model/files/LockedFile.h"
+#include "model/files/PathWalk.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,8 +26,8 @@ int FileCalls::Sync(int fd, const std::string&) {
     return ::fsync(fd);
 }
 
-int FileCalls::Rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str());
+int FileCalls::Rename(int folder, const std::string& from, const std::string& to) {
+    return ::renameat(folder, from.c_str(), folder, to.c_str());
 }
 
 int FileCalls::ChangeOwner(int fd, uid_t owner, gid_t group) {
@@ -118,17 +118,22 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress) {
 
 // After a rename the folder holds the new name; syncing it makes the name last. The file is in
 // place by then, so a failure here is not the export's.
-void SyncFolder(const std::string& folder) {
-    const std::string name = folder.empty() ? "." : folder;
-    Descriptor fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(const FileInFolder& target) {
+    Descriptor fd(::openat(target.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
-        (void)calls->Sync(fd.Get(), name);
+        (void)calls->Sync(fd.Get(), target.folderPath.empty() ? "." : target.folderPath);
+}
+
+// Opens the file itself, never a link put in its place since it was found.
+int OpenTarget(const FileInFolder& target, int flags) {
+    return ::openat(target.folder.Get(), target.name.c_str(),
+                    flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 // A device is written as it stands; a pipe or a socket would wait for a reader and is refused.
-void WriteToDevice(const std::string& path, const std::string& target,
+void WriteToDevice(const std::string& path, const FileInFolder& target,
                    std::span<const ByteSpan> bytes, Progress* progress) {
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(OpenTarget(target, O_WRONLY));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || S_ISFIFO(st.st_mode) ||
         S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
@@ -142,9 +147,9 @@ void WriteToDevice(const std::string& path, const std::string& target,
 // Makes the temporary file that will replace target (old, when it exists), with old's owner, group
 // and mode; temp receives its name. Returns -1, having left nothing behind, when no such file can
 // be made.
-int CreateReplacement(const std::string& target, const struct stat* old, std::string& temp) {
+int CreateReplacement(const FileInFolder& target, const struct stat* old, std::string& temp) {
     // New files get 0666 less the umask; a replacement stays private until it has its mode.
-    Descriptor fd(CreateLocked(FolderOf(target), ".tmp", old != nullptr ? 0600 : 0666, temp));
+    Descriptor fd(CreateLocked(target.folder.Get(), ".tmp", old != nullptr ? 0600 : 0666, temp));
     if (fd.Get() < 0 || old == nullptr)
         return fd.Release();
     const mode_t mode = old->st_mode & 07777;
@@ -157,36 +162,37 @@ int CreateReplacement(const std::string& target, const struct stat* old, std::st
            made.st_uid == old->st_uid && made.st_gid == old->st_gid &&
            (made.st_mode & 07777) == mode;
     if (!kept) {
-        ::unlink(temp.c_str());
+        ::unlinkat(target.folder.Get(), temp.c_str(), 0);
         return -1;
     }
     return fd.Release();
 }
 
-// Ends a replacement whose bytes went to the temporary file temp open at fd (written: all of them,
-// without a failure): syncs it and renames it over target, then syncs the folder. A failure
-// removes the temporary file and leaves target as it was.
-void FinishReplacement(const std::string& path, const std::string& target, Descriptor& fd,
+// Ends a replacement whose bytes went to the temporary file temp (a name in target's folder) open
+// at fd (written: all of them, without a failure): syncs it and renames it over target, then
+// syncs the folder. A failure removes the temporary file and leaves target as it was.
+void FinishReplacement(const std::string& path, const FileInFolder& target, Descriptor& fd,
                        const std::string& temp, bool written) {
-    written = written && calls->Sync(fd.Get(), temp) == 0;
+    const int folder = target.folder.Get();
+    written = written && calls->Sync(fd.Get(), target.folderPath + temp) == 0;
     // The lock stays held, through a second descriptor, until the file has its name: a run that
     // tidies the folder meanwhile must not take it for one left behind.
     const Descriptor lock(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
     if (!fd.Close() || !written) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         WriteError();
     }
-    if (calls->Rename(temp, target) != 0) {
-        ::unlink(temp.c_str());
+    if (calls->Rename(folder, temp, target.name) != 0) {
+        ::unlinkat(folder, temp.c_str(), 0);
         CannotCreate(path);
     }
-    SyncFolder(FolderOf(target));
+    SyncFolder(target);
 }
 
 // Writes a new file, or replaces old, by a synced temporary file renamed over the target.
 // Returns false, having changed nothing, when old's owner, group or mode cannot be given to a
 // new file or the folder takes no new file while old exists.
-bool ReplaceByRename(const std::string& path, const std::string& target, const struct stat* old,
+bool ReplaceByRename(const std::string& path, const FileInFolder& target, const struct stat* old,
                      std::span<const ByteSpan> bytes, Progress* progress) {
     std::string temp;
     Descriptor fd(CreateReplacement(target, old, temp));
@@ -203,9 +209,9 @@ bool ReplaceByRename(const std::string& path, const std::string& target, const s
 // Writes over the regular file target itself, keeping its inode (owner, group, mode, other hard
 // links), guarded by a copy of its old bytes (see InPlaceBackup): any failure puts them back, and
 // the copy stays on disk until the file is whole again.
-void WriteInPlace(const std::string& path, const std::string& target,
+void WriteInPlace(const std::string& path, const FileInFolder& target,
                   std::span<const ByteSpan> bytes, Progress* progress) {
-    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(OpenTarget(target, O_RDWR));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         CannotCreate(path);
@@ -221,7 +227,7 @@ void WriteInPlace(const std::string& path, const std::string& target,
         total += p.size();
     const bool written = WriteAll(fd.Get(), bytes, progress, reached, &backup) &&
                          backup.Truncating(total) && ::ftruncate(fd.Get(), off_t(total)) == 0 &&
-                         calls->Sync(fd.Get(), target) == 0;
+                         calls->Sync(fd.Get(), target.Path()) == 0;
     if (!written) {
         // Only the bytes before reached were changed, or cut off: putting those back stays within
         // any limit the failed write ran into.
@@ -233,16 +239,25 @@ void WriteInPlace(const std::string& path, const std::string& target,
     backup.Finish();
 }
 
-std::string ResolveLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return path; // a dangling link: the rename then replaces the link itself
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+// Finds where path leads (see FindFileToWrite) and tidies what interrupted writes left there.
+FileInFolder FindTarget(const std::string& path) {
+    FileInFolder target;
+    if (!FindFileToWrite(path, target))
+        CannotCreate(path);
+    // A run cut short before, even by a kill, may have left files of its own beside the target.
+    TidyAfterInterruptedWrites(target, *calls);
+    return target;
+}
+
+// The target as it stands now (a link put in its place meanwhile is seen as a link); false when
+// nothing bears its name.
+bool StatTarget(const FileInFolder& target, struct stat& st) {
+    return ::fstatat(target.folder.Get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether this user may write the file (as opening it would tell), without following a link.
+bool MayWrite(const FileInFolder& target) {
+    return ::faccessat(target.folder.Get(), target.name.c_str(), W_OK, 0) == 0;
 }
 
 } // namespace
@@ -258,23 +273,18 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 
 void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progress* progress) {
     // Every way of writing below ends in WriteAll, which reports to progress.
-    if (path.empty())
-        CannotCreate(path);
-    const std::string target = ResolveLink(path);
-    // A run cut short before, even by a kill, may have left files of its own beside the target.
-    TidyAfterInterruptedWrites(target, *calls);
-
+    const FileInFolder target = FindTarget(path);
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) {
+    if (!StatTarget(target, st)) {
         ReplaceByRename(path, target, nullptr, bytes, progress);
         return;
     }
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
         CannotCreate(path);
     if (!S_ISREG(st.st_mode))
         return WriteToDevice(path, target, bytes, progress);
     // Renaming would replace a file we may not write: refuse as opening it would.
-    if (::access(target.c_str(), W_OK) != 0)
+    if (!MayWrite(target))
         CannotCreate(path);
     // Another hard link must see the new bytes, so the inode itself is written.
     if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, bytes, progress))
@@ -283,14 +293,13 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progr
 
 ReplaceFileWriter::ReplaceFileWriter(std::string path, std::uint64_t size, Progress* progress)
     : path_(std::move(path)), size_(size), progress_(progress) {
-    if (path_.empty())
-        return;
-    target_ = ResolveLink(path_);
+    if (!FindFileToWrite(path_, target_))
+        return; // Commit fails as ReplaceFile does
     TidyAfterInterruptedWrites(target_, *calls);
     // The ways ReplaceFile takes other than a rename are left to it, at Commit.
     struct stat st {};
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || ::access(target_.c_str(), W_OK) != 0 || st.st_nlink > 1))
+    const bool exists = StatTarget(target_, st);
+    if (exists && (!S_ISREG(st.st_mode) || !MayWrite(target_) || st.st_nlink > 1))
         return;
     fd_ = Descriptor(CreateReplacement(target_, exists ? &st : nullptr, temp_));
     if (Streaming() && progress_) {
@@ -307,7 +316,7 @@ void ReplaceFileWriter::Abort() {
     if (!Streaming())
         return;
     // Removed while still locked, so that no tidying run takes it meanwhile.
-    ::unlink(temp_.c_str());
+    ::unlinkat(target_.folder.Get(), temp_.c_str(), 0);
     fd_.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/core/Progress.h"
 #include "model/files/Descriptor.h"
+#include "model/files/PathWalk.h"
 
 #include <cstdint>
 #include <span>
@@ -21,9 +22,13 @@ namespace tidemoor {
 // the folder takes no new file, in the temporary folder; a failed write puts the old bytes back,
 // and the copy is removed once the file holds either the new or again the old bytes. These files
 // stay locked while in use; before writing, what runs cut short (even by a kill) left in the
-// folder is tidied up (see TidyAfterInterruptedWrites). A symbolic link keeps pointing where it
-// did; a device is written as it stands. Fails with Exception of kind CannotCreate, "Cannot create
-// file <path>" (no such folder, no permission, a folder, a pipe or a socket of that name), or
+// folder is tidied up (see TidyAfterInterruptedWrites). The file is found by FindFileToWrite, and
+// every file beside it is made, opened, renamed and removed through its folder's descriptor: a
+// symbolic link keeps pointing where it did and its target is written (made, for a dangling one),
+// but another user's link in a sticky folder that anyone can write is refused. A device is written
+// as it stands. A file written in place whose lock another process holds for a second is in use.
+// Fails with Exception of kind CannotCreate, "Cannot create file <path>" (no such folder, no
+// permission, a refused link, a folder, a pipe or a socket of that name, a file in use), or
 // WriteError, "Stream write error" (the disk filled up, or a write or a sync failed).
 void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
@@ -69,8 +74,8 @@ private:
     static constexpr std::uint64_t kWritebackStretch = std::uint64_t(4) << 20;
 
     std::string path_;
-    std::string target_;
-    std::string temp_;
+    FileInFolder target_;
+    std::string temp_; // its name in target_'s folder
     Descriptor fd_;
     std::uint64_t size_;
     std::uint64_t written_ = 0;
@@ -85,7 +90,8 @@ class FileCalls {
 public:
     virtual ~FileCalls() = default;
     virtual int Sync(int fd, const std::string& path);
-    virtual int Rename(const std::string& from, const std::string& to);
+    // Renames from to to, both names in the folder open at folder.
+    virtual int Rename(int folder, const std::string& from, const std::string& to);
     virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
 };
 

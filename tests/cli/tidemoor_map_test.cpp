@@ -431,6 +431,31 @@ TEST(TidemoorMap, AFileSizeLimitIsAWriteErrorThatKeepsTheOldOutput) {
     }
 }
 
+// Another user plants the output's name in a shared sticky folder as a link to the user's private
+// file: convert refuses it, whatever fs.protected_symlinks says, and the file keeps its bytes.
+TEST(TidemoorMap, ALinkPlantedByAnotherUserInAStickyFolderIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("shared"));
+    ASSERT_EQ(::chmod(dir.File("shared").c_str(), 01777), 0);
+    const std::string secret = dir.File("secret.txt"), out = dir.File("shared/out.bmp");
+    const Bytes old(200, 's');
+    WriteBytes(secret, old);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    std::filesystem::create_symlink(secret, out);
+    ASSERT_EQ(::lchown(out.c_str(), 4242, 4242), 0);
+    WriteBytes(dir.File("in.bmp"), WaterPicture(20, 20));
+
+    const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), out});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("Cannot create file " + out), std::string::npos) << o.err;
+    EXPECT_EQ(ReadBytes(secret), old);
+    EXPECT_TRUE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.File("shared"))->path(), out)
+        << "nothing but the link in the shared folder";
+}
+
 TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
     TempDir dir;
     WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));

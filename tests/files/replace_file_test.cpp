@@ -111,9 +111,9 @@ public:
         }
         return FileCalls::Sync(fd, path);
     }
-    int Rename(const std::string& from, const std::string& to) override {
+    int Rename(int folder, const std::string& from, const std::string& to) override {
         events.push_back("rename " + Base(from) + " " + Base(to));
-        return FileCalls::Rename(from, to);
+        return FileCalls::Rename(folder, from, to);
     }
     int ChangeOwner(int fd, uid_t owner, gid_t group) override {
         events.push_back("chown");

@@ -1,4 +1,5 @@
 #include "BmpBuilder.h"
+#include "InChild.h"
 #include "PngBuilder.h"
 #include "TempDir.h"
 #include "ToolRun.h"
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -454,6 +456,31 @@ TEST(TidemoorMap, ALinkPlantedByAnotherUserInAStickyFolderIsRefused) {
     EXPECT_TRUE(std::filesystem::is_symlink(out));
     EXPECT_EQ(std::filesystem::directory_iterator(dir.File("shared"))->path(), out)
         << "nothing but the link in the shared folder";
+}
+
+// An output that must be written in place (it has a second name) and that another process holds
+// locked: convert gives up after a moment, as for a file in use, and the output is unchanged.
+TEST(TidemoorMap, AnOutputLockedByAnotherProcessIsAFileInUse) {
+    TempDir dir;
+    const std::string out = dir.File("out.bmp");
+    WriteBytes(dir.File("in.bmp"), WaterPicture(20, 20));
+    const Bytes old(300, 'o');
+    WriteBytes(out, old);
+    std::filesystem::create_hard_link(out, dir.File("same.bmp"));
+    const pid_t holder = WorkingChild([&] {
+        const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_SH) != 0)
+            ::_exit(2);
+    });
+    ASSERT_GT(holder, 0);
+    const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), out});
+    EXPECT_TRUE(KillChild(holder));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("Cannot create file " + out), std::string::npos) << o.err;
+    EXPECT_EQ(ReadBytes(out), old);
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.bmp", "out.bmp", "same.bmp"}));
 }
 
 TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {

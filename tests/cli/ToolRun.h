@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,9 +36,10 @@ struct Outcome {
 }
 
 // Runs the tool with the arguments, its output and errors caught in files of the folder; with a
-// file size limit, the tool is killed by the limit's signal when a write would pass it.
+// file size limit, the tool is killed by the limit's signal when a write would pass it. Run by
+// root, unprivileged runs it as nobody, for whom permission bits count.
 inline Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args,
-                       rlim_t sizeLimit = 0) {
+                       rlim_t sizeLimit = 0, bool unprivileged = false) {
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
     const pid_t child = ::fork();
     if (child == 0) {
@@ -49,6 +51,9 @@ inline Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args,
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
         ExecTool(args);
     }
     Outcome o;

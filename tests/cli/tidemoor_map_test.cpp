@@ -28,7 +28,10 @@ TEST(TidemoorMap, HelpAndVersionSucceed) {
     TempDir dir;
     const Outcome help = RunTool(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("tidemoor-map convert INPUT OUTPUT"), std::string::npos);
+    EXPECT_NE(help.out.find("tidemoor-map convert INPUT OUTPUT [--format bmp|png] [--strict]"),
+              std::string::npos);
+    for (const char* told : {"North (N)", "North-West (NW)", "\"--\"", "with --strict"})
+        EXPECT_NE(help.out.find(told), std::string::npos) << told;
     const Outcome version = RunTool(dir, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("tidemoor-map ", 0), 0u);

@@ -238,11 +238,11 @@ std::optional<std::string> CheckWave(const Step& step, const RasterImage& raster
     if (!plan)
         return std::nullopt;
     const Point marker = plan->path.start;
-    const WaveExtent extent = ExtentOf(*plan, raster.Width(), raster.Height());
     if (marker.x < 0 || marker.y < 0 || marker.x >= raster.Width() || marker.y >= raster.Height())
         return "the wave's marker " + PointText(marker) + " is outside the " +
                std::to_string(raster.Width()) + " \u00d7 " + std::to_string(raster.Height()) +
                " picture.";
+    const WaveExtent extent = ExtentOf(*plan, raster.Width(), raster.Height());
     if (extent.inside < extent.length)
         Warn(warnings, input,
              "the wave at " + PointText(marker) + " is cut at the picture's edge after " +

@@ -1,5 +1,7 @@
 #include "model/core/Exceptions.h"
 
+#include <system_error>
+
 namespace tidemoor {
 
 std::string WithErrorPeriod(const std::string& message) {
@@ -7,6 +9,10 @@ std::string WithErrorPeriod(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + '.';
     return message;
+}
+
+std::string SystemReason(int error) {
+    return std::generic_category().message(error);
 }
 
 } // namespace tidemoor

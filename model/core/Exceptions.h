@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tidemoor {
 
@@ -22,12 +23,22 @@ class Exception : public std::runtime_error {
 public:
     Exception(ErrorKind kind, const std::string& message)
         : std::runtime_error(message), kind_(kind) {}
+    // With the system's reason ("No such file or directory"), which the batch tool tells after the
+    // message; the error box shows the message alone.
+    Exception(ErrorKind kind, const std::string& message, std::string reason)
+        : std::runtime_error(message), kind_(kind), reason_(std::move(reason)) {}
     ErrorKind Kind() const { return kind_; }
     std::string Message() const { return what(); }
+    // Empty when none was given.
+    const std::string& Reason() const { return reason_; }
 
 private:
     ErrorKind kind_;
+    std::string reason_;
 };
+
+// The system's text for an errno value ("Permission denied").
+std::string SystemReason(int error);
 
 // The silent failure: dropped without a box.
 class EAbort : public Exception {

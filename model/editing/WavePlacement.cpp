@@ -1,6 +1,7 @@
 #include "model/editing/WavePlacement.h"
 
 #include "model/editing/DrawSegment.h"
+#include "model/editing/SegmentPixels.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,6 +47,21 @@ std::optional<WavePlan> PlanWave(const PlacementState& state, Point click, int d
     if (state.CustomMode)
         return CustomWavePlan(state.FirstPoint, click, *direction);
     return QuickWavePlan(click, *direction, length);
+}
+
+WaveExtent ExtentOf(const WavePlan& plan, std::int32_t width, std::int32_t height) {
+    const Point start = plan.path.start, end = plan.path.end;
+    const std::int64_t dx = std::int64_t(end.x) - start.x, dy = std::int64_t(end.y) - start.y;
+    WaveExtent extent;
+    extent.length = std::max<std::int64_t>({dx < 0 ? -dx : dx, dy < 0 ? -dy : dy, 1});
+    if (start == end) {
+        extent.inside = start.x >= 0 && start.y >= 0 && start.x < width && start.y < height;
+        return extent;
+    }
+    // The pixels DrawWave draws, walked as it walks them.
+    ForEachSegmentPixel(width, height, start, end,
+                        [&extent](std::int32_t, std::int32_t) { ++extent.inside; });
+    return extent;
 }
 
 void DrawWave(RasterImage& raster, const WavePlan& plan) {

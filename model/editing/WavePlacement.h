@@ -40,6 +40,14 @@ WavePlan CustomWavePlan(Point firstPoint, Point click, const WaveDirection& dire
 // a two-click wave, or no direction chosen. Needs no picture and changes nothing.
 std::optional<WavePlan> PlanWave(const PlacementState& state, Point click, int directionIndex,
                                  int length);
+// How much of a wave a width x height picture holds: the pixels of its path that lie inside, its
+// marker first, of all of them. A path from a point to itself is its marker alone.
+struct WaveExtent {
+    std::int64_t inside = 0;
+    std::int64_t length = 0;
+    friend bool operator==(const WaveExtent&, const WaveExtent&) = default;
+};
+WaveExtent ExtentOf(const WavePlan& plan, std::int32_t width, std::int32_t height);
 // Draws the plan's path and marker; pixels outside the raster are skipped.
 void DrawWave(RasterImage& raster, const WavePlan& plan);
 // Draws the plan and ends the placement: the wave becomes the last wave, a first point it starts

@@ -52,9 +52,13 @@ PictureFile OpenPictureFile(const std::string& path) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        // Taken before the close; st is still all zero when no fstat succeeded.
+        const std::string reason = S_ISDIR(st.st_mode)                       ? SystemReason(EISDIR)
+                                   : st.st_mode != 0 && !S_ISREG(st.st_mode) ? "Not a regular file"
+                                                                             : SystemReason(errno);
         if (fd >= 0)
             ::close(fd);
-        throw Exception(ErrorKind::CannotOpen, "Cannot open file " + path);
+        throw Exception(ErrorKind::CannotOpen, "Cannot open file " + path, reason);
     }
     return PictureFile(fd, std::uint64_t(st.st_size));
 }

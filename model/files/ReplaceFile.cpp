@@ -39,8 +39,10 @@ namespace {
 FileCalls systemCalls;
 FileCalls* calls = &systemCalls;
 
-[[noreturn]] void CannotCreate(const std::string& path) {
-    throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
+// The reason, by default the failed call's, is taken where the failure is found.
+[[noreturn]] void CannotCreate(const std::string& path,
+                               const std::string& reason = SystemReason(errno)) {
+    throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path, reason);
 }
 [[noreturn]] void WriteError() {
     throw Exception(ErrorKind::WriteError, "Stream write error");
@@ -279,8 +281,12 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progr
         ReplaceByRename(path, target, nullptr, bytes, progress);
         return;
     }
-    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
-        CannotCreate(path);
+    if (S_ISDIR(st.st_mode))
+        CannotCreate(path, SystemReason(EISDIR));
+    if (S_ISLNK(st.st_mode))
+        CannotCreate(path, SystemReason(ELOOP));
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        CannotCreate(path, "Is a pipe or a socket");
     if (!S_ISREG(st.st_mode))
         return WriteToDevice(path, target, bytes, progress);
     // Renaming would replace a file we may not write: refuse as opening it would.

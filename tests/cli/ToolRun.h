@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -74,6 +75,14 @@ inline std::function<void()> FileSizeLimit(rlim_t limit) {
         const struct rlimit lim { limit, limit };
         ::setrlimit(RLIMIT_FSIZE, &lim);
     };
+}
+
+// Run by root, the tool runs as nobody, for whom permission bits count; as anyone else, as
+// that user.
+inline void AsNobody() {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(126);
 }
 
 // The tool is killed (SIGSYS) the moment it makes the system call number call, as a kill -9 at

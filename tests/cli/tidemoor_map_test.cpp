@@ -31,7 +31,10 @@ TEST(TidemoorMap, HelpAndVersionSucceed) {
     TempDir dir;
     const Outcome help = RunTool(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("tidemoor-map convert INPUT OUTPUT"), std::string::npos);
+    EXPECT_NE(help.out.find("tidemoor-map convert INPUT OUTPUT [--format bmp|png] [--strict]"),
+              std::string::npos);
+    for (const char* told : {"North (N)", "North-West (NW)", "\"--\"", "with --strict"})
+        EXPECT_NE(help.out.find(told), std::string::npos) << told;
     const Outcome version = RunTool(dir, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("tidemoor-map ", 0), 0u);
@@ -69,7 +72,7 @@ TEST(TidemoorMap, OneClickWaveIsExportedWithItsIndices) {
 TEST(TidemoorMap, DirectionsByIndexOrNameInAnyCase) {
     TempDir dir;
     WriteBytes(dir.File("in.bmp"), WaterPicture(5, 5));
-    for (const char* dir7 : {"7", "north-west", "NoRtH-wEsT"}) {
+    for (const char* dir7 : {"7", "north-west", "NoRtH-wEsT", "NW", "nw", "nW"}) {
         const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"),
                                         "--wave", std::string(dir7) + ",2,3,3"});
         ASSERT_EQ(o.exitCode, 0) << dir7 << o.err;
@@ -77,6 +80,79 @@ TEST(TidemoorMap, DirectionsByIndexOrNameInAnyCase) {
         EXPECT_EQ(map.ReadRaw(3, 3), 6u) << dir7; // North-West's marker entry
         EXPECT_EQ(map.ReadRaw(2, 2), 16u) << dir7;
     }
+    // Every short name, in both cases, names its direction; near misses are usage errors.
+    const struct {
+        const char* upper;
+        const char* lower;
+        int index;
+    } shortNames[] = {{"N", "n", 0}, {"NE", "ne", 1}, {"SE", "se", 2}, {"E", "e", 3},
+                      {"S", "s", 4}, {"SW", "sw", 5}, {"W", "w", 6},   {"NW", "nw", 7}};
+    for (const auto& name : shortNames)
+        for (const char* spelled : {name.upper, name.lower}) {
+            const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"),
+                                            "--custom-wave", std::string(spelled) + ",2,2,2,2"});
+            ASSERT_EQ(o.exitCode, 0) << spelled << o.err;
+            EXPECT_EQ(Load(dir.File("out.bmp")).ReadRaw(2, 2),
+                      std::uint32_t(kWaveDirections[std::size_t(name.index)].paletteEntry))
+                << spelled;
+        }
+    for (const char* wrong : {"EN", "N-E", "NNE", "ES", "north-e", ""}) {
+        const Outcome o = RunTool(dir, {"convert", dir.File("in.bmp"), dir.File("out.bmp"),
+                                        "--wave", std::string(wrong) + ",2,3,3"});
+        EXPECT_EQ(o.exitCode, 2) << wrong;
+        EXPECT_EQ(o.err, "tidemoor-map: unknown direction " + std::string(wrong) +
+                             "; see tidemoor-map --help\n");
+    }
+}
+
+// Runs the tool in the folder, so that file names can begin with dashes.
+Outcome RunToolIn(const TempDir& dir, const std::vector<std::string>& args) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Outcome o = RunTool(dir, args);
+    std::filesystem::current_path(before);
+    return o;
+}
+
+// "--" ends the options: what follows are the files, whatever they begin with; options may also
+// come before the files.
+TEST(TidemoorMap, DoubleDashEndsTheOptions) {
+    TempDir dir;
+    for (const char* name : {"-dash.bmp", "--dash.bmp", "plain.bmp"})
+        WriteBytes(dir.File(name), WaterPicture(5, 4));
+    const struct Case {
+        std::vector<std::string> args;
+        const char* written; // "" for inspect
+    } cases[] = {
+        {{"convert", "--", "-dash.bmp", "out.bmp"}, "out.bmp"},
+        {{"convert", "--", "--dash.bmp", "--out.bmp"}, "--out.bmp"},
+        {{"convert", "--wave", "e,2,1,1", "--", "--dash.bmp", "-out.bmp"}, "-out.bmp"},
+        {{"convert", "--format", "bmp", "plain.bmp", "--wave", "e,2,1,1", "x.bmp"}, "x.bmp"},
+        {{"convert", "-dash.bmp", "y.bmp", "--wave", "e,2,1,1"}, "y.bmp"},
+        {{"convert", "plain.bmp", "--", "--z.bmp"}, "--z.bmp"},
+        {{"inspect", "--json", "--", "--dash.bmp"}, ""},
+        {{
+             "inspect",
+             "--",
+             "-dash.bmp",
+         },
+         ""},
+    };
+    const Bytes wave = ReadBytes(dir.File("plain.bmp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const Outcome o = RunToolIn(dir, c.args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        if (*c.written != '\0')
+            EXPECT_EQ(Load(dir.File(c.written)).Width(), 5);
+        else
+            EXPECT_TRUE(o.out.find("size: 5 x 4\n") != std::string::npos ||
+                        o.out.find("\"width\":5,\"height\":4,") != std::string::npos)
+                << o.out;
+    }
+    EXPECT_EQ(ReadBytes(dir.File("x.bmp")), ReadBytes(dir.File("-out.bmp")))
+        << "the steps are the steps wherever the files stand";
 }
 
 // --format png writes the map as an indexed PNG: read back by inspect and by the editor's reader,
@@ -297,8 +373,6 @@ TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {{"convert", dir.File("missing.bmp"), dir.File("out.bmp")},
-         "Cannot open file " + dir.File("missing.bmp") + ".\n"},
         {{"convert", dir.File("bad.bmp"), dir.File("out.bmp")},
          "tidemoor-map: " + dir.File("bad.bmp") + ": Bitmap image is not valid.\n"},
         {{"convert", relativeBad, dir.File("out.bmp")},
@@ -311,8 +385,6 @@ TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
          "tidemoor-map: " + dir.File("damaged.png") + ": Bitmap image is not valid.\n"},
         {{"convert", dir.File("cut.png"), dir.File("out.bmp")},
          "tidemoor-map: " + dir.File("cut.png") + ": Stream read error.\n"},
-        {{"convert", dir.File("in.bmp"), dir.File("nowhere/out.bmp")},
-         "Cannot create file " + dir.File("nowhere/out.bmp") + ".\n"},
         {{"inspect", dir.File("bad.bmp")},
          "tidemoor-map: " + dir.File("bad.bmp") + ": Bitmap image is not valid.\n"},
     };
@@ -325,27 +397,71 @@ TEST(TidemoorMap, FailuresPrintTheErrorBoxTextExitOneAndKeepTheOutput) {
     }
 }
 
-TEST(TidemoorMap, PipesFailAtOnceAndHardLinksSeeTheNewMap) {
+// A file that cannot be opened or created is told with the editor's text and the system's
+// reason; a pipe fails at once rather than waiting for the other end. Nothing is written.
+TEST(TidemoorMap, CannotOpenAndCannotCreateTellWhy) {
     TempDir dir;
-    WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));
+    // Where the tool runs as another user, that user must reach the folder.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    const std::string in = dir.File("in.bmp"), out = dir.File("out.bmp");
+    WriteBytes(in, WaterPicture(3, 3));
+    WriteBytes(dir.File("secret.bmp"), WaterPicture(3, 3));
+    ::chmod(dir.File("secret.bmp").c_str(), 0);
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0666), 0);
     std::filesystem::create_directory(dir.File("folder"));
-    struct Case {
+    std::filesystem::create_directory(dir.File("shut"));
+    ::chmod(dir.File("shut").c_str(), 0555);
+    auto open = [](const std::string& path, const std::string& why) {
+        return "tidemoor-map: Cannot open file " + path + ": " + why + ".\n";
+    };
+    auto create = [](const std::string& path, const std::string& why) {
+        return "tidemoor-map: Cannot create file " + path + ": " + why + ".\n";
+    };
+    const struct Case {
         std::vector<std::string> args;
         std::string message;
-    };
-    const std::vector<Case> cases{
-        {{"convert", dir.File("pipe"), dir.File("out.bmp")},
-         "Cannot open file " + dir.File("pipe") + ".\n"},
-        {{"inspect", dir.File("folder")}, "Cannot open file " + dir.File("folder") + ".\n"},
-        {{"convert", dir.File("in.bmp"), dir.File("pipe")},
-         "Cannot create file " + dir.File("pipe") + ".\n"},
+        bool unprivileged = false;
+    } cases[] = {
+        {{"convert", dir.File("missing.bmp"), out},
+         open(dir.File("missing.bmp"), "No such file or directory")},
+        {{"convert", dir.File("missing.bmp"), out, "--blue-water"},
+         open(dir.File("missing.bmp"), "No such file or directory")},
+        {{"inspect", dir.File("missing.bmp")},
+         open(dir.File("missing.bmp"), "No such file or directory")},
+        {{"convert", dir.File("secret.bmp"), out},
+         open(dir.File("secret.bmp"), "Permission denied"),
+         true},
+        {{"inspect", dir.File("secret.bmp")},
+         open(dir.File("secret.bmp"), "Permission denied"),
+         true},
+        {{"convert", dir.File("folder"), out}, open(dir.File("folder"), "Is a directory")},
+        {{"inspect", dir.File("folder")}, open(dir.File("folder"), "Is a directory")},
+        {{"convert", dir.File("pipe"), out}, open(dir.File("pipe"), "Not a regular file")},
+        {{"convert", in, dir.File("nowhere/out.bmp")},
+         create(dir.File("nowhere/out.bmp"), "No such file or directory")},
+        {{"convert", in, dir.File("nowhere/out.bmp"), "--wave", "east,2,0,0"},
+         create(dir.File("nowhere/out.bmp"), "No such file or directory")},
+        {{"convert", in, dir.File("shut/out.bmp")},
+         create(dir.File("shut/out.bmp"), "Permission denied"),
+         true},
+        {{"convert", in, dir.File("folder")}, create(dir.File("folder"), "Is a directory")},
+        {{"convert", in, dir.File("folder"), "--blue-water"},
+         create(dir.File("folder"), "Is a directory")},
+        {{"convert", in, dir.File("pipe")}, create(dir.File("pipe"), "Is a pipe or a socket")},
     };
     for (const Case& c : cases) {
-        const Outcome o = RunTool(dir, c.args);
+        const Outcome o = RunTool(dir, c.args, c.unprivileged ? AsNobody : std::function<void()>{});
         EXPECT_EQ(o.exitCode, 1) << c.message;
         EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("shut/out.bmp"))) << c.message;
     }
+}
+
+TEST(TidemoorMap, HardLinksSeeTheNewMap) {
+    TempDir dir;
+    WriteBytes(dir.File("in.bmp"), WaterPicture(3, 3));
 
     WriteBytes(dir.File("map.bmp"), Bytes(40, 1));
     std::filesystem::create_hard_link(dir.File("map.bmp"), dir.File("same.bmp"));
@@ -359,8 +475,14 @@ TEST(TidemoorMap, PipesFailAtOnceAndHardLinksSeeTheNewMap) {
 // leaves the output's old bytes in a copy beside it. The next convert puts them back and writes
 // the new map; when the output was changed in between, it keeps the copy and says so on stderr.
 TEST(TidemoorMap, AConvertCutShortIsUndoneOrItsCopyReported) {
-    for (bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "output changed since" : "output as the kill left it");
+    // The note is about an earlier write, not the picture: --strict lets it pass.
+    const struct {
+        bool changed;
+        bool strict;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto [changed, strict] : cases) {
+        SCOPED_TRACE(std::string(changed ? "output changed since" : "output as the kill left it") +
+                     (strict ? ", --strict" : ""));
         TempDir dir;
         const std::string in = dir.File("in.bmp"), out = dir.File("out.bmp");
         WriteBytes(dir.File("small.bmp"), WaterPicture(10, 10));
@@ -390,7 +512,10 @@ TEST(TidemoorMap, AConvertCutShortIsUndoneOrItsCopyReported) {
             WriteBytes(out, edited);
         }
 
-        const Outcome again = RunTool(dir, {"convert", in, out});
+        std::vector<std::string> args{"convert", in, out};
+        if (strict)
+            args.push_back("--strict");
+        const Outcome again = RunTool(dir, args);
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(Load(out).Width(), 100);
         EXPECT_EQ(ReadBytes(dir.File("same.bmp")), ReadBytes(out));
@@ -513,6 +638,13 @@ TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
         {"convert", in, out, "--remove-wave", "1"},
         {"convert", in, out, "--remove-wave", "1,2,3"},
         {"convert", in, out, "--remove-wave", "1,y"},
+        {"convert", "--", in},
+        {"convert", "--", in, out, "--blue-water"},
+        {"convert", in, "--", out, "--", out},
+        {"convert", "--wave", "n,2,1,1", in},
+        {"inspect", in, in},
+        {"inspect", "--", in, "--json"},
+        {"convert", in, out, "--strict", "--strict"},
     };
     for (const auto& args : cases) {
         const Outcome o = RunTool(dir, args);
@@ -528,6 +660,87 @@ TEST(TidemoorMap, UsageErrorsExitTwoBeforeTouchingAnything) {
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
         EXPECT_EQ(o.err.find("usage:"), std::string::npos) << o.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << joined;
+    }
+}
+
+// Each warning about the picture: without --strict the map is written and the warning told; with
+// --strict, wherever it stands, the warning is the failure, exit 1, and nothing is written.
+TEST(TidemoorMap, StrictTurnsEachWarningAboutThePictureIntoAFailure) {
+    TempDir dir;
+    const std::string cut = dir.File("cut.bmp"), shades = dir.File("shades.bmp"),
+                      empty = dir.File("empty.bmp"), water = dir.File("water.bmp"),
+                      out = dir.File("out.bmp");
+    const Bytes whole = WaterPicture(5, 6); // rows of 16 bytes
+    WriteBytes(cut, Bytes(whole.begin(), whole.end() - 4 * 16));
+    WriteBytes(shades, Picture(12, 10, [](std::int32_t x, std::int32_t y) {
+                   return x >= 2 && x < 7 && y >= 3 && y < 8 ? kNorthMarker : clBlue;
+               }));
+    WriteBytes(empty, Bytes());
+    WriteBytes(water, WaterPicture(20, 10));
+    const std::string cutText =
+        "tidemoor-map: " + cut + ": the file ends after row 2 of 6; the rest is black.\n";
+    const std::string strayText =
+        "tidemoor-map: 25 stray direction markers; was --blue-water forgotten?\n";
+    const std::string emptyText = "tidemoor-map: " + empty + ": the picture is empty.\n";
+    const std::string edgeText = "tidemoor-map: " + water +
+                                 ": the wave at (15, 3) is cut at the picture's edge after 5 of 8 "
+                                 "pixels.\n";
+    const struct Case {
+        std::string input;
+        std::vector<std::string> steps;
+        std::string warning;
+    } cases[] = {
+        {cut, {}, cutText},
+        {cut, {"--erase-last"}, cutText},
+        {shades, {}, strayText},
+        {shades, {"--wave", "east,3,8,0"}, strayText},
+        {shades, {"--format", "png"}, strayText},
+        {empty, {}, emptyText},
+        {empty, {"--blue-water"}, emptyText},
+        {empty, {"--format", "png"}, emptyText},
+        {water, {"--wave", "east,8,15,3"}, edgeText},
+        {water, {"--wave", "east,8,15,3", "--erase-last"}, edgeText},
+        {water, {}, ""},
+        {water, {"--wave", "east,5,15,3", "--blue-water"}, ""},
+        {water, {"--format", "png", "--wave", "north,3,1,9"}, ""},
+    };
+    const Bytes old(40, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " " + std::to_string(c.steps.size()) + " steps");
+        std::vector<std::string> args{"convert", c.input, out};
+        args.insert(args.end(), c.steps.begin(), c.steps.end());
+        std::filesystem::remove(out);
+        const Outcome plain = RunTool(dir, args);
+        EXPECT_EQ(plain.exitCode, 0);
+        EXPECT_EQ(plain.err, c.warning);
+        ASSERT_TRUE(std::filesystem::exists(out));
+        const Bytes map = ReadBytes(out);
+        EXPECT_EQ(map.empty(), c.input == empty);
+
+        std::vector<std::string> strictFirst{"convert", "--strict"};
+        strictFirst.insert(strictFirst.end(), args.begin() + 1, args.end());
+        std::vector<std::string> strictLast = args;
+        strictLast.push_back("--strict");
+        for (const auto& strict : {strictFirst, strictLast})
+            for (const bool existing : {false, true}) {
+                std::filesystem::remove(out);
+                if (existing)
+                    WriteBytes(out, old);
+                const Outcome o = RunTool(dir, strict);
+                EXPECT_EQ(o.err, c.warning);
+                if (c.warning.empty()) {
+                    EXPECT_EQ(o.exitCode, 0);
+                    EXPECT_EQ(ReadBytes(out), map) << "the same map as without --strict";
+                } else {
+                    EXPECT_EQ(o.exitCode, 1);
+                    if (existing)
+                        EXPECT_EQ(ReadBytes(out), old);
+                    else
+                        EXPECT_FALSE(std::filesystem::exists(out));
+                }
+                for (const std::string& name : dir.Names())
+                    EXPECT_NE(name.rfind(".tidemoor-", 0), 0u) << name;
+            }
     }
 }
 

@@ -108,8 +108,9 @@ TEST(WaveOptions, InspectWavesListsEveryWaveInTheOrderOfYThenX) {
     }
 }
 
-// A shade that the map writes as a marker, though it is no marker colour: the colour counts of
-// inspect do not see it, the waves do, as the editor and the map check do.
+// A shade that the map writes as a marker, though it is no marker colour: inspect counts it as a
+// marker, lists it and finds it stray as the waves and the map check do, and says of the picture
+// what it says of its map.
 TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
     TColor shade = kNoColor;
     std::string direction;
@@ -137,14 +138,32 @@ TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
     WriteBytes(in, BmpOf(picture));
     const Outcome text = RunTool(dir, {"inspect", in, "--waves"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("marker: 0\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("land: 0\nwater: 38\nwave path: 0\nmarker: 10\nother: 0\n"
+                            "stray markers: 9 (" +
+                            direction + " 9)\nmarker at 2, 1: " + direction + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("marker at 7, 5: " + direction + "\nwaves: 10\n"), std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("waves: 10\nwave at 2, 1: " + direction + ", length 1, stray\n"),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("wave at 7, 5: " + direction + ", length 1\n"), std::string::npos)
         << text.out;
+    const Outcome json = RunTool(dir, {"inspect", in, "--json", "--waves"});
+    EXPECT_NE(json.out.find("\"counts\":{\"land\":0,\"water\":38,\"path\":0,\"marker\":10,"
+                            "\"other\":0},\"markers\":[{\"x\":2,\"y\":1,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"stray\":{\"total\":9,"), std::string::npos) << json.out;
+
+    // Its map, read back: the same counts, markers, stray markers and waves.
     ASSERT_EQ(RunTool(dir, {"convert", in, map}).exitCode, 0);
-    EXPECT_EQ(WavesPart(RunTool(dir, {"inspect", map, "--waves"}).out), WavesPart(text.out));
+    const Outcome ofMap = RunTool(dir, {"inspect", map, "--waves"});
+    ASSERT_EQ(ofMap.exitCode, 0) << ofMap.err;
+    const auto fromLand = [](const std::string& out) { return out.substr(out.find("land: ")); };
+    EXPECT_EQ(fromLand(ofMap.out), fromLand(text.out));
+    EXPECT_NE(ofMap.out.find("map palette: yes\n"), std::string::npos) << ofMap.out;
 }
 
 struct Conversion {
@@ -293,6 +312,79 @@ TEST(WaveOptions, RemoveWaveWithoutAMarkerThereFails) {
             }
         }
     }
+}
+
+// A wave whose marker lies outside the picture is refused, nothing written; one whose path leaves
+// the picture is drawn as far as the picture goes, and the tool says how far, the marker counted.
+TEST(WaveOptions, AWaveOutsideThePictureFailsAndOneCutAtItsEdgeIsTold) {
+    TempDir dir;
+    const std::string in = dir.File("coast.bmp"), out = dir.File("out.bmp");
+    WriteBytes(in, BmpOf(Water(400, 300)));
+    auto outside = [&](const std::string& marker) {
+        return "tidemoor-map: " + in + ": the wave's marker " + marker +
+               " is outside the 400 \u00d7 300 picture.\n";
+    };
+    auto cut = [&](const std::string& at, int drawn, int length) {
+        return "tidemoor-map: " + in + ": the wave at " + at +
+               " is cut at the picture's edge after " + std::to_string(drawn) + " of " +
+               std::to_string(length) + " pixels.\n";
+    };
+    const struct Case {
+        std::vector<std::string> steps;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"--wave", "east,5,50,500"}, 1, outside("(50, 500)")},
+        {{"--wave", "north,5,400,0"}, 1, outside("(400, 0)")},
+        {{"--wave", "south,5,0,300"}, 1, outside("(0, 300)")},
+        {{"--custom-wave", "east,-1,0,5,5"}, 1, outside("(-1, 0)")},
+        {{"--custom-wave", "east,-3,-3,-3,-3"}, 1, outside("(-3, -3)")},
+        // The first wave is good: nothing is written all the same.
+        {{"--wave", "east,3,1,1", "--wave", "west,3,2,-1"}, 1, outside("(2, -1)")},
+        {{"--wave", "east,40,390,20"}, 0, cut("(390, 20)", 10, 40)},
+        {{"--wave", "east,10,390,20"}, 0, ""},
+        {{"--wave", "north,5,3,2"}, 0, cut("(3, 2)", 3, 5)},
+        {{"--wave", "north-west,500,0,0"}, 0, cut("(0, 0)", 1, 500)},
+        {{"--wave", "south-east,2,399,299"}, 0, cut("(399, 299)", 1, 2)},
+        {{"--wave", "north,1,0,0"}, 0, ""},
+        // A custom wave's length is its path's pixels: 15 from (395, 295) to (405, 310).
+        {{"--custom-wave", "south-west,395,295,405,310"}, 0, cut("(395, 295)", 5, 15)},
+        {{"--custom-wave", "east,399,299,399,299"}, 0, ""},
+        {{"--custom-wave", "east,10,10,-10,5"}, 0, cut("(10, 10)", 11, 20)},
+        {{"--wave", "south,20,5,290", "--wave", "east,30,380,5"},
+         0,
+         cut("(5, 290)", 10, 20) + cut("(380, 5)", 20, 30)},
+    };
+    const Bytes old(40, 9);
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(c.steps.back() + (existing ? ", output existing" : ""));
+            std::filesystem::remove(out);
+            if (existing)
+                WriteBytes(out, old);
+            std::vector<std::string> args{"convert", in, out};
+            args.insert(args.end(), c.steps.begin(), c.steps.end());
+            const Outcome o = RunTool(dir, args);
+            EXPECT_EQ(o.exitCode, c.exitCode);
+            EXPECT_EQ(o.err, c.err);
+            if (c.exitCode != 0) {
+                if (existing)
+                    EXPECT_EQ(ReadBytes(out), old);
+                else
+                    EXPECT_FALSE(std::filesystem::exists(out));
+            } else {
+                EXPECT_EQ(Load(out).Width(), 400);
+            }
+        }
+    }
+
+    // A cut wave is drawn as the editor draws it: up to the edge, its marker in place.
+    ASSERT_EQ(RunTool(dir, {"convert", in, out, "--wave", "east,40,390,20"}).exitCode, 0);
+    RasterImage drawn = Water(400, 300);
+    DrawWave(drawn, QuickWavePlan({390, 20}, Dir(kEast), 40));
+    EXPECT_EQ(Load(out), MapPaletteCopy(drawn));
+    EXPECT_EQ(Load(out).ReadRaw(390, 20), std::uint32_t(Dir(kEast).paletteEntry));
+    EXPECT_EQ(Load(out).ReadRaw(399, 20), 16u);
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace tidemoor {
 namespace {
@@ -399,6 +402,34 @@ TEST(PlanWave, IsWhatTheClickDraws) {
             EXPECT_EQ(state.LastWave, plan->path) << d.name;
             EXPECT_EQ(state.AwaitingFirstPoint, from.AwaitingFirstPoint || plan->usesFirstPoint);
         }
+}
+
+// What a picture holds of a wave is what drawing it changes, and its length is the pixels the
+// path has off the picture: quick waves in every direction from the corners, edges and middle,
+// and custom waves that leave by every side, end where they start or start outside.
+TEST(ExtentOf, CountsThePixelsDrawWaveDraws) {
+    const std::int32_t w = 9, h = 7;
+    std::vector<WavePlan> plans;
+    for (const WaveDirection& d : kWaveDirections)
+        for (const Point at : {Point{0, 0}, Point{8, 6}, Point{8, 0}, Point{0, 6}, Point{4, 3},
+                               Point{4, 0}, Point{-1, 3}})
+            for (const int length : {1, 2, 5, 12, 500})
+                plans.push_back(QuickWavePlan(at, d, length));
+    for (const Segment s :
+         {Segment{{1, 1}, {30, 4}}, Segment{{7, 5}, {-20, -3}}, Segment{{2, 6}, {5, 6}},
+          Segment{{3, 3}, {3, 3}}, Segment{{-5, -5}, {20, 20}}, Segment{{8, 6}, {8, -100}}})
+        plans.push_back(CustomWavePlan(s.start, s.end, kWaveDirections[3]));
+    for (const WavePlan& plan : plans) {
+        RasterImage r = WhiteRaster(w, h);
+        DrawWave(r, plan);
+        const std::int64_t dx = std::int64_t(plan.path.end.x) - plan.path.start.x;
+        const std::int64_t dy = std::int64_t(plan.path.end.y) - plan.path.start.y;
+        const std::int64_t length = std::max<std::int64_t>({std::abs(dx), std::abs(dy), 1});
+        EXPECT_EQ(ExtentOf(plan, w, h), (WaveExtent{std::int64_t(Changes(r).size()), length}))
+            << plan.path.start.x << "," << plan.path.start.y << " to " << plan.path.end.x << ","
+            << plan.path.end.y;
+    }
+    EXPECT_EQ(ExtentOf(QuickWavePlan({0, 0}, kWaveDirections[3], 4), 0, 0), (WaveExtent{0, 4}));
 }
 
 TEST(EraseLastWave, PaintsThePathOverInWaterBlue) {

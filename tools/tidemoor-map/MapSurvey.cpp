@@ -1,6 +1,7 @@
 #include "MapSurvey.h"
 
 #include "model/map/FoundWave.h"
+#include "model/map/MapCheck.h"
 #include "model/map/MapPalette.h"
 #include "model/map/MarkerIndex.h"
 
@@ -10,20 +11,6 @@
 namespace tidemoor::maptool {
 
 namespace {
-
-// The map index a colour has when the editor draws it (black for any other colour): what the
-// stray-marker rule reads.
-std::uint8_t OwnIndexOf(TColor c) {
-    if (c == clWhite)
-        return kMapLand;
-    if (c == clBlue)
-        return kMapWater;
-    if (c == clRed)
-        return kMapPath;
-    if (const WaveDirection* d = DirectionOfMarker(c))
-        return static_cast<std::uint8_t>(d->paletteEntry);
-    return kMapBlack;
-}
 
 // "North 3, East 1" for the directions that have any.
 std::string ByDirection(const DirectionCounts& counts) {
@@ -37,7 +24,7 @@ std::string ByDirection(const DirectionCounts& counts) {
 
 } // namespace
 
-MapSurvey Survey(const RasterImage& raster) {
+MapSurvey Survey(const RasterImage& raster, bool withWaves) {
     MapSurvey s;
     s.width = raster.Width();
     s.height = raster.Height();
@@ -46,43 +33,30 @@ MapSurvey Survey(const RasterImage& raster) {
     const std::vector<TColor>& table = raster.ColorTable();
     s.mapPalette = table.size() >= kMapOwnEntries &&
                    std::equal(map.begin(), map.begin() + kMapOwnEntries, table.begin());
-    StrayMarkerScan scan(raster.Width());
-    std::vector<std::uint8_t> own(std::size_t(raster.Width()));
-    for (std::int32_t y = 0; y < raster.Height(); ++y) {
-        for (std::int32_t x = 0; x < raster.Width(); ++x) {
-            const TColor c = raster.ReadPixel(x, y);
-            own[std::size_t(x)] = OwnIndexOf(c);
-            if (c == clWhite) {
-                ++s.land;
-            } else if (c == clBlue) {
-                ++s.water;
-            } else if (c == clRed) {
-                ++s.path;
-            } else if (const WaveDirection* d = DirectionOfMarker(c)) {
-                ++s.marker;
-                s.markers.push_back({x, y, d});
-            } else {
-                ++s.other;
-            }
-        }
-        scan.AddRow(own.data());
-    }
-    scan.Finish();
-    s.stray = scan.Stray();
-    return s;
-}
-
-std::vector<ListedWave> ListWaves(const RasterImage& raster) {
+    // As Check Map counts: each pixel by the index the export gives it.
+    const MapCounts counts = CountMapOf(raster);
+    s.land = counts.land;
+    s.water = counts.water;
+    s.path = counts.path;
+    s.other = counts.other;
+    s.marker = Total(counts.markers);
+    s.stray = counts.stray;
+    // The markers by the same mapping, as the waves are found.
     MarkerIndex index;
     index.Build(raster);
-    std::vector<ListedWave> waves;
-    waves.reserve(index.Count());
-    for (const Marker& m : index.Markers()) {
-        const WaveDirection& d = kWaveDirections[m.direction];
-        waves.push_back(
-            {m.at.x, m.at.y, &d, FoundWaveLength(raster, *index.Mapper(), m.at, d), m.stray});
+    s.markers.reserve(index.Count());
+    for (const Marker& m : index.Markers())
+        s.markers.push_back({m.at.x, m.at.y, &kWaveDirections[m.direction]});
+    if (withWaves) {
+        s.waves.emplace();
+        s.waves->reserve(index.Count());
+        for (const Marker& m : index.Markers()) {
+            const WaveDirection& d = kWaveDirections[m.direction];
+            s.waves->push_back(
+                {m.at.x, m.at.y, &d, FoundWaveLength(raster, *index.Mapper(), m.at, d), m.stray});
+        }
     }
-    return waves;
+    return s;
 }
 
 std::string AsText(const MapSurvey& s, bool allMarkers) {

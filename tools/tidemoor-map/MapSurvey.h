@@ -27,7 +27,9 @@ struct ListedWave {
     bool stray;
 };
 
-// What a map holds, by the colour of each pixel.
+// What a map holds, by the index the export gives each pixel (on a map, its own), as Check Map
+// counts: so on a picture that is not a map yet, the shades that would export as markers count
+// as markers, and the counts agree with the waves.
 struct MapSurvey {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -36,16 +38,15 @@ struct MapSurvey {
     std::uint64_t land = 0, water = 0, path = 0, marker = 0, other = 0;
     std::vector<MarkerPixel> markers; // top row first, left to right
     DirectionCounts stray{};          // by direction index (see model/map/StrayMarkers.h)
-    std::optional<std::vector<ListedWave>> waves; // when asked for (ListWaves)
+    std::optional<std::vector<ListedWave>> waves; // when asked for
 };
 
 // How many marker pixels the text form lists unless asked for all.
 inline constexpr std::size_t kListedMarkers = 20;
 
-MapSurvey Survey(const RasterImage& raster);
-// Every wave of the picture, by the editor's rule rather than by colour: the marker index of the
-// picture as read, in the order of y then x.
-std::vector<ListedWave> ListWaves(const RasterImage& raster);
+// withWaves adds every wave of the picture, by the editor's rule: the marker index of the picture
+// as read, in the order of y then x.
+MapSurvey Survey(const RasterImage& raster, bool withWaves = false);
 std::string AsText(const MapSurvey& s, bool allMarkers = false);
 std::string AsJson(const MapSurvey& s);
 

@@ -48,6 +48,16 @@ std::optional<std::int32_t> ParseCoordinate(const std::string& text) {
     return static_cast<std::int32_t>(*v);
 }
 
+// "ne" for "North-East": the first letter of each part of the name.
+std::string ShortName(const WaveDirection& d) {
+    const std::string name = Lower(std::string(d.name));
+    std::string initials;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i == 0 || name[i - 1] == '-')
+            initials += name[i];
+    return initials;
+}
+
 } // namespace
 
 const WaveDirection* ParseDirection(const std::string& text) {
@@ -55,7 +65,7 @@ const WaveDirection* ParseDirection(const std::string& text) {
         return FindWaveDirection(static_cast<int>(*index));
     const std::string wanted = Lower(text);
     for (const WaveDirection& d : kWaveDirections)
-        if (Lower(std::string(d.name)) == wanted)
+        if (Lower(std::string(d.name)) == wanted || ShortName(d) == wanted)
             return &d;
     return nullptr;
 }

@@ -28,7 +28,7 @@ struct RemoveWave {
 
 using Step = std::variant<QuickWave, CustomWave, EraseLast, BlueWater, RemoveWave>;
 
-// A direction by index 0..7 or by name in any letter case ("north-east").
+// A direction by index 0..7, by name or by short name in any letter case ("north-east", "NE").
 const WaveDirection* ParseDirection(const std::string& text);
 
 // The step an option names, taking its argument when it has one; std::nullopt with a reason in

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -34,7 +35,7 @@ using namespace tidemoor;
 using namespace tidemoor::maptool;
 
 const char kUsage[] =
-    R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [STEP ...]
+    R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [--strict] [STEP ...]
        tidemoor-map inspect MAP [--json] [--all] [--waves]
        tidemoor-map --help | --version
 
@@ -46,8 +47,16 @@ STEP is one of:
   --erase-last                   paint the last wave over in water blue
   --remove-wave X,Y              paint the wave whose marker is at (X,Y) over in water blue
   --blue-water                   turn every bluish pixel into water blue
-DIR is 0 to 7 or a direction name in any letter case: North, North-East, South-East, East,
-South, South-West, West, North-West.
+DIR is 0 to 7, a direction name or its short name, in any letter case: North (N), North-East
+(NE), South-East (SE), East (E), South (S), South-West (SW), West (W), North-West (NW).
+Options may stand before or after the files; after "--" every argument is a file, so that
+"convert -- -dash.bmp out.bmp" converts -dash.bmp.
+A wave whose marker lies outside the picture fails the conversion, which writes nothing; a wave
+whose path leaves the picture is drawn as far as the picture goes, and convert says so.
+convert warns on stderr, and still writes the map, when the input is a BMP cut short, when the
+picture is empty (the map is then an empty file), when a wave is cut at the picture's edge and
+when the map holds stray markers; with --strict each of these warnings is a failure instead:
+exit 1 and nothing written.
 --remove-wave takes the wave as found in the picture: its marker (a pixel the map writes as a
 direction) and the straight run of wave path red after it in its direction, at most 499 pixels.
 convert keeps no history, so a wave an earlier --wave or --custom-wave step drew is removed as
@@ -62,8 +71,8 @@ pixels with their directions: the first 20, or all with --all; --json prints eve
 JSON object. --waves adds every wave as the editor's Waves window lists it: each pixel that the
 map would write as a direction (on a picture that is not a map yet: after the same conversion),
 with its direction, length (1 plus the straight run of path red after it, at most 499) and
-whether it is stray, in the order of y then x. convert warns on stderr when the map it wrote
-holds stray markers.
+whether it is stray, in the order of y then x. Every pixel is counted as the map would write
+it, so on a picture that is not a map yet the counts, the markers and the waves agree.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -94,7 +103,9 @@ int Failure(const Exception& e, const Subject& subject) {
     switch (e.Kind()) {
     case ErrorKind::CannotOpen:
     case ErrorKind::CannotCreate:
-        return Failure(e.Message()); // the text holds the path
+        // The text holds the path; the system's reason follows it.
+        std::cerr << "tidemoor-map: ";
+        return Failure(e.Message() + (e.Reason().empty() ? "" : ": " + e.Reason()));
     case ErrorKind::WriteError:
         return Failure(e.Message(), subject.output);
     default:
@@ -171,15 +182,74 @@ std::string FullPath(const std::string& path) {
     return ec ? path : full.string();
 }
 
-// One line when the written map holds markers that no wave made: a picture exported without
-// --blue-water turns its light water shades into markers. With --blue-water given, the line does
-// not ask about it.
-void WarnOfStrayMarkers(const DirectionCounts& counts, bool blueWaterGiven) {
+// What convert has to say about the picture, each a line for stderr: a warning, or with --strict
+// the failure.
+using Warnings = std::vector<std::string>;
+
+void Warn(Warnings& warnings, const std::string& file, const std::string& text) {
+    warnings.push_back("tidemoor-map: " + file + ": " + text);
+}
+
+// A line when the map holds markers that no wave made: a picture exported without --blue-water
+// turns its light water shades into markers. With --blue-water given, the line does not ask
+// about it.
+void WarnOfStrayMarkers(Warnings& warnings, const DirectionCounts& counts, bool blueWaterGiven) {
     const std::uint64_t stray = Total(counts);
     if (stray == 0)
         return;
-    std::cerr << "tidemoor-map: " << stray << " stray direction markers"
-              << (blueWaterGiven ? " after --blue-water.\n" : "; was --blue-water forgotten?\n");
+    warnings.push_back("tidemoor-map: " + std::to_string(stray) + " stray direction markers" +
+                       (blueWaterGiven ? " after --blue-water." : "; was --blue-water forgotten?"));
+}
+
+// A BMP that ends before its rows do converts with the rest black, and an empty picture to an
+// empty file; the user is told.
+void WarnOfThePicture(Warnings& warnings, const std::string& input, const RowsHeld& held,
+                      bool empty) {
+    if (held.CutShort())
+        Warn(warnings, input,
+             "the file ends after row " + std::to_string(held.held) + " of " +
+                 std::to_string(held.height) + "; the rest is black.");
+    else if (empty)
+        Warn(warnings, input, "the picture is empty.");
+}
+
+void Tell(const Warnings& warnings) {
+    for (const std::string& line : warnings)
+        std::cerr << line << "\n";
+}
+
+std::string PointText(Point p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// The wave a step draws, or none.
+std::optional<WavePlan> PlanOf(const Step& step) {
+    if (const auto* w = std::get_if<QuickWave>(&step))
+        return QuickWavePlan(w->click, *w->direction, w->length);
+    if (const auto* c = std::get_if<CustomWave>(&step))
+        return CustomWavePlan(c->from, c->to, *c->direction);
+    return std::nullopt;
+}
+
+// A wave's marker must lie on the picture: the reason it does not, or nothing. A wave whose path
+// leaves the picture is drawn as far as it goes, as in the editor, and the user is told.
+std::optional<std::string> CheckWave(const Step& step, const RasterImage& raster,
+                                     const std::string& input, Warnings& warnings) {
+    const std::optional<WavePlan> plan = PlanOf(step);
+    if (!plan)
+        return std::nullopt;
+    const Point marker = plan->path.start;
+    if (marker.x < 0 || marker.y < 0 || marker.x >= raster.Width() || marker.y >= raster.Height())
+        return "the wave's marker " + PointText(marker) + " is outside the " +
+               std::to_string(raster.Width()) + " \u00d7 " + std::to_string(raster.Height()) +
+               " picture.";
+    const WaveExtent extent = ExtentOf(*plan, raster.Width(), raster.Height());
+    if (extent.inside < extent.length)
+        Warn(warnings, input,
+             "the wave at " + PointText(marker) + " is cut at the picture's edge after " +
+                 std::to_string(extent.inside) + " of " + std::to_string(extent.length) +
+                 " pixels.");
+    return std::nullopt;
 }
 
 // An indexed picture whose table lacks a colour the step writes becomes 24-bit first, as in the
@@ -224,108 +294,162 @@ bool Apply(const Step& step, RasterImage& raster, PlacementState& state, bool sh
     return true;
 }
 
-// A BMP that ends before its rows do converts with the rest black; the user is told.
-void TellOfCutRows(const std::string& input, const RowsHeld& held) {
-    if (held.CutShort())
-        std::cerr << "tidemoor-map: " << input << ": the file ends after row " << held.held
-                  << " of " << held.height << "; the rest is black.\n";
+// Splits a command's arguments: one that begins with "--" is an option, before, between or after
+// the files, and option(i) reads the option at i, returning how many arguments after it it took
+// or a usage error's status; after an argument "--" every one is a file.
+template <typename Option>
+std::optional<int> SplitArguments(const std::vector<std::string>& args, Option option,
+                                  std::vector<std::string>& files) {
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (filesOnly || args[i].rfind("--", 0) != 0) {
+            files.push_back(args[i]);
+        } else if (args[i] == "--") {
+            filesOnly = true;
+        } else {
+            const std::variant<std::size_t, int> taken = option(i);
+            if (const int* usage = std::get_if<int>(&taken))
+                return *usage;
+            i += std::get<std::size_t>(taken);
+        }
+    }
+    return std::nullopt;
 }
 
 int Convert(const std::vector<std::string>& args, Subject& subject) {
-    if (args.size() < 2)
-        return Usage("convert needs INPUT and OUTPUT");
-    if (args[0].empty() || args[1].empty())
-        return Usage("INPUT and OUTPUT must not be empty");
     std::vector<Step> steps;
     MapFormat format = MapFormat::Bmp;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        const std::string* argument = i + 1 < args.size() ? &args[i + 1] : nullptr;
-        if (args[i] == "--format") {
-            if (!argument || (*argument != "bmp" && *argument != "png"))
-                return Usage("--format takes bmp or png");
-            format = *argument == "png" ? MapFormat::Png : MapFormat::Bmp;
-            ++i;
-            continue;
-        }
-        bool usedArgument = false;
-        std::string error;
-        const auto step = ParseStep(args[i], argument, usedArgument, error);
-        if (!step)
-            return Usage(error);
-        steps.push_back(*step);
-        i += usedArgument ? 1 : 0;
-    }
-    subject = {args[0], args[1]};
+    bool strict = false;
+    std::vector<std::string> files;
+    const auto usage = SplitArguments(
+        args,
+        [&](std::size_t i) -> std::variant<std::size_t, int> {
+            const std::string* argument = i + 1 < args.size() ? &args[i + 1] : nullptr;
+            if (args[i] == "--format") {
+                if (!argument || (*argument != "bmp" && *argument != "png"))
+                    return Usage("--format takes bmp or png");
+                format = *argument == "png" ? MapFormat::Png : MapFormat::Bmp;
+                return std::size_t(1);
+            }
+            if (args[i] == "--strict") {
+                if (strict)
+                    return Usage("--strict is given twice");
+                strict = true;
+                return std::size_t(0);
+            }
+            bool usedArgument = false;
+            std::string error;
+            const auto step = ParseStep(args[i], argument, usedArgument, error);
+            if (!step)
+                return Usage(error);
+            steps.push_back(*step);
+            return std::size_t(usedArgument ? 1 : 0);
+        },
+        files);
+    if (usage)
+        return *usage;
+    if (files.size() < 2)
+        return Usage("convert needs INPUT and OUTPUT");
+    if (files.size() > 2)
+        return Usage("convert takes one INPUT and one OUTPUT, not " + files[2] + " too");
+    if (files[0].empty() || files[1].empty())
+        return Usage("INPUT and OUTPUT must not be empty");
+    const std::string& input = files[0];
+    const std::string output = FullPath(files[1]);
+    subject = {input, files[1]};
     // What an interrupted run left in the output's folder is tidied; a copy of old bytes that
     // cannot be put back stays, and the user is told where.
-    for (const KeptBackup& kept : TidyAfterInterruptedWrites(FullPath(args[1])))
+    for (const KeptBackup& kept : TidyAfterInterruptedWrites(output))
         std::cerr << "tidemoor-map: " << Describe(kept) << ".\n";
-    const bool showProgress = ShowsProgress(args[0]);
-    if (steps.empty()) {
-        // Nothing to edit: the rows go from the picture to the map file a band at a time, and
-        // neither is held whole.
+    const bool showProgress = ShowsProgress(input);
+    Warnings warnings;
+    if (steps.empty() && !strict) {
+        // Nothing to edit and nothing to look at before the write: the rows go from the picture to
+        // the map file a band at a time, and neither is held whole.
         StepProgress reading(showProgress, "reading and mapping");
         StepProgress writing(showProgress, "writing");
         // The stray markers are found while the map is made, not by another pass over it.
         RowsHeld held;
         DirectionCounts stray{};
-        ConvertFileToMapFile(FullPath(args[0]), FullPath(args[1]), format, reading.Pointer(),
-                             writing.Pointer(), &held, &stray);
-        TellOfCutRows(args[0], held);
-        WarnOfStrayMarkers(stray, false);
+        ConvertFileToMapFile(FullPath(input), output, format, reading.Pointer(), writing.Pointer(),
+                             &held, &stray);
+        WarnOfThePicture(warnings, input, held, held.height == 0);
+        WarnOfStrayMarkers(warnings, stray, false);
+        Tell(warnings);
         return 0;
     }
     RasterImage raster;
     RowsHeld held;
     {
         StepProgress reading(showProgress, "reading");
-        ImportWaterImage(FullPath(args[0]), raster, reading.Get(), held);
+        ImportWaterImage(FullPath(input), raster, reading.Get(), held);
     }
+    WarnOfThePicture(warnings, input, held, raster.IsEmpty());
     PlacementState state;
     for (const Step& step : steps) {
+        if (const std::optional<std::string> refused = CheckWave(step, raster, input, warnings))
+            return Failure(*refused, input);
         if (!Apply(step, raster, state, showProgress)) {
-            const Point at = std::get<RemoveWave>(step).marker;
             // Ended by a full stop of its own: the error box adds none after ")".
-            return Failure("no wave marker at (" + std::to_string(at.x) + ", " +
-                               std::to_string(at.y) + ").",
-                           args[0]);
+            return Failure(
+                "no wave marker at " + PointText(std::get<RemoveWave>(step).marker) + ".", input);
         }
-    }
-    {
-        StepProgress mapping(showProgress, "mapping");
-        StepProgress writing(showProgress, "writing");
-        ExportMap(raster, FullPath(args[1]), format, {mapping.Pointer(), writing.Pointer()});
     }
     const bool blueWaterGiven = std::any_of(steps.begin(), steps.end(), [](const Step& step) {
         return std::holds_alternative<BlueWater>(step);
     });
-    TellOfCutRows(args[0], held);
-    WarnOfStrayMarkers(StrayMarkersOf(raster), blueWaterGiven);
+    if (strict) {
+        // Every warning is known before anything is written: the map is made, looked at, and
+        // written only when nothing was found.
+        {
+            StepProgress mapping(showProgress, "mapping");
+            ConvertToMapPalette(raster, mapping.Get());
+        }
+        WarnOfStrayMarkers(warnings, StrayMarkersOf(raster), blueWaterGiven);
+        Tell(warnings);
+        if (!warnings.empty())
+            return 1;
+        StepProgress writing(showProgress, "writing");
+        WriteMapFile(raster, output, format, writing.Pointer());
+        return 0;
+    }
+    {
+        StepProgress mapping(showProgress, "mapping");
+        StepProgress writing(showProgress, "writing");
+        ExportMap(raster, output, format, {mapping.Pointer(), writing.Pointer()});
+    }
+    WarnOfStrayMarkers(warnings, StrayMarkersOf(raster), blueWaterGiven);
+    Tell(warnings);
     return 0;
 }
 
 int Inspect(const std::vector<std::string>& args, Subject& subject) {
     const char kInspectUsage[] = "inspect takes MAP and optionally --json, --all and --waves";
     bool json = false, all = false, waves = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        bool* option = args[i] == "--json"    ? &json
-                       : args[i] == "--all"   ? &all
-                       : args[i] == "--waves" ? &waves
-                                              : nullptr;
-        if (option == nullptr || *option)
-            return Usage(kInspectUsage);
-        *option = true;
-    }
-    if (args.empty())
+    std::vector<std::string> files;
+    const auto usage = SplitArguments(
+        args,
+        [&](std::size_t i) -> std::variant<std::size_t, int> {
+            bool* option = args[i] == "--json"    ? &json
+                           : args[i] == "--all"   ? &all
+                           : args[i] == "--waves" ? &waves
+                                                  : nullptr;
+            if (option == nullptr || *option)
+                return Usage(kInspectUsage);
+            *option = true;
+            return std::size_t(0);
+        },
+        files);
+    if (usage)
+        return *usage;
+    if (files.size() != 1)
         return Usage(kInspectUsage);
-    if (args[0].empty())
+    if (files[0].empty())
         return Usage("MAP must not be empty");
-    subject.input = args[0];
+    subject.input = files[0];
     RasterImage raster;
-    ImportWaterImage(FullPath(args[0]), raster);
-    MapSurvey survey = Survey(raster);
-    if (waves)
-        survey.waves = ListWaves(raster);
+    ImportWaterImage(FullPath(files[0]), raster);
+    const MapSurvey survey = Survey(raster, waves);
     std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
     return std::cout ? 0 : Failure("Stream write error");

@@ -191,13 +191,14 @@ void QtMessageBoxes::ShowErrorBox(const QString& text) {
     box.exec();
 }
 
-ui::RecoveryAnswer QtMessageBoxes::AskRecovery(const QString& text) {
+ui::RecoveryAnswer QtMessageBoxes::AskRecovery(const QString& text, bool canRestore) {
     ScreenCentredBox box(QMessageBox::Question, ui::kApplicationTitle, text, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+    QPushButton* restore =
+        canRestore ? box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole) : nullptr;
     QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
-    box.setDefaultButton(restore);
+    box.setDefaultButton(restore != nullptr ? restore : later);
     box.setEscapeButton(later);
     FitTitle(box);
     box.exec();

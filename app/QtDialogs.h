@@ -47,7 +47,7 @@ class QtMessageBoxes final : public ui::MessageBoxes {
 public:
     void ShowMessage(const QString& text) override;
     void ShowErrorBox(const QString& text) override;
-    ui::RecoveryAnswer AskRecovery(const QString& text) override;
+    ui::RecoveryAnswer AskRecovery(const QString& text, bool canRestore) override;
 };
 
 class QtFileDialogs final : public ui::FileDialogs {

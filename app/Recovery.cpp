@@ -17,17 +17,23 @@
 namespace tidemoor::app {
 namespace {
 
-QString Listing(const std::vector<DiedJournal>& journals) {
-    QString text = QStringLiteral("The editor ended without being closed. Work it had not "
-                                  "exported can be restored:\n");
+QString Listing(const std::vector<DiedJournal>& journals, bool canRestore) {
+    QString text = canRestore ? QStringLiteral("The editor ended without being closed. Work it had "
+                                               "not exported can be restored:\n")
+                              : QStringLiteral("The editor ended without being closed. The work it "
+                                               "had not exported cannot be restored:\n");
     for (const DiedJournal& journal : journals) {
         const QString name = journal.name.empty() ? QStringLiteral("(no picture name)")
                                                   : QString::fromStdString(journal.name);
-        text += QStringLiteral("\n%1, last edit %2, %3 edit(s)")
-                    .arg(name, QDateTime::fromSecsSinceEpoch(journal.lastEdit)
-                                   .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-                    .arg(journal.steps);
-        if (!journal.problem.empty())
+        const QString when = QDateTime::fromSecsSinceEpoch(journal.lastEdit)
+                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!journal.sound)
+            text += QStringLiteral("\n%1, last edit %2, cannot be restored: %3")
+                        .arg(name, when, QString::fromStdString(journal.problem));
+        else
+            text +=
+                QStringLiteral("\n%1, last edit %2, %3 edit(s)").arg(name, when).arg(journal.steps);
+        if (journal.sound && !journal.problem.empty())
             text += QStringLiteral(" (%1 more could not be read: %2)")
                         .arg(journal.unreadSteps)
                         .arg(QString::fromStdString(journal.problem));
@@ -37,6 +43,35 @@ QString Listing(const std::vector<DiedJournal>& journals) {
 
 void RecoveryOff(ui::MessageBoxes& boxes, const QString& reason) {
     boxes.ShowErrorBox(ui::ErrorBoxText("Recovery is off: " + reason.toStdString()));
+}
+
+// Restore: the newest journal whose base is sound comes back, and when it came back whole this
+// editor journals on in it (adopted). Returns whether anything was restored.
+bool RestoreNewest(DiedJournal& newest, document::MapDocument& document, ui::MessageBoxes& boxes,
+                   std::unique_ptr<JournalWriter>& adopted) {
+    JournalContents contents = ReadJournal(newest.lock.Get(), true, document.History().Budget());
+    if (!contents.hasBase) {
+        // Its picture passed its check when counted but cannot be read now (no memory for it):
+        // nothing is restored, and the journal stays for the next start.
+        boxes.ShowMessage(QStringLiteral("The work could not be restored: %1")
+                              .arg(QString::fromStdString(contents.problem)));
+        return false;
+    }
+    const document::MapDocument::RestoreReport report = document.Restore(std::move(contents));
+    if (report.complete) {
+        try {
+            adopted = JournalWriter::Adopt(newest);
+        } catch (const Exception&) {
+            RemoveDiedJournal(newest);
+        }
+    } else {
+        RemoveDiedJournal(newest);
+    }
+    if (report.unreadSteps > 0 || !report.problem.empty())
+        boxes.ShowMessage(QStringLiteral("%1 edit(s) could not be restored: %2")
+                              .arg(report.unreadSteps)
+                              .arg(QString::fromStdString(report.problem)));
+    return true;
 }
 
 } // namespace
@@ -54,36 +89,29 @@ bool StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes) {
     QObject::connect(&document, &document::MapDocument::journalFailed, &document,
                      [&boxes](const QString& message) { RecoveryOff(boxes, message); });
     const std::string folder = RecoveryFolder();
-    std::vector<DiedJournal> died = FindDiedJournals(folder, std::time(nullptr));
+    // A folder that is not one to use is left as it is: nothing in it is read, moved or removed.
+    Descriptor opened;
+    try {
+        opened = OpenRecoveryFolder(folder);
+    } catch (const Exception& e) {
+        RecoveryOff(boxes, QString::fromStdString(e.Message()));
+        return false;
+    }
+    std::vector<DiedJournal> died = FindDiedJournals(opened.Get(), folder, std::time(nullptr));
     std::sort(died.begin(), died.end(),
               [](const DiedJournal& a, const DiedJournal& b) { return a.lastEdit > b.lastEdit; });
+    const auto newest = std::find_if(died.begin(), died.end(),
+                                     [](const DiedJournal& journal) { return journal.sound; });
     bool restored = false;
     std::unique_ptr<JournalWriter> adopted;
     if (!died.empty()) {
-        const ui::RecoveryAnswer answer = boxes.AskRecovery(Listing(died));
+        const bool canRestore = newest != died.end();
+        const ui::RecoveryAnswer answer = boxes.AskRecovery(Listing(died, canRestore), canRestore);
         if (answer == ui::RecoveryAnswer::Discard)
             for (DiedJournal& journal : died)
                 RemoveDiedJournal(journal);
-        if (answer == ui::RecoveryAnswer::Restore) {
-            DiedJournal& newest = died.front();
-            const document::MapDocument::RestoreReport report =
-                document.Restore(ReadJournal(newest.lock.Get(), true, document.History().Budget()));
-            restored = true;
-            if (report.complete) {
-                try {
-                    adopted = JournalWriter::Adopt(newest.path, std::move(newest.lock),
-                                                   newest.wholeBytes);
-                } catch (const Exception&) {
-                    RemoveDiedJournal(newest);
-                }
-            } else {
-                RemoveDiedJournal(newest);
-            }
-            if (report.unreadSteps > 0 || !report.problem.empty())
-                boxes.ShowMessage(QStringLiteral("%1 edit(s) could not be restored: %2")
-                                      .arg(report.unreadSteps)
-                                      .arg(QString::fromStdString(report.problem)));
-        }
+        if (answer == ui::RecoveryAnswer::Restore && canRestore)
+            restored = RestoreNewest(*newest, document, boxes, adopted);
         // Later: the others stay for the next start; their locks go with this list.
     }
     if (adopted) {
@@ -91,7 +119,7 @@ bool StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes) {
         return restored;
     }
     try {
-        document.SetJournal(JournalWriter::Create(folder));
+        document.SetJournal(JournalWriter::Create(std::move(opened), folder));
     } catch (const Exception& e) {
         RecoveryOff(boxes, QString::fromStdString(e.Message()));
     }

@@ -10,10 +10,11 @@ bool RecoveryWanted();
 
 // The start-up side of recovery, run inside the event loop once the windows are shown: when
 // editors that died left journals with work in them, one question lists them; Restore brings
-// back the newest, Discard removes them all, Later keeps them for the next start. Then the editor
-// journals its own work (a journal it restored, else a new one). A journal that cannot be kept
-// shows one error box, "Recovery is off: ...", and the editor goes on without. Returns whether a
-// journal was restored.
+// back the newest whose base picture is sound (and is offered only when there is one), Discard
+// removes them all, Later keeps them for the next start. Then the editor journals its own work (a
+// journal it restored, else a new one). A recovery folder that is not one to use, or a journal
+// that cannot be kept, shows one error box, "Recovery is off: ...", and the editor goes on
+// without. Returns whether a journal was restored.
 bool StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes);
 
 } // namespace tidemoor::app

@@ -11,7 +11,9 @@ class SilentBoxes final : public ui::MessageBoxes {
 public:
     void ShowMessage(const QString&) override {}
     void ShowErrorBox(const QString&) override {}
-    ui::RecoveryAnswer AskRecovery(const QString&) override { return ui::RecoveryAnswer::Later; }
+    ui::RecoveryAnswer AskRecovery(const QString&, bool) override {
+        return ui::RecoveryAnswer::Later;
+    }
 };
 
 class NoFiles final : public ui::FileDialogs {

@@ -2,10 +2,10 @@
 
 #include "model/files/LockedFile.h"
 #include "model/journal/JournalRecords.h"
+#include "model/journal/RecoveryFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,39 +16,54 @@ bool EndsWith(const std::string& name, const std::string& end) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
+// The names in the folder open at folder, read through a descriptor of its own.
+std::vector<std::string> NamesIn(int folder) {
+    std::vector<std::string> names;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return names;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace
 
-std::vector<DiedJournal> FindDiedJournals(const std::string& folder, std::int64_t now) {
+std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, std::int64_t now) {
     std::vector<DiedJournal> found;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
+    const auto shared = std::make_shared<const Descriptor>(SameFolder(folder));
+    if (shared->Get() < 0)
         return found;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get()))
-        names.emplace_back(entry->d_name);
-    const int dirfd = ::dirfd(dir.get());
-    for (const std::string& name : names) {
+    for (const std::string& name : NamesIn(folder)) {
         // A base's file: <journal>.<n>.part.
         const bool half = EndsWith(name, ".part") && name.find(".journal.") != std::string::npos;
         if (!half && !EndsWith(name, ".journal"))
             continue;
-        Descriptor fd(OpenAbandoned(dirfd, name, O_RDWR));
-        if (fd.Get() < 0)
-            continue; // in use, or not a regular file
+        Descriptor fd(OpenAbandoned(folder, name, O_RDWR));
+        if (fd.Get() < 0 || !IsOwnJournal(fd.Get()))
+            continue; // in use, or not a journal of this user's
         struct stat st {};
         const bool old = ::fstat(fd.Get(), &st) != 0 || now - st.st_mtime > kJournalKeepSeconds;
         if (half || old) {
-            ::unlinkat(dirfd, name.c_str(), 0);
+            ::unlinkat(folder, name.c_str(), 0);
             continue;
         }
         const JournalContents contents = ReadJournal(fd.Get(), false);
         const bool damaged = std::uint64_t(st.st_size) > contents.wholeBytes;
         if (contents.steps == 0 && contents.unreadSteps == 0 && !damaged) {
-            ::unlinkat(dirfd, name.c_str(), 0);
+            ::unlinkat(folder, name.c_str(), 0);
             continue;
         }
         DiedJournal journal;
-        journal.path = folder + "/" + name;
+        journal.path = path + "/" + name;
+        journal.folder = shared;
+        journal.file = name;
         journal.lock = std::move(fd);
         journal.name = contents.base.name;
         journal.lastEdit = st.st_mtime;
@@ -56,14 +71,20 @@ std::vector<DiedJournal> FindDiedJournals(const std::string& folder, std::int64_
         journal.unreadSteps = contents.unreadSteps;
         journal.problem = contents.problem;
         journal.wholeBytes = contents.wholeBytes;
+        journal.sound = contents.hasBase;
         found.push_back(std::move(journal));
     }
     return found;
 }
 
+std::vector<DiedJournal> FindDiedJournals(const std::string& path, std::int64_t now) {
+    const Descriptor folder = OpenRecoveryFolder(path);
+    return FindDiedJournals(folder.Get(), path, now);
+}
+
 void RemoveDiedJournal(DiedJournal& journal) {
-    if (journal.lock.Get() >= 0)
-        ::unlink(journal.path.c_str());
+    if (journal.lock.Get() >= 0 && journal.folder)
+        ::unlinkat(journal.folder->Get(), journal.file.c_str(), 0);
     journal.lock.Close();
 }
 

@@ -625,11 +625,21 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
             cut = true;
             frame.kind = JournalKind(head[4]);
         }
-        const bool stepLost =
-            file.Size() - at >= 5 && std::memcmp(head, kMarker, 4) == 0 && IsStep(frame.kind);
+        const bool stepLost = out.hasBase && file.Size() - at >= 5 &&
+                              std::memcmp(head, kMarker, 4) == 0 && IsStep(frame.kind);
         out.unreadSteps = (stepLost ? 1 : 0) + CountStepsAfter(file, at + 1);
-        out.problem = cut ? "the journal ends in the middle of a record"
-                          : "the journal is damaged at byte " + std::to_string(at);
+        if (!out.hasBase) {
+            // Nothing of a base that failed its check is taken, its picture least of all: the
+            // steps after it have nothing to build on.
+            out.base = {};
+            out.picture.reset();
+            out.problem =
+                cut ? "the journal ends in the middle of the picture it began from"
+                    : "the picture it began from is damaged at byte " + std::to_string(at);
+        } else {
+            out.problem = cut ? "the journal ends in the middle of a record"
+                              : "the journal is damaged at byte " + std::to_string(at);
+        }
         break;
     }
     if (!out.hasBase && out.problem.empty())

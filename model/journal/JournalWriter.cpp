@@ -9,61 +9,77 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidemoor {
 namespace {
 
-// A new file at path, readable and writable by its owner only, locked without waiting. A file
-// system that offers no locks cannot keep journals apart, so it has none.
-Descriptor CreateLockedJournal(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+// A new file named name in the folder open at folder, readable and writable by its owner only
+// whatever the umask (a journal of any other mode is not taken for one), locked without waiting.
+// A file system that offers no locks cannot keep journals apart, so it has none. shown: its path,
+// for the message.
+Descriptor CreateLockedJournal(int folder, const std::string& name, const std::string& shown) {
+    Descriptor fd(
+        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         throw Exception(ErrorKind::CannotCreate,
-                        "Cannot create file " + path + ": " + std::strerror(errno));
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+                        "Cannot create file " + shown + ": " + std::strerror(errno));
+    const char* failed = nullptr;
+    if (::fchmod(fd.Get(), 0600) != 0)
+        failed = "Cannot create file ";
+    else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        failed = "Cannot lock file ";
+    if (failed != nullptr) {
         const int error = errno;
-        ::unlink(path.c_str());
-        throw Exception(ErrorKind::CannotCreate,
-                        "Cannot lock file " + path + ": " + std::strerror(error));
+        ::unlinkat(folder, name.c_str(), 0);
+        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + std::strerror(error));
     }
     return fd;
 }
 
-std::string FolderPart(const std::string& path) {
+std::string NameIn(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
 
-JournalWriter::JournalWriter(std::string path, Descriptor fd)
-    : path_(std::move(path)), fd_(std::move(fd)) {
+JournalWriter::JournalWriter(std::string path, Descriptor folder, Descriptor fd)
+    : path_(std::move(path)), name_(NameIn(path_)), folder_(std::move(folder)), fd_(std::move(fd)) {
     syncer_ = std::thread([this] { SyncLoop(); });
     recorder_ = std::thread([this] { RecordLoop(); });
 }
 
 std::unique_ptr<JournalWriter> JournalWriter::Create(const std::string& folder) {
-    MakeRecoveryFolder(folder);
+    return Create(OpenRecoveryFolder(folder), folder);
+}
+
+std::unique_ptr<JournalWriter> JournalWriter::Create(Descriptor folder, const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    const std::string path = folder + "/" + std::to_string(std::time(nullptr)) + "-" +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                             ".journal";
-    Descriptor fd = CreateLockedJournal(path);
-    std::unique_ptr<JournalWriter> writer(new JournalWriter(path, std::move(fd)));
+    const std::string name = std::to_string(std::time(nullptr)) + "-" + std::to_string(::getpid()) +
+                             "-" + std::to_string(counter++) + ".journal";
+    Descriptor fd = CreateLockedJournal(folder.Get(), name, path + "/" + name);
+    std::unique_ptr<JournalWriter> writer(
+        new JournalWriter(path + "/" + name, std::move(folder), std::move(fd)));
     writer->Write([&](int out) { WriteJournalMagic(out); });
     if (writer->Failed())
         throw Exception(ErrorKind::CannotCreate, *writer->TakeFailure());
     return writer;
 }
 
-std::unique_ptr<JournalWriter> JournalWriter::Adopt(std::string path, Descriptor fd,
-                                                    std::uint64_t wholeBytes) {
-    if (::ftruncate(fd.Get(), off_t(wholeBytes)) != 0 ||
-        ::lseek(fd.Get(), off_t(wholeBytes), SEEK_SET) < 0)
+std::unique_ptr<JournalWriter> JournalWriter::Adopt(DiedJournal& journal) {
+    Descriptor folder = journal.folder ? SameFolder(journal.folder->Get()) : Descriptor();
+    const int fd = journal.lock.Get();
+    if (folder.Get() < 0 || fd < 0 || !IsOwnJournal(fd) || journal.file != NameIn(journal.path))
+        throw Exception(ErrorKind::CannotCreate, "Cannot write file " + journal.path +
+                                                     ": it is not a journal of the user's");
+    if (::ftruncate(fd, off_t(journal.wholeBytes)) != 0 ||
+        ::lseek(fd, off_t(journal.wholeBytes), SEEK_SET) < 0)
         throw Exception(ErrorKind::WriteError,
-                        "Cannot write file " + path + ": " + std::strerror(errno));
-    return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(path), std::move(fd)));
+                        "Cannot write file " + journal.path + ": " + std::strerror(errno));
+    return std::unique_ptr<JournalWriter>(
+        new JournalWriter(journal.path, std::move(folder), std::move(journal.lock)));
 }
 
 JournalWriter::~JournalWriter() {
@@ -131,14 +147,14 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         return;
     // Each base has a file of its own: a stopped one's writer may not have ended yet.
     auto job = std::make_unique<BaseJob>();
-    job->part = path_ + "." + std::to_string(++parts_) + ".part";
+    job->part = name_ + "." + std::to_string(++parts_) + ".part";
     try {
-        Descriptor fresh = CreateLockedJournal(job->part);
+        Descriptor fresh = CreateLockedJournal(folder_.Get(), job->part, Shown(job->part));
         const JournalBaseFrame frame = PrepareJournalBase(base, picture);
         // The steps follow the room the base will fill.
         if (::lseek(fresh.Get(), off_t(frame.Bytes()), SEEK_SET) < 0)
             throw Exception(ErrorKind::WriteError,
-                            "Cannot write file " + job->part + ": " + std::strerror(errno));
+                            "Cannot write file " + Shown(job->part) + ": " + std::strerror(errno));
         // The steps the history keeps follow the base; a big one (a Blue Water pass) goes behind
         // the editor with them, after the switch below.
         std::uint64_t bytes = 0;
@@ -174,7 +190,7 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         else if (!stopped_.empty())
             stopped_.back()->file = std::move(previous);
     } catch (const std::exception& e) {
-        ::unlink(job->part.c_str());
+        ::unlinkat(folder_.Get(), job->part.c_str(), 0);
         Fail(e.what());
         return;
     }
@@ -193,7 +209,7 @@ void JournalWriter::Watch(BaseJob& job) {
     const int result = job.base->Wait();
     std::lock_guard lock(jobMutex_);
     if (job.stopped) {
-        ::unlink(job.part.c_str());
+        ::unlinkat(folder_.Get(), job.part.c_str(), 0);
         job.file.Close();
     } else {
         BaseEnded(result, job.part);
@@ -241,16 +257,20 @@ void JournalWriter::ReapStopped(bool all) {
         job->watcher.join();
 }
 
+std::string JournalWriter::Shown(const std::string& name) const {
+    return path_.substr(0, path_.size() - name_.size()) + name;
+}
+
 void JournalWriter::BaseEnded(int result, const std::string& part) {
     std::string failure;
     if (result != 0)
         failure = result > 0
                       ? std::string("Cannot write the recovery journal: ") + std::strerror(result)
                       : "Cannot write the recovery journal: its writer ended early";
-    else if (::rename(part.c_str(), path_.c_str()) != 0)
+    else if (::renameat(folder_.Get(), part.c_str(), folder_.Get(), name_.c_str()) != 0)
         failure = "Cannot write file " + path_ + ": " + std::strerror(errno);
     if (!failure.empty()) {
-        ::unlink(part.c_str());
+        ::unlinkat(folder_.Get(), part.c_str(), 0);
         Fail(failure);
     }
     // The file that was in the journal's place is gone from it: its lock is of no use now. After
@@ -347,7 +367,7 @@ void JournalWriter::Remove() {
     ReapStopped(true);
     std::lock_guard lock(mutex_);
     if (fd_.Get() >= 0)
-        ::unlink(path_.c_str());
+        ::unlinkat(folder_.Get(), name_.c_str(), 0);
     fd_.Close();
     inPlace_.Close();
     failed_ = true; // nothing more is written
@@ -372,13 +392,8 @@ void JournalWriter::SyncLoop() {
             failure = std::string("Cannot write the recovery journal: ") + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
-        if (folder && failure.empty()) {
-            const int dir = ::open(FolderPart(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-        }
+        if (folder && failure.empty())
+            ::fsync(folder_.Get());
         lock.lock();
         if (!failure.empty() && !failed_) {
             failed_ = true;

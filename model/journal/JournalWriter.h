@@ -2,6 +2,7 @@
 
 #include "model/files/Descriptor.h"
 #include "model/journal/BackgroundBase.h"
+#include "model/journal/DiedJournals.h"
 #include "model/journal/JournalRecords.h"
 
 #include <chrono>
@@ -32,13 +33,17 @@ namespace tidemoor {
 // (TakeFailure).
 class JournalWriter {
 public:
-    // A new journal in folder, made readable by its owner only, holding nothing yet. Throws
-    // Exception (CannotCreate) when the folder or the file cannot be made or locked.
+    // A new journal in the recovery folder at path, made readable by its owner only, holding
+    // nothing yet. Throws Exception (CannotCreate) when the folder is not one to use
+    // (OpenRecoveryFolder) or the file cannot be made or locked.
     static std::unique_ptr<JournalWriter> Create(const std::string& folder);
-    // Takes over a died editor's journal, whose lock fd holds: what lies past its whole records
-    // (wholeBytes, as ReadJournal found them) is cut off and records follow them.
-    static std::unique_ptr<JournalWriter> Adopt(std::string path, Descriptor fd,
-                                                std::uint64_t wholeBytes);
+    // The same in the folder open at folder, whose path is path; every file of the journal is
+    // reached through folder.
+    static std::unique_ptr<JournalWriter> Create(Descriptor folder, const std::string& path);
+    // Takes over a died editor's journal, and its lock: what lies past its whole records (as
+    // ReadJournal found them) is cut off and records follow them. Throws Exception when it is
+    // not a journal of the user's own.
+    static std::unique_ptr<JournalWriter> Adopt(DiedJournal& journal);
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
@@ -71,7 +76,9 @@ public:
     static constexpr std::size_t kBackgroundBytes = BackgroundBase::kBackgroundBytes;
 
 private:
-    JournalWriter(std::string path, Descriptor fd);
+    JournalWriter(std::string path, Descriptor folder, Descriptor fd);
+    // The path of the file named name in the journal's folder, for messages.
+    std::string Shown(const std::string& name) const;
     void Fail(const std::string& message);
     template <typename Writing> void Write(Writing&& write);
     void SyncLoop();
@@ -79,6 +86,8 @@ private:
     void BaseEnded(int result, const std::string& part);
 
     std::string path_;
+    std::string name_;  // in the folder
+    Descriptor folder_; // the recovery folder, through which its files are reached
     Descriptor fd_;
     std::uint64_t stepBytes_ = 0;
     std::uint64_t beginnings_ = 0;

@@ -6,10 +6,14 @@
 
 #include "app/QtDialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,29 @@ TEST(PictureDialogs, OpenLargeAndAsLargeAsTheLastOneWasLeft) {
     RememberDialogSize(*first);
     EXPECT_EQ(MakeSavePictureDialog()->size(), QSize(1010, 700));
     EXPECT_EQ(MakeOpenPictureDialog()->size(), QSize(1010, 700));
+}
+
+// The start-up question as the user meets it: its buttons, and Enter on it.
+TEST(MessageBoxes, TheRecoveryQuestionOffersRestoreOnlyWhenThereIsOneToRestore) {
+    for (const bool canRestore : {true, false}) {
+        SCOPED_TRACE(canRestore ? "with a journal to restore" : "with none");
+        QStringList buttons;
+        QTimer::singleShot(0, [&buttons] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            for (const QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QtMessageBoxes boxes;
+        const ui::RecoveryAnswer answer = boxes.AskRecovery("Journals", canRestore);
+        buttons.sort();
+        const QStringList offered = canRestore ? QStringList{"Discard", "Later", "Restore"}
+                                               : QStringList{"Discard", "Later"};
+        EXPECT_EQ(buttons, offered);
+        EXPECT_EQ(answer, canRestore ? ui::RecoveryAnswer::Restore : ui::RecoveryAnswer::Later);
+    }
 }
 
 TEST(MessageBoxes, AreWideEnoughForTheWholeTitle) {

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 namespace tidemoor {
 namespace {
 
+using testing::Entries;
 using testing::TempDir;
 
 // A journal of one wave on a small picture, whose writer is still running.
@@ -84,7 +86,9 @@ TEST(DiedJournals, NothingToLoseOldAndHalfMadeJournalsAreRemoved) {
     const timespec times[2] = {{now - kJournalKeepSeconds - 10, 0},
                                {now - kJournalKeepSeconds - 10, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    // Left half made by an editor: its own, with the mode it gives its files.
     testing::WriteBytes(dir.File("1-2-3.journal.4.part"), {1, 2, 3});
+    ::chmod(dir.File("1-2-3.journal.4.part").c_str(), 0600);
     EXPECT_TRUE(FindDiedJournals(folder, now).empty());
     EXPECT_TRUE(dir.Names().empty());
 }
@@ -165,6 +169,116 @@ TEST(DiedJournals, AReadOnlyFolderFailsCleanlyAndOnce) {
         writer->AppendMove(0);
         writer->Sync();
     }
+}
+
+// Another user who can write in the folder could plant a journal there, or a link to one: only
+// regular files of the user's own with mode 0600 are journals, and what is not one is never
+// offered nor removed, however old or half made it looks.
+TEST(DiedJournals, OnlyRegularFilesOfTheUsersOwnWithMode0600AreJournals) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    const std::string elsewhere = dir.File("elsewhere");
+    const std::string genuine = OneWaveJournal(folder)->Path();
+    const std::string target = OneWaveJournal(elsewhere)->Path();
+    const std::vector<std::uint8_t> journal = testing::ReadBytes(genuine);
+    const std::time_t now = std::time(nullptr);
+    const auto plant = [&](const std::string& name, mode_t mode, bool old = false) {
+        const std::string path = folder + "/" + name;
+        testing::WriteBytes(path, journal);
+        ::chmod(path.c_str(), mode);
+        const timespec times[2] = {{now - kJournalKeepSeconds - 10, 0},
+                                   {now - kJournalKeepSeconds - 10, 0}};
+        if (old)
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        return path;
+    };
+    plant("1-1-0.journal", 0666);
+    plant("1-1-1.journal", 0644);
+    plant("1-1-2.journal", 0400);
+    plant("1-1-3.journal", 0666, true);
+    plant("1-1-4.journal.1.part", 0644);
+    ASSERT_EQ(::symlink(target.c_str(), (folder + "/1-1-5.journal").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/1-1-6.journal").c_str(), 0600), 0);
+    if (::geteuid() == 0) {
+        // Another user's, with the right mode: as root the tests can make one.
+        ASSERT_EQ(::chown(plant("1-1-7.journal", 0600).c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chown(plant("1-1-8.journal", 0600, true).c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::lchown((folder + "/1-1-5.journal").c_str(), 4242, 4242), 0);
+    }
+    const std::map<std::string, std::string> before = Entries(folder);
+    {
+        std::vector<DiedJournal> found = FindDiedJournals(folder, now);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].path, genuine);
+    }
+    EXPECT_EQ(Entries(folder), before);
+    // Nor is one taken over when it is handed over all the same.
+    {
+        DiedJournal planted;
+        planted.path = folder + "/1-1-0.journal";
+        planted.file = "1-1-0.journal";
+        planted.folder = std::make_shared<const Descriptor>(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        planted.lock = Descriptor(::open(planted.path.c_str(), O_RDWR | O_CLOEXEC));
+        planted.wholeBytes = 8;
+        EXPECT_THROW(JournalWriter::Adopt(planted), Exception);
+    }
+    EXPECT_EQ(Entries(folder), before);
+    // The link's target was not taken through it: it is still there, and free.
+    std::vector<DiedJournal> there = FindDiedJournals(elsewhere, now);
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0].path, target);
+}
+
+// Once the folder is open, the writer reaches its files through it: a folder put in its place
+// afterwards gets nothing, and the journal goes from where it is.
+TEST(DiedJournals, AFolderSwappedAfterItWasOpenedIsNeitherWrittenNorEmptied) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    const std::string moved = dir.File("moved");
+    RasterImage picture = testing::SmallMap();
+    auto writer = JournalWriter::Create(folder);
+    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, &picture);
+    writer->Sync();
+    ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    testing::WriteBytes(folder + "/planted", {1, 2, 3});
+    const std::map<std::string, std::string> planted = Entries(folder);
+    // A new beginning makes a file, writes it and puts it in the journal's place.
+    writer->StartAnew({0, "again.bmp", {40, 30}, {}}, &picture);
+    writer->AppendStep(testing::WaveStep(picture, {{1, 1}, {6, 1}}, {}));
+    writer->Sync();
+    EXPECT_FALSE(writer->Failed());
+    EXPECT_EQ(Entries(folder), planted);
+    ASSERT_EQ(Entries(moved).size(), 1u);
+    {
+        const std::string name = Entries(moved).begin()->first;
+        Descriptor fd(::open((moved + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+        const JournalContents read = ReadJournal(fd.Get(), false);
+        EXPECT_EQ(read.base.name, "again.bmp");
+        EXPECT_EQ(read.steps, 1);
+    }
+    writer->Remove();
+    EXPECT_TRUE(Entries(moved).empty());
+    EXPECT_EQ(Entries(folder), planted);
+}
+
+// The folders the editor makes, and its journals, are its owner's only whatever the umask.
+TEST(RecoveryFolder, WhatTheEditorMakesIsItsOwnersOnlyWhateverTheUmask) {
+    TempDir dir;
+    const std::string folder = dir.File("state/tidemoor/recovery");
+    const mode_t kept = ::umask(0277);
+    std::unique_ptr<JournalWriter> writer;
+    try {
+        writer = JournalWriter::Create(folder);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();
+    }
+    ::umask(kept);
+    ASSERT_TRUE(writer);
+    for (const std::string& made : {dir.File("state"), dir.File("state/tidemoor"), folder})
+        EXPECT_EQ(ModeOf(made), 0700u) << made;
+    EXPECT_EQ(ModeOf(writer->Path()), 0600u);
 }
 
 TEST(RecoveryFolder, FollowsXdgStateHomeElseHome) {

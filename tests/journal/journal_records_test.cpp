@@ -1,3 +1,4 @@
+#include "JournalDamage.h"
 #include "JournalFixture.h"
 #include "TempDir.h"
 
@@ -259,6 +260,41 @@ TEST(JournalRecords, LengthsAndSizesFromTheFileAreNeverTrusted) {
         EXPECT_FALSE(read.picture);
         EXPECT_NE(read.problem, "");
         EXPECT_EQ(read.steps, 0);
+    }
+}
+
+// A bit flipped anywhere in the base record: the digest fails, so nothing of the base is taken,
+// neither its picture nor its name, and the steps after it cannot be restored either.
+TEST(JournalRecords, ABaseThatFailsItsCheckGivesNoPicture) {
+    TempDir dir;
+    RasterImage indexed(20, 10, 8, {clWhite, TColor(0xE01010), clBlack});
+    indexed.WriteRaw(3, 3, 1);
+    RasterImage live = testing::SmallMap();
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({1700000000, "coast.bmp", {20, 10}, {}}, &indexed);
+    writer->AppendStep(testing::WaveStep(live, {{1, 1}, {6, 1}}, {}));
+    writer->AppendStep(testing::WaveStep(live, {{1, 5}, {6, 5}}, {}));
+    writer->Sync();
+    const std::vector<std::uint8_t> good = testing::ReadBytes(writer->Path());
+    ASSERT_EQ(ReadWhole(writer->Path()).steps, 2);
+    for (const testing::BasePlace& place : testing::BasePlaces(good)) {
+        for (int bit = 0; bit < 8; ++bit) {
+            SCOPED_TRACE(place.name + ", bit " + std::to_string(bit));
+            std::vector<std::uint8_t> bytes = good;
+            bytes.at(place.at) ^= std::uint8_t(1u << bit);
+            testing::WriteBytes(dir.File("flipped.journal"), bytes);
+            for (const bool withContents : {true, false}) {
+                Descriptor fd(::open(dir.File("flipped.journal").c_str(), O_RDONLY | O_CLOEXEC));
+                const JournalContents read = ReadJournal(fd.Get(), withContents);
+                EXPECT_FALSE(read.hasBase);
+                EXPECT_FALSE(read.picture);
+                EXPECT_EQ(read.base.name, "");
+                EXPECT_TRUE(read.events.empty());
+                EXPECT_EQ(read.steps, 0);
+                EXPECT_NE(read.problem.find("the picture it began from"), std::string::npos)
+                    << read.problem;
+            }
+        }
     }
 }
 

@@ -34,13 +34,16 @@ class RecordingBoxes final : public MessageBoxes {
 public:
     void ShowMessage(const QString& text) override { messages.push_back(text); }
     void ShowErrorBox(const QString& text) override { errors.push_back(text); }
-    RecoveryAnswer AskRecovery(const QString& text) override {
+    // A Restore scripted for a question that does not offer it is taken as Enter: Later.
+    RecoveryAnswer AskRecovery(const QString& text, bool canRestore) override {
         questions.push_back(text);
-        return answer;
+        restoreOffered.push_back(canRestore);
+        return answer == RecoveryAnswer::Restore && !canRestore ? RecoveryAnswer::Later : answer;
     }
     std::vector<QString> messages;
     std::vector<QString> errors;
     std::vector<QString> questions;
+    std::vector<bool> restoreOffered; // for each question
     // What the start-up question is answered.
     RecoveryAnswer answer = RecoveryAnswer::Later;
 };

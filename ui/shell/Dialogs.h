@@ -27,8 +27,9 @@ public:
     // The error box: text is already what is displayed (see ErrorBoxText).
     virtual void ShowErrorBox(const QString& text) = 0;
     // The start-up question about the work of editors that died: text lists their journals;
-    // "Restore" (the default, taken by Enter), "Discard" and "Later".
-    virtual RecoveryAnswer AskRecovery(const QString& text) = 0;
+    // "Restore" (the default, taken by Enter) when canRestore, "Discard" and "Later" (then the
+    // default).
+    virtual RecoveryAnswer AskRecovery(const QString& text, bool canRestore) = 0;
 };
 
 // What the save dialog returns for an export: the chosen full path and the map format that the

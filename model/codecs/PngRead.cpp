@@ -104,7 +104,10 @@ public:
             throw std::bad_alloc();
         state_.source = &source;
         spng_ctx* ctx = ctx_.get();
+        // The library's own default drops an ancillary chunk whose CRC is wrong and reads on;
+        // a damaged chunk of any kind makes the file one that is not valid.
         if (spng_set_png_stream(ctx, ReadFromSource, &state_) != 0 ||
+            spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0 ||
             spng_set_image_limits(ctx, RasterImage::kMaxSide, RasterImage::kMaxSide) != 0 ||
             spng_set_chunk_limits(ctx, kChunkSizeLimit, kChunkCacheLimit) != 0)
             throw std::bad_alloc();

@@ -35,15 +35,16 @@ struct Outcome {
 }
 
 // Runs the tool with the arguments, its output and errors caught in files of the folder; with a
-// file size limit, the tool is killed by the limit's signal when a write would pass it.
+// file size limit, the tool is killed by the limit's signal when a write would pass it. Another
+// resource's limit (RLIMIT_AS: the memory it may have) is applied in its place when given.
 inline Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args,
-                       rlim_t sizeLimit = 0) {
+                       rlim_t sizeLimit = 0, int resource = RLIMIT_FSIZE) {
     const std::string outPath = dir.File(".stdout"), errPath = dir.File(".stderr");
     const pid_t child = ::fork();
     if (child == 0) {
         if (sizeLimit > 0) {
             const struct rlimit limit { sizeLimit, sizeLimit };
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::setrlimit(resource, &limit);
         }
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

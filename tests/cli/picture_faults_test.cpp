@@ -1,4 +1,5 @@
-// The batch tool on pictures it cannot take.
+// The batch tool on pictures it cannot take: damaged ones and ones this machine has no memory for.
+#include "AddressSpace.h"
 #include "BmpBuilder.h"
 #include "PngBuilder.h"
 #include "TempDir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace tidemoor {
@@ -45,6 +47,61 @@ TEST(PictureFaults, ADamagedAncillaryChunkIsNotValid) {
             EXPECT_EQ(o.err, message);
             EXPECT_EQ(ReadBytes(dir.File("out.bmp")), old);
         }
+    }
+}
+
+// A picture within the size limits that does not fit in the memory the tool may have fails in the
+// system's words, on one line; an edit that does not fit is out of memory, as in the editor; a
+// damaged file keeps its text. The BMP files hold their headers only: a picture cut short is read.
+TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
+    TempDir dir;
+    const Bytes twoColours = Table({clWhite, clBlue});
+    // The tool may have 128 MiB: 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8; the PNG's
+    // raster is 137 MiB.
+    WriteBytes(dir.File("direct.bmp"),
+               Bmp({.header = InfoHeader({.width = 8000, .height = 8000})}));
+    WriteBytes(dir.File("indexed.bmp"),
+               Bmp({.header = InfoHeader({.width = 8000, .height = 8000, .bits = 8, .clrUsed = 2}),
+                    .table = twoColours}));
+    WriteBytes(dir.File("damaged.bmp"),
+               Bmp({.header = InfoHeader({.width = 8000, .height = 8000, .planes = 2})}));
+    const PngLayout png{.width = 12000,
+                        .height = 12000,
+                        .colorType = SPNG_COLOR_TYPE_INDEXED,
+                        .palette = {clWhite, clBlue}};
+    WriteBytes(dir.File("big.png"), EncodePngRows(png, [](std::uint32_t, std::uint8_t*) {}));
+    const Bytes old(50, 7);
+    WriteBytes(dir.File("out.bmp"), old);
+    const std::string out = dir.File("out.bmp");
+    auto said = [&](const std::string& name, const std::string& text) {
+        return "tidemoor-map: " + dir.File(name) + ": " + text + "\n";
+    };
+    const std::string noMemory = "System Error.  Code: 12. Cannot allocate memory.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"convert", dir.File("direct.bmp"), out, "--blue-water"}, said("direct.bmp", noMemory)},
+        {{"inspect", dir.File("direct.bmp")}, said("direct.bmp", noMemory)},
+        {{"convert", dir.File("big.png"), out}, said("big.png", noMemory)},
+        {{"inspect", dir.File("big.png")}, said("big.png", noMemory)},
+        {{"convert", dir.File("indexed.bmp"), out, "--wave", "North,5,10,10"},
+         said("indexed.bmp", "Out of memory.")},
+        {{"convert", dir.File("damaged.bmp"), out, "--blue-water"},
+         said("damaged.bmp", "Bitmap image is not valid.")},
+        {{"inspect", dir.File("damaged.bmp")}, said("damaged.bmp", "Bitmap image is not valid.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Outcome o = RunTool(dir, c.args, rlim_t(128) << 20, RLIMIT_AS);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(ReadBytes(out), old);
     }
 }
 

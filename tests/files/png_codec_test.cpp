@@ -418,6 +418,52 @@ TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
     }
 }
 
+// A picture within the size limits that this machine has no memory for fails as the system
+// refused the memory, whether the raster or the library's own row buffers are what does not fit;
+// a damaged file under the same limit keeps its text.
+TEST(PngRead, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
+    const Failure noMemory{ErrorKind::SystemError,
+                           "System Error.  Code: 12.\r\nCannot allocate memory"};
+    // The child has 48 MiB to spare: the raster of the first is 114 MiB; the second's rows are
+    // 48 MiB each, of which the library keeps two.
+    const PngLayout tall{.width = 11000,
+                         .height = 11000,
+                         .colorType = SPNG_COLOR_TYPE_INDEXED,
+                         .palette = Palette(2)};
+    const PngLayout wide{.width = 16777215, .height = 2};
+    const Bytes tallFile = EncodePngRows(tall, [](std::uint32_t, std::uint8_t*) {});
+    Bytes damaged = tallFile;
+    damaged[8 + 8 + 13] ^= 0x01; // the header's CRC
+    struct Case {
+        const char* name;
+        Bytes file;
+        Failure failure;
+    };
+    const std::vector<Case> cases{
+        {"the raster", tallFile, noMemory},
+        {"the library's rows", EncodePngRows(wide, [](std::uint32_t, std::uint8_t*) {}), noMemory},
+        {"a damaged header", damaged, kNotValid},
+    };
+    TempDir dir;
+    const std::string path = dir.File("big.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        const auto import = [&]() -> std::string {
+            RasterImage raster(1, 1, 24);
+            const std::optional<Failure> failure =
+                FailureOf([&] { ImportWaterImage(path, raster); });
+            if (failure != c.failure)
+                return failure ? failure->message : "imported";
+            return raster.IsEmpty() ? "" : "the raster is not empty";
+        };
+        EXPECT_EQ(UnderAddressSpaceLimit(std::uint64_t(48) << 20, import), "");
+    }
+}
+
 TEST(PngPreview, EqualsTheFullReadSampled) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/PictureImport.h"
 
 #include <gtest/gtest.h>
@@ -500,6 +501,12 @@ TEST(BmpImport, TheLargestPictureAllowedIsAccepted) {
     EXPECT_EQ(r.Width(), 16777215);
 }
 
+// Rows that go nowhere.
+struct IgnoredRows final : PictureRows::Sink {
+    void Start(std::int32_t, std::int32_t) override {}
+    void Take(const RasterImage&, std::int32_t, Progress*) override {}
+};
+
 // A picture within the size limits whose raster this machine cannot give fails as the system
 // refused the memory, in the system's own words, never as a damaged file; a damaged file under the
 // same limit keeps its text. The files hold their headers only: a picture cut short is read.
@@ -540,18 +547,28 @@ TEST(BmpImport, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(path, c.file);
-        const auto import = [&]() -> std::string {
+        // The import, and the rows a conversion reads, in bands of the whole picture here.
+        const auto read = [&](bool byRows) -> std::string {
             RasterImage raster = Previous();
             try {
-                ImportWaterImage(path, raster);
-                return "imported";
+                if (byRows) {
+                    PictureFileRows rows(path, std::int64_t(1) << 26);
+                    IgnoredRows sink;
+                    rows.SendTo(sink, nullptr);
+                } else {
+                    ImportWaterImage(path, raster);
+                }
+                return "read";
             } catch (const Exception& e) {
                 if (e.Kind() != c.kind)
                     return "another kind: " + e.Message();
-                return raster.IsEmpty() ? e.Message() : "the raster is not empty";
+                return byRows || raster.IsEmpty() ? e.Message() : "the raster is not empty";
             }
         };
-        EXPECT_EQ(UnderAddressSpaceLimit(std::uint64_t(48) << 20, import), c.message);
+        for (const bool byRows : {false, true})
+            EXPECT_EQ(UnderAddressSpaceLimit(std::uint64_t(48) << 20, [&] { return read(byRows); }),
+                      c.message)
+                << (byRows ? "the rows of a conversion" : "the import");
     }
 }
 

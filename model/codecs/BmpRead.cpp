@@ -297,7 +297,7 @@ void DecodeBmp(ByteSource& source, bool withFileHeader, RasterImage& raster,
     } catch (const std::bad_alloc&) {
         // Within the size limit yet more than this machine can give.
         raster = RasterImage{};
-        ThrowNotValid();
+        ThrowNoMemory();
     } catch (const std::length_error&) {
         raster = RasterImage{};
         ThrowNotValid();

@@ -4,6 +4,7 @@
 #include "model/core/RasterImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tidemoor {
@@ -22,6 +23,10 @@ void ThrowReadError() {
 
 void ThrowNotValid() {
     throw Exception(ErrorKind::NotValid, "Bitmap image is not valid");
+}
+
+void ThrowNoMemory() {
+    throw SystemError(ENOMEM);
 }
 
 void CheckPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel,

@@ -30,10 +30,13 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-// The readers' two failures: Exception of kind ReadError ("Stream read error": the data ends too
-// soon or the medium fails) and of kind NotValid ("Bitmap image is not valid").
+// The readers' failures: Exception of kind ReadError ("Stream read error": the data ends too soon
+// or the medium fails) and of kind NotValid ("Bitmap image is not valid"); and where the picture
+// is within the limits but the machine has not the memory for it, the system's own refusal
+// (SystemError(ENOMEM), Exceptions.h), so that it is never taken for a damaged file.
 [[noreturn]] void ThrowReadError();
 [[noreturn]] void ThrowNotValid();
+[[noreturn]] void ThrowNoMemory();
 
 // The size check every reader makes from the headers alone, before anything is allocated for the
 // pixels: a raster of width x height at bitsPerPixel must stay within RasterImage's limits (sides

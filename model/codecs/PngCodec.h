@@ -25,8 +25,9 @@ inline constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P',  'N',  'G'
 //   2 bits widened to 4 bits;
 // - grey and RGB become 24 bits; grey with alpha and RGBA 32 bits, the alpha in the top byte,
 //   which no colour reads (as in a 32-bit BMP);
-// - 16-bit channels keep their high byte; tRNS, gamma and the other ancillary chunks are ignored;
-//   interlaced pictures are put together from their passes.
+// - 16-bit channels keep their high byte; tRNS, gamma and the other ancillary chunks are ignored,
+//   though their CRCs are checked as the critical chunks' are;
+// - interlaced pictures are put together from their passes.
 // The picture must stay within RasterImage's limits and maxPixelBytes, checked before anything is
 // allocated. Fails with Exception of kind ReadError ("Stream read error") when the data ends inside
 // the image data, and of kind NotValid ("Bitmap image is not valid") for every other fault, a file

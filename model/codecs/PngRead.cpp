@@ -104,14 +104,17 @@ public:
             throw std::bad_alloc();
         state_.source = &source;
         spng_ctx* ctx = ctx_.get();
+        // The library's own default drops an ancillary chunk whose CRC is wrong and reads on;
+        // a damaged chunk of any kind makes the file one that is not valid.
         if (spng_set_png_stream(ctx, ReadFromSource, &state_) != 0 ||
+            spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0 ||
             spng_set_image_limits(ctx, RasterImage::kMaxSide, RasterImage::kMaxSide) != 0 ||
             spng_set_chunk_limits(ctx, kChunkSizeLimit, kChunkCacheLimit) != 0)
             throw std::bad_alloc();
 
         spng_ihdr ihdr{};
-        if (spng_get_ihdr(ctx, &ihdr) != 0)
-            Fail(false);
+        if (const int result = spng_get_ihdr(ctx, &ihdr); result != 0)
+            Fail(false, result);
         shape_.width = static_cast<std::int32_t>(ihdr.width);
         shape_.height = static_cast<std::int32_t>(ihdr.height);
         shape_.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
@@ -134,10 +137,12 @@ public:
 
         // The chunks up to the image data, then the start of the image data itself (the decoder
         // reads into it as it starts): a cut in the first is before the image data.
-        if (spng_decode_chunks(ctx) != 0)
-            Fail(false);
-        if (spng_decode_image(ctx, nullptr, 0, shape_.format, SPNG_DECODE_PROGRESSIVE) != 0)
-            Fail(true);
+        if (const int result = spng_decode_chunks(ctx); result != 0)
+            Fail(false, result);
+        if (const int result =
+                spng_decode_image(ctx, nullptr, 0, shape_.format, SPNG_DECODE_PROGRESSIVE);
+            result != 0)
+            Fail(true, result);
         if (shape_.indexed) {
             spng_plte plte{};
             if (spng_get_plte(ctx, &plte) != 0 || plte.n_entries == 0 ||
@@ -159,11 +164,11 @@ public:
         spng_ctx* ctx = ctx_.get();
         for (;;) {
             spng_row_info info{};
-            if (spng_get_row_info(ctx, &info) != 0)
-                Fail(true);
+            if (const int result = spng_get_row_info(ctx, &info); result != 0)
+                Fail(true, result);
             const int result = spng_decode_scanline(ctx, buffer, shape_.scanlineBytes);
             if (result != 0 && result != SPNG_EOI)
-                Fail(true);
+                Fail(true, result);
             take(info.pass, static_cast<std::int32_t>(info.row_num));
             if (result == SPNG_EOI) {
                 FinishFile();
@@ -179,17 +184,22 @@ private:
         const int result = spng_decode_chunks(ctx_.get());
         if (state_.failure)
             std::rethrow_exception(state_.failure);
+        if (result == SPNG_EMEM)
+            ThrowNoMemory();
         // Ending early is judged by where the file ends (CheckPngImageData).
         if (result != 0 && !state_.ended)
             ThrowNotValid();
         CheckPngImageData(*state_.source);
     }
 
-    // A failure of the medium as the medium reported it; the data ending inside the image data
-    // as the read error; anything else as a picture that is not valid.
-    [[noreturn]] void Fail(bool inImageData) const {
+    // A failure of the medium as the medium reported it; the library's want of memory as the
+    // system's; the data ending inside the image data as the read error; anything else, result
+    // among it, as a picture that is not valid.
+    [[noreturn]] void Fail(bool inImageData, int result = 0) const {
         if (state_.failure)
             std::rethrow_exception(state_.failure);
+        if (result == SPNG_EMEM)
+            ThrowNoMemory();
         if (inImageData && state_.ended)
             ThrowReadError();
         ThrowNotValid();
@@ -235,15 +245,20 @@ void PlaceScanline(const PngShape& shape, const std::uint8_t* s, int pass, std::
 
 void DecodePng(ByteSource& source, RasterImage& raster, std::uint64_t maxPixelBytes) {
     raster = RasterImage{};
-    PngReader reader(source, maxPixelBytes);
-    const PngShape& shape = reader.Shape();
-    RasterImage out(shape.width, shape.height, shape.rasterBits, shape.table, {},
-                    RowOrder::TopDown);
-    std::vector<std::uint8_t> scanline(shape.scanlineBytes);
-    reader.Scanlines(scanline.data(), [&](int pass, std::int32_t y) {
-        PlaceScanline(shape, scanline.data(), pass, y, out);
-    });
-    raster = std::move(out);
+    try {
+        PngReader reader(source, maxPixelBytes);
+        const PngShape& shape = reader.Shape();
+        RasterImage out(shape.width, shape.height, shape.rasterBits, shape.table, {},
+                        RowOrder::TopDown);
+        std::vector<std::uint8_t> scanline(shape.scanlineBytes);
+        reader.Scanlines(scanline.data(), [&](int pass, std::int32_t y) {
+            PlaceScanline(shape, scanline.data(), pass, y, out);
+        });
+        raster = std::move(out);
+    } catch (const std::bad_alloc&) {
+        // Within the size limits yet more than this machine can give.
+        ThrowNoMemory();
+    }
 }
 
 PicturePreview PreviewPng(ByteSource& source, std::int32_t side) {

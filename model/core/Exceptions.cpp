@@ -4,6 +4,11 @@
 
 namespace tidemoor {
 
+Exception SystemError(int code) {
+    return Exception(ErrorKind::SystemError, "System Error.  Code: " + std::to_string(code) +
+                                                 ".\r\n" + std::generic_category().message(code));
+}
+
 std::string WithErrorPeriod(const std::string& message) {
     // Compared as a byte, so a message ending in a UTF-8 sequence also gets its period.
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')

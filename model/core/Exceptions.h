@@ -15,6 +15,7 @@ enum class ErrorKind {
     WriteError,      // "Stream write error"
     ResourceMissing, // "Resource <name> not found"
     OutOfMemory,     // "Out of memory": an edit that needs more memory than there is
+    SystemError,     // "System Error.  Code: <n>.\r\n<text>": a picture the system has no room for
     Aborted,         // EAbort: never shown
 };
 
@@ -45,6 +46,10 @@ class EAbort : public Exception {
 public:
     EAbort() : Exception(ErrorKind::Aborted, "Operation aborted") {}
 };
+
+// The failure of a request the system refused, in the system's own words, for the error code
+// (an errno value): "System Error.  Code: 12.\r\nCannot allocate memory" for ENOMEM.
+Exception SystemError(int code);
 
 // The message as the error box shows it: a "." is added when the message is not empty and its
 // last character's code lies above that of "." itself, so "!", "," and a closing "." are kept.

@@ -5,6 +5,7 @@
 #include "model/files/PictureFile.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tidemoor {
 
@@ -17,7 +18,13 @@ void SendBands(ByteSource& file, const BmpLayout& layout, std::int64_t bandPixel
         return;
     const std::int32_t bandRows = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(bandPixels / layout.width, 1, layout.height));
-    RasterImage band(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable, layout.masks);
+    RasterImage band;
+    try {
+        band = RasterImage(layout.width, bandRows, layout.bitsPerPixel, layout.colorTable,
+                           layout.masks);
+    } catch (const std::bad_alloc&) {
+        ThrowNoMemory(); // reading the picture, as the import fails; what sink needs is its own
+    }
     if (progress)
         progress->SetMaximum(layout.height);
     for (std::int32_t first = 0; first < layout.height; first += bandRows) {

@@ -69,12 +69,17 @@ inline Outcome RunTool(const TempDir& dir, const std::vector<std::string>& args,
     return o;
 }
 
+// The tool's resource (RLIMIT_AS: the memory it may have, say) is limited to limit.
+inline std::function<void()> ResourceLimit(int resource, rlim_t limit) {
+    return [resource, limit] {
+        const struct rlimit lim { limit, limit };
+        ::setrlimit(resource, &lim);
+    };
+}
+
 // Files the tool writes cannot grow past limit bytes, as under `ulimit -f`.
 inline std::function<void()> FileSizeLimit(rlim_t limit) {
-    return [limit] {
-        const struct rlimit lim { limit, limit };
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    };
+    return ResourceLimit(RLIMIT_FSIZE, limit);
 }
 
 // Run by root, the tool runs as nobody, for whom permission bits count; as anyone else, as

@@ -1,8 +1,10 @@
+#include "AddressSpace.h"
 #include "BmpBuilder.h"
 #include "TempDir.h"
 
 #include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/PictureImport.h"
 
 #include <gtest/gtest.h>
@@ -497,6 +499,77 @@ TEST(BmpImport, TheLargestPictureAllowedIsAccepted) {
     EXPECT_FALSE(RasterImage::FitsLimits(32768, 8193, 32));
     const RasterImage r = Read(WithHeader({.width = 16777215, .height = 1, .bits = 1}));
     EXPECT_EQ(r.Width(), 16777215);
+}
+
+// Rows that go nowhere.
+struct IgnoredRows final : PictureRows::Sink {
+    void Start(std::int32_t, std::int32_t) override {}
+    void Take(const RasterImage&, std::int32_t, Progress*) override {}
+};
+
+// A picture within the size limits whose raster this machine cannot give fails as the system
+// refused the memory, in the system's own words, never as a damaged file; a damaged file under the
+// same limit keeps its text. The files hold their headers only: a picture cut short is read.
+TEST(BmpImport, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
+    const std::string kNoMemory = "System Error.  Code: 12.\r\nCannot allocate memory";
+    const Bytes twoColours = Table({clWhite, clBlue});
+    // 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8; the child has 48 MiB to spare.
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+        ErrorKind kind;
+    };
+    const std::vector<Case> cases{
+        {"24 bits", WithHeader({.width = 8000, .height = 8000}), kNoMemory, ErrorKind::SystemError},
+        {"8 bits, top-down",
+         Bmp({.header = InfoHeader({.width = 8000, .height = -8000, .bits = 8, .clrUsed = 2}),
+              .table = twoColours}),
+         kNoMemory, ErrorKind::SystemError},
+        {"run-length, decoded to 24 bits",
+         Bmp({.header = InfoHeader(
+                  {.width = 8000, .height = 8000, .bits = 8, .compression = 1, .clrUsed = 2}),
+              .table = twoColours,
+              .pixels = {0, 1}}),
+         kNoMemory, ErrorKind::SystemError},
+        {"two planes", WithHeader({.width = 8000, .height = 8000, .planes = 2}), kNotValid,
+         ErrorKind::NotValid},
+        {"over 1 GiB", WithHeader({.width = 32768, .height = 8193, .bits = 32}), kNotValid,
+         ErrorKind::NotValid},
+        {"cut inside its header", Cut(WithHeader({.width = 8000, .height = 8000}), 30), kReadError,
+         ErrorKind::ReadError},
+    };
+    TempDir dir;
+    const std::string path = dir.File("big.bmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        // The import, and the rows a conversion reads, in bands of the whole picture here.
+        const auto read = [&](bool byRows) -> std::string {
+            RasterImage raster = Previous();
+            try {
+                if (byRows) {
+                    PictureFileRows rows(path, std::int64_t(1) << 26);
+                    IgnoredRows sink;
+                    rows.SendTo(sink, nullptr);
+                } else {
+                    ImportWaterImage(path, raster);
+                }
+                return "read";
+            } catch (const Exception& e) {
+                if (e.Kind() != c.kind)
+                    return "another kind: " + e.Message();
+                return byRows || raster.IsEmpty() ? e.Message() : "the raster is not empty";
+            }
+        };
+        for (const bool byRows : {false, true})
+            EXPECT_EQ(UnderAddressSpaceLimit(std::uint64_t(48) << 20, [&] { return read(byRows); }),
+                      c.message)
+                << (byRows ? "the rows of a conversion" : "the import");
+    }
 }
 
 TEST(BmpImport, MissingFileOrFolderCannotBeOpened) {

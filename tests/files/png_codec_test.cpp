@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -55,6 +58,25 @@ RasterImage Decode(const Bytes& file) {
     DecodePng(source, raster);
     return raster;
 }
+
+// How read failed: the error's kind and text, or nothing when it succeeded.
+struct Failure {
+    ErrorKind kind;
+    std::string message;
+    bool operator==(const Failure&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Failure& f) {
+        return out << '"' << f.message << "\" (kind " << int(f.kind) << ')';
+    }
+};
+std::optional<Failure> FailureOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const Exception& e) {
+        return Failure{e.Kind(), e.Message()};
+    }
+    return std::nullopt;
+}
+const Failure kNotValid{ErrorKind::NotValid, "Bitmap image is not valid"};
 
 std::optional<ErrorKind> ImportKind(const std::string& path, RasterImage& raster) {
     try {
@@ -230,13 +252,7 @@ TEST(PngRead, DamagedFilesAreNotValid) {
         bad[c.at] = c.value;
         SpanSource source(bad);
         RasterImage raster(2, 2, 24);
-        try {
-            DecodePicture(source, raster);
-            FAIL() << "read";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Kind(), ErrorKind::NotValid);
-            EXPECT_EQ(e.Message(), "Bitmap image is not valid");
-        }
+        EXPECT_EQ(FailureOf([&] { DecodePicture(source, raster); }), kNotValid);
         EXPECT_TRUE(raster.IsEmpty());
     }
 }
@@ -309,6 +325,66 @@ TEST(PngRead, EveryDamageIsRefused) {
     }
 }
 
+// The ancillary chunks' CRCs are checked as the critical ones' are, before the image data and
+// after it, whether the reader knows the chunk or not: one wrong bit and the import and the
+// preview refuse the file; the same chunk with its right CRC is read past.
+TEST(PngRead, DamagedAncillaryChunksAreRefused) {
+    const PngLayout layout{.width = 13, .height = 11};
+    const Bytes plain =
+        EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
+                      return (x * 19 + y * 41 + std::uint32_t(c) * 5) & 0xFF;
+                  }));
+    const RasterImage whole = Decode(plain);
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    Bytes compressed(64);
+    uLongf compressedSize = compressed.size();
+    const Bytes comment = text("a coast");
+    ASSERT_EQ(compress(compressed.data(), &compressedSize, comment.data(), comment.size()), Z_OK);
+    compressed.resize(compressedSize);
+    Bytes zText = text(std::string("Comment") + '\0' + '\0');
+    zText.insert(zText.end(), compressed.begin(), compressed.end());
+    struct Kind {
+        const char* type;
+        Bytes data;
+    };
+    const std::vector<Kind> kinds{
+        {"sRGB", {0}},
+        {"gAMA", {0, 0, 0xB1, 0x8F}},
+        {"pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}},
+        {"tEXt", text(std::string("Comment") + '\0' + "a coast")},
+        {"zTXt", zText},
+        {"tIME", {0x07, 0xE8, 6, 1, 12, 30, 0}},
+        {"ruSt", {1, 2, 3}}, // a chunk no reader knows, safe to copy
+    };
+    TempDir dir;
+    const std::string path = dir.File("chunks.png");
+    for (const Kind& kind : kinds)
+        for (const bool before : {true, false}) {
+            SCOPED_TRACE(std::string(kind.type) + (before ? " before" : " after") +
+                         " the image data");
+            const Bytes good = WithPngChunk(plain, PngChunkBytes(kind.type, kind.data), before);
+            WriteBytes(path, good);
+            RasterImage raster;
+            ASSERT_EQ(ImportKind(path, raster), std::nullopt);
+            EXPECT_EQ(raster, whole);
+            EXPECT_NO_THROW(PreviewPictureFile(path, 64));
+
+            const std::vector<PngChunk> chunks = PngChunks(good);
+            const auto added = std::find_if(chunks.begin(), chunks.end(),
+                                            [&](const PngChunk& c) { return c.type == kind.type; });
+            ASSERT_NE(added, chunks.end());
+            for (const std::size_t crcByte : {std::size_t(0), std::size_t(3)}) {
+                Bytes bad = good;
+                bad[added->dataEnd + crcByte] ^= 0x20;
+                WriteBytes(path, bad);
+                RasterImage damaged(1, 1, 24);
+                EXPECT_EQ(FailureOf([&] { ImportWaterImage(path, damaged); }), kNotValid);
+                EXPECT_TRUE(damaged.IsEmpty());
+                EXPECT_EQ(FailureOf([&] { PreviewPictureFile(path, 64); }), kNotValid);
+            }
+        }
+}
+
 // Sizes beyond the editor's limits fail from the header alone, before anything is allocated: in a
 // child whose address space has room for none of these pictures, the failure is the reader's own.
 TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
@@ -339,6 +415,52 @@ TEST(PngRead, SizesBeyondTheLimitsFailBeforeAllocating) {
                       return kind == ErrorKind::NotValid ? std::string() : "not the reader's fault";
                   }),
                   "");
+    }
+}
+
+// A picture within the size limits that this machine has no memory for fails as the system
+// refused the memory, whether the raster or the library's own row buffers are what does not fit;
+// a damaged file under the same limit keeps its text.
+TEST(PngRead, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
+#ifdef TIDEMOOR_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be applied under AddressSanitizer";
+#endif
+    const Failure noMemory{ErrorKind::SystemError,
+                           "System Error.  Code: 12.\r\nCannot allocate memory"};
+    // The child has 48 MiB to spare: the raster of the first is 114 MiB; the second's rows are
+    // 48 MiB each, of which the library keeps two.
+    const PngLayout tall{.width = 11000,
+                         .height = 11000,
+                         .colorType = SPNG_COLOR_TYPE_INDEXED,
+                         .palette = Palette(2)};
+    const PngLayout wide{.width = 16777215, .height = 2};
+    const Bytes tallFile = EncodePngRows(tall, [](std::uint32_t, std::uint8_t*) {});
+    Bytes damaged = tallFile;
+    damaged[8 + 8 + 13] ^= 0x01; // the header's CRC
+    struct Case {
+        const char* name;
+        Bytes file;
+        Failure failure;
+    };
+    const std::vector<Case> cases{
+        {"the raster", tallFile, noMemory},
+        {"the library's rows", EncodePngRows(wide, [](std::uint32_t, std::uint8_t*) {}), noMemory},
+        {"a damaged header", damaged, kNotValid},
+    };
+    TempDir dir;
+    const std::string path = dir.File("big.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        const auto import = [&]() -> std::string {
+            RasterImage raster(1, 1, 24);
+            const std::optional<Failure> failure =
+                FailureOf([&] { ImportWaterImage(path, raster); });
+            if (failure != c.failure)
+                return failure ? failure->message : "imported";
+            return raster.IsEmpty() ? "" : "the raster is not empty";
+        };
+        EXPECT_EQ(UnderAddressSpaceLimit(std::uint64_t(48) << 20, import), "");
     }
 }
 

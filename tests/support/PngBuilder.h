@@ -200,6 +200,23 @@ inline std::vector<std::uint8_t> PngChunkBytes(const std::string& type,
     return out;
 }
 
+// The same PNG with chunk (whole, as PngChunkBytes gives it) put in before its first image data
+// chunk or after its last one.
+inline std::vector<std::uint8_t> WithPngChunk(const std::vector<std::uint8_t>& file,
+                                              const std::vector<std::uint8_t>& chunk,
+                                              bool beforeImageData) {
+    std::size_t at = 0;
+    for (const PngChunk& c : PngChunks(file))
+        if (c.type == "IDAT" && (at == 0 || !beforeImageData))
+            at = beforeImageData ? c.dataStart - 8 : c.dataEnd + 4;
+    if (at == 0)
+        throw std::runtime_error("test PNG without image data");
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + long(at));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), file.begin() + long(at), file.end());
+    return out;
+}
+
 // The same PNG with its compressed image data (through change, when given) stored again as two
 // image data chunks, the second holding the stream's last lastBytes bytes (one chunk when 0),
 // every CRC right.

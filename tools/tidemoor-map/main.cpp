@@ -91,11 +91,15 @@ struct Subject {
 };
 
 // The message as the editor's error box shows it, after the file it is about when the message
-// itself names none ("tidemoor-map: maps/coast.png: Bitmap image is not valid.").
+// itself names none ("tidemoor-map: maps/coast.png: Bitmap image is not valid."), on one line: the
+// line break of a system error becomes a space.
 int Failure(const std::string& message, const std::string& file = {}) {
     if (!file.empty())
         std::cerr << "tidemoor-map: " << file << ": ";
-    std::cerr << WithErrorPeriod(message) << "\n";
+    std::string line = WithErrorPeriod(message);
+    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
+        line.replace(at, 2, " ");
+    std::cerr << line << "\n";
     return 1;
 }
 

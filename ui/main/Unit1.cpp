@@ -4,8 +4,10 @@
 #include "ui/main/MapView.h"
 #include "ui/shell/Guard.h"
 
+#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -100,6 +102,32 @@ protected:
 
 private:
     TForm1& form_;
+};
+
+// A text field keeps its keys: the focus is in a line edit (the length), a spin box, an editable
+// combo box (the picker, which takes keys as itself, its line edit behind it) or an open list of
+// one of them.
+bool TextFieldHasFocus() {
+    for (const QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) != nullptr ||
+            qobject_cast<const QAbstractSpinBox*>(w) != nullptr)
+            return true;
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable())
+            return true;
+    }
+    return false;
+}
+
+// Drops the keyboard shortcut of the actions it watches while a text field has the focus, so
+// the key stays the field's; the same action chosen from a menu still runs.
+class KeptByTextFields final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Shortcut && TextFieldHasFocus())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 std::string LocalPath(const QString& path) {
@@ -235,13 +263,13 @@ void TForm1::WireCommands() {
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
     connect(Waves1, &QAction::triggered, this, [this] { emit wavesWindowRequested(); });
     connect(Overview1, &QAction::triggered, this, [this] { emit overviewWindowRequested(); });
-    // A text field keeps its keys: the zoom keys do nothing while one has the focus.
-    auto zoomKey = [this](int step) {
-        if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr)
-            emit zoomKeyPressed(step);
-    };
-    connect(ZoomInKey, &QAction::triggered, this, [zoomKey] { zoomKey(+1); });
-    connect(ZoomOutKey, &QAction::triggered, this, [zoomKey] { zoomKey(-1); });
+    // A text field keeps its keys: undo, redo and the zoom keys do nothing while one has the
+    // focus (Qt's line edits claim undo and redo themselves, but not the picker's open list).
+    auto* kept = new KeptByTextFields(this);
+    for (QAction* action : {Undo1, Redo1, ZoomInKey, ZoomOutKey})
+        action->installEventFilter(kept);
+    connect(ZoomInKey, &QAction::triggered, this, [this] { emit zoomKeyPressed(+1); });
+    connect(ZoomOutKey, &QAction::triggered, this, [this] { emit zoomKeyPressed(-1); });
     // What the view shows follows the scroll bars.
     for (QScrollBar* bar : {ClientArea->horizontalScrollBar(), ClientArea->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { emit visibleRectChanged(); });

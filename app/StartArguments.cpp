@@ -2,9 +2,45 @@
 
 #include "ui/main/Unit1.h"
 
+#include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace tidemoor::app {
+namespace {
+
+// A message Qt gave while the display was being opened, with the parts of its context that the
+// message handlers print.
+struct HeldMessage {
+    QtMsgType type;
+    std::string file, function, category;
+    int line;
+    QString text;
+};
+
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+QtMessageHandler qtHandler = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        // Qt's own lines (which plugin failed, which exist) speak of its insides, not to the user.
+        std::fputs("tidemoor: cannot open a display\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    auto text8 = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+    const std::lock_guard lock(heldLock);
+    held.push_back({type, text8(context.file), text8(context.function), text8(context.category),
+                    context.line, text});
+}
+
+} // namespace
 
 StartArguments ParseStartArguments(const QStringList& args) {
     StartArguments start;
@@ -27,6 +63,46 @@ StartArguments ParseStartArguments(const QStringList& args) {
         }
     }
     return start;
+}
+
+bool AnswerWithoutDisplay(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // The same reading as after Qt has taken its options: they pass here as unknown options,
+    // which change nothing.
+    const StartArguments start = ParseStartArguments(args);
+    if (start.action == StartArguments::Action::Edit)
+        return false;
+    QTextStream(stdout) << (start.action == StartArguments::Action::Version ? VersionText()
+                                                                            : HelpText());
+    return true;
+}
+
+DisplayOpening::DisplayOpening() {
+    qtHandler = qInstallMessageHandler(HoldMessage);
+}
+
+DisplayOpening::~DisplayOpening() {
+    Done();
+}
+
+void DisplayOpening::Done() {
+    if (qtHandler == nullptr)
+        return;
+    qInstallMessageHandler(qtHandler);
+    std::vector<HeldMessage> out;
+    {
+        const std::lock_guard lock(heldLock);
+        out.swap(held);
+    }
+    for (const HeldMessage& m : out) {
+        const QMessageLogContext context(m.file.empty() ? nullptr : m.file.c_str(), m.line,
+                                         m.function.empty() ? nullptr : m.function.c_str(),
+                                         m.category.empty() ? nullptr : m.category.c_str());
+        qtHandler(m.type, context, m.text);
+    }
+    qtHandler = nullptr;
 }
 
 QString VersionText() {

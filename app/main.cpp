@@ -32,17 +32,16 @@ QIcon ApplicationIcon() {
 
 int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN); // a file size limit fails the write instead of ending us
+    // --version and --help need no display; everything else waits for the application object.
+    if (tidemoor::app::AnswerWithoutDisplay(argc, argv))
+        return 0;
+    tidemoor::app::DisplayOpening opening;
     QApplication application(argc, argv);
+    opening.Done();
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
     QStringList args = QApplication::arguments();
     args.removeFirst();
     const tidemoor::app::StartArguments start = tidemoor::app::ParseStartArguments(args);
-    if (start.action != tidemoor::app::StartArguments::Action::Edit) {
-        QTextStream(stdout) << (start.action == tidemoor::app::StartArguments::Action::Version
-                                    ? tidemoor::app::VersionText()
-                                    : tidemoor::app::HelpText());
-        return 0;
-    }
     for (const QString& note : start.notes)
         QTextStream(stderr) << note << "\n";
     QGuiApplication::setDesktopFileName(QStringLiteral("tidemoor"));

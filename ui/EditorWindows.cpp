@@ -34,7 +34,10 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
     Form1.installEventFilter(journalOnClose_.get());
     QObject::connect(&Form1, &TForm1::pointerMoved, &Form2, &TForm2::ShowPointer);
     QObject::connect(&Form1, &TForm1::settingsPanelToggled, &Form2, &TForm2::ShowFromMenu);
-    QObject::connect(&Form1, &TForm1::wavesWindowRequested, &Waves, &WavesWindow::ShowAndRaise);
+    QObject::connect(&Form1, &TForm1::wavesWindowRequested, &Waves, [this] {
+        PlaceOnFirstOpen(Waves, wavesPlaced_);
+        Waves.ShowAndRaise();
+    });
     // The selected wave is brought into sight on the map and marked there.
     QObject::connect(&Waves, &WavesWindow::waveSelected, &Form1,
                      [this](std::optional<Point> marker) {
@@ -57,10 +60,11 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
 }
 
 void EditorWindows::WireOverview() {
-    // Beside the main window, below where the list of waves opens.
+    // Its size; its place is found when it first opens.
     PlaceOnScreen(Overview, QRect(976, 660, 272, 300));
     OverviewArea* area = Overview.Area;
     QObject::connect(&Form1, &TForm1::overviewWindowRequested, &Overview, [this] {
+        PlaceOnFirstOpen(Overview, overviewPlaced_);
         Overview.show();
         Overview.raise();
         Overview.activateWindow();
@@ -83,6 +87,20 @@ void EditorWindows::WireOverview() {
     QObject::connect(area, &OverviewArea::pointerMoved, &Overview,
                      [this](std::optional<Point> pixel) { ShowMapStatus(pixel); });
     ShowMapStatus(std::nullopt);
+}
+
+void EditorWindows::PlaceOnFirstOpen(QWidget& tool, bool& placed) {
+    if (placed || tool.isVisible())
+        return;
+    placed = true;
+    // The designed windows stand where they were designed to, shown or not; another tool window
+    // counts while it is open.
+    std::vector<const QWidget*> others{&Form1, &Form2};
+    for (const QWidget* window : {static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview)})
+        if (window != &tool && window->isVisible())
+            others.push_back(window);
+    // Beside the main window, at its top, where the screen has room.
+    PlaceToolWindow(tool, Form1.frameGeometry().topRight() + QPoint(1, 0), others);
 }
 
 void EditorWindows::ShowMapStatus(std::optional<Point> pixel) {

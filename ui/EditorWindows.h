@@ -40,6 +40,11 @@ private:
     // The overview's status line for the pointer over this picture pixel, or over none.
     void ShowMapStatus(std::optional<Point> pixel);
     void WireOverview();
+    // The first time a tool window opens, it is put where it covers neither designed window nor
+    // the other tool window, or at least no title bar; later it opens where it was left.
+    void PlaceOnFirstOpen(QWidget& tool, bool& placed);
+    bool wavesPlaced_ = false;
+    bool overviewPlaced_ = false;
 
     // Esc in either window, when nothing there takes it.
     DisarmOnEscape escape_;

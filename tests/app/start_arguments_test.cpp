@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,56 @@ TEST(StartArguments, VersionAndHelpPrintAndEndWithStatusZero) {
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(editor.exitCode(), 0);
         EXPECT_TRUE(editor.readAllStandardOutput().startsWith(begins));
+    }
+}
+
+// Without a display the editor cannot show its windows, yet it says why and ends with status 0;
+// --version and --help, when they come before "--", are answered before a display is looked for.
+TEST(StartArguments, WithoutADisplayTheAnswersComeAndTheEditorEndsWithStatusZero) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const QString noDisplay = QStringLiteral("tidemoor: cannot open a display\n");
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::optional<QString> display; // unset when none
+        QByteArray stdoutBegins;
+        QString stderrText;
+    };
+    const Case cases[] = {
+        {"--version", {"--version"}, std::nullopt, "tidemoor 0.", {}},
+        {"--help", {"--help"}, std::nullopt, "usage: tidemoor [FILE]\n", {}},
+        {"-h after a picture", {"coast.bmp", "-h"}, std::nullopt, "usage: tidemoor [FILE]\n", {}},
+        {"--version after Qt's own option",
+         {"-reverse", "--version"},
+         std::nullopt,
+         "tidemoor 0.",
+         {}},
+        {"nothing", {}, std::nullopt, "", noDisplay},
+        {"a picture", {"coast.bmp"}, std::nullopt, "", noDisplay},
+        {"--version after --", {"--", "--version"}, std::nullopt, "", noDisplay},
+        {"a display nobody serves", {}, QStringLiteral(":64999"), "", noDisplay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), *c.display);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        QProcess editor;
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(TIDEMOOR_EDITOR), c.args);
+        ASSERT_TRUE(editor.waitForFinished(10000));
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.exitCode(), 0);
+        const QByteArray out = editor.readAllStandardOutput();
+        EXPECT_TRUE(out.startsWith(c.stdoutBegins)) << out.toStdString();
+        if (c.stdoutBegins.isEmpty()) {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        }
+        EXPECT_EQ(QString::fromLocal8Bit(editor.readAllStandardError()), c.stderrText);
     }
 }
 

@@ -28,8 +28,8 @@ QString MapPart(const Editor& e) {
 // A left press and release at at, (0, 0) included (QTest takes a null point for the centre).
 void ClickAt(QWidget* widget, QPoint at) {
     const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
@@ -121,8 +121,8 @@ TEST(Navigation, TheOverviewCentresTheMapWhereItIsClickedAndShowsWhatTheMapShows
     // A drag carries the map along.
     ClickAt(area, QPoint(0, 0));
     QMouseEvent drag(QEvent::MouseMove, QPointF(image.width() - 1, 1),
-                     area->mapToGlobal(QPointF(image.width() - 1, 1)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+                     area->mapToGlobal(QPointF(image.width() - 1, 1)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(area, &drag);
     EXPECT_TRUE(visible().contains(1999, 0));
     // The wheel over the overview scrolls the map as the main window's wheel does.
@@ -174,9 +174,27 @@ TEST(Navigation, ZoomKeysPressThePanelsButtonsFromEitherWindowButNotInATextField
     ASSERT_TRUE(GiveFocus(e.form2->Button1));
     PressKey(Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(e.document->ZoomLevel(), 1);
-    ASSERT_TRUE(GiveFocus(e.form2->Edit1));
+    // Both buttons can be pressed now, yet the text fields keep all three keys: the picker takes
+    // them as itself (its text field is behind it), the length as its box.
+    ASSERT_TRUE(e.form2->Button4->isEnabled() && e.form2->Button5->isEnabled());
+    for (QWidget* field :
+         {static_cast<QWidget*>(e.form2->ComboBox1), static_cast<QWidget*>(e.form2->Edit1)}) {
+        ASSERT_TRUE(GiveFocus(field));
+        for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Equal, Qt::Key_Minus}) {
+            PressKey(key, Qt::ControlModifier);
+            EXPECT_EQ(e.document->ZoomLevel(), 1)
+                << field->objectName().toStdString() << " keeps Ctrl+"
+                << QKeySequence(key).toString().toStdString();
+        }
+    }
+    // The picker with its list open keeps them too.
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1));
+    e.form2->ComboBox1->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     PressKey(Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(e.document->ZoomLevel(), 1) << "a text field keeps its keys";
+    EXPECT_EQ(e.document->ZoomLevel(), 1) << "the open list keeps Ctrl+-";
+    PressKey(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
     ASSERT_TRUE(GiveFocus(e.form2->Button1));
     PressKey(Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(e.document->ZoomLevel(), 0);

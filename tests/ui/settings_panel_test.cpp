@@ -12,10 +12,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolButton>
@@ -130,6 +133,75 @@ TEST(Panel, TheGroupTitleKeepsOffThePanelsEdge) {
     EXPECT_GE(label.left(), 4);
     EXPECT_EQ(e.form2->GroupBox1->geometry(), QRect(0, 4, 185, 557)) << "the designed place";
     EXPECT_EQ(e.form2->GroupBox1->font(), e.form2->font()) << "the panel's font is kept";
+}
+
+// Every caption shows whole in the box the layout gives it, at the panel's 11-pixel character
+// height: a label within its designed width (the width of its caption in the designed face), a
+// button's or the check box's text within the room its style leaves beside the frame or the
+// indicator, each direction within the picker's text field, and every item of the main window's
+// menu bar on the bar.
+TEST(Panel, EveryCaptionShowsWholeInItsDesignedBox) {
+    Editor e;
+    struct Caption {
+        const char* name;
+        int width; // designed
+        int height;
+    };
+    const Caption captions[] = {
+        {"Label1", 44, 13},  {"Label8", 19, 13},  {"Label4", 56, 13},  {"Label9", 19, 13},
+        {"Label10", 30, 13}, {"Label11", 6, 13},  {"Label2", 82, 13},  {"Label3", 73, 13},
+        {"Label5", 21, 13},  {"Label6", 54, 13},  {"Label7", 56, 13},  {"Button1", 75, 25},
+        {"Button4", 25, 25}, {"Button5", 25, 25}, {"Button2", 75, 25}, {"CheckBox1", 57, 17},
+    };
+    for (const Caption& c : captions) {
+        SCOPED_TRACE(c.name);
+        auto* w = e.form2->GroupBox1->findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->font().pixelSize(), 11);
+        const QFontMetrics metrics(w->font());
+        int room = c.width;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // The room the style leaves for the text in the designed box.
+            text = button->text();
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.rect = QRect(0, 0, c.width, c.height);
+            option.text = text;
+            const QStyle::SubElement contents = qobject_cast<QCheckBox*>(button)
+                                                    ? QStyle::SE_CheckBoxContents
+                                                    : QStyle::SE_PushButtonContents;
+            room = button->style()->subElementRect(contents, &option, button).width();
+        }
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_LE(metrics.horizontalAdvance(text), room)
+            << text.toStdString() << " in " << QFontInfo(w->font()).family().toStdString();
+        EXPECT_LE(metrics.height(), c.height) << text.toStdString();
+    }
+    // The directions in the picker's text field.
+    QComboBox* picker = e.form2->ComboBox1;
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.rect = QRect(0, 0, 145, 21);
+    option.editable = true;
+    const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, picker);
+    for (int i = 0; i < picker->count(); ++i)
+        EXPECT_LE(QFontMetrics(picker->font()).horizontalAdvance(picker->itemText(i)),
+                  field.width())
+            << picker->itemText(i).toStdString();
+    // The menu bar at the main window's designed width holds every item in one row.
+    QMenuBar* bar = e.form1->MainMenu1;
+    ASSERT_LE(bar->width(), 590);
+    for (QAction* item : bar->actions()) {
+        const QRect place = bar->actionGeometry(item);
+        EXPECT_FALSE(place.isEmpty()) << item->text().toStdString();
+        EXPECT_LE(place.right() + 1, bar->width()) << item->text().toStdString();
+        EXPECT_EQ(place.top(), bar->actionGeometry(bar->actions().front()).top())
+            << item->text().toStdString();
+    }
 }
 
 TEST(Picker, StartsAtNorthWithAnEmptyPreview) {

@@ -124,6 +124,16 @@ TEST(EditMenu, ATextFieldKeepsTheKeysForItsOwnText) {
             EXPECT_EQ(*e.document->WorkBitmap(), s.wave) << field->objectName().toStdString();
         }
     }
+    // The picker with its list open keeps them too.
+    ASSERT_TRUE(GiveFocus(e.form2->ComboBox1));
+    e.form2->ComboBox1->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}) {
+        PressKey(key.key(), key.keyboardModifiers());
+        EXPECT_EQ(*e.document->WorkBitmap(), s.wave) << "the open list";
+    }
+    PressKey(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
     // Its own undo still works on its text.
     QLineEdit* length = e.form2->Edit1;
     length->setFocus();

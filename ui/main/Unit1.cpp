@@ -4,8 +4,10 @@
 #include "ui/main/MapView.h"
 #include "ui/shell/Guard.h"
 
+#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -20,6 +22,9 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QWheelEvent>
+
+#include <utility>
+#include <vector>
 
 namespace tidemoor::ui {
 namespace {
@@ -100,6 +105,51 @@ protected:
 
 private:
     TForm1& form_;
+};
+
+// A text field: a line edit (the length), a spin box, an editable combo box (the picker, which
+// takes keys as itself, its line edit behind it), or a part of one, such as its open list.
+bool InTextField(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) != nullptr ||
+            qobject_cast<const QAbstractSpinBox*>(w) != nullptr)
+            return true;
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable())
+            return true;
+    }
+    return false;
+}
+
+// A text field with the focus keeps the keys of these actions: it claims them before Qt looks for
+// a shortcut, as Qt's line edits claim undo and redo themselves, and gets the key instead. The
+// actions chosen from a menu still run.
+class KeptByTextFields final : public QObject {
+public:
+    KeptByTextFields(std::vector<const QAction*> actions, QObject* parent)
+        : QObject(parent), actions_(std::move(actions)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() ||
+            !InTextField(static_cast<QWidget*>(watched)) || !Kept(*static_cast<QKeyEvent*>(event)))
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    bool Kept(const QKeyEvent& key) const {
+        // Ctrl++ comes with Shift on most layouts, where "+" is a shifted key.
+        const QKeySequence pressed(key.keyCombination());
+        const QKeySequence unshifted(
+            QKeyCombination(key.modifiers() & ~Qt::ShiftModifier, Qt::Key(key.key())));
+        for (const QAction* action : actions_)
+            for (const QKeySequence& shortcut : action->shortcuts())
+                if (shortcut == pressed || shortcut == unshifted)
+                    return true;
+        return false;
+    }
+
+    std::vector<const QAction*> actions_;
 };
 
 std::string LocalPath(const QString& path) {
@@ -235,13 +285,12 @@ void TForm1::WireCommands() {
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
     connect(Waves1, &QAction::triggered, this, [this] { emit wavesWindowRequested(); });
     connect(Overview1, &QAction::triggered, this, [this] { emit overviewWindowRequested(); });
-    // A text field keeps its keys: the zoom keys do nothing while one has the focus.
-    auto zoomKey = [this](int step) {
-        if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr)
-            emit zoomKeyPressed(step);
-    };
-    connect(ZoomInKey, &QAction::triggered, this, [zoomKey] { zoomKey(+1); });
-    connect(ZoomOutKey, &QAction::triggered, this, [zoomKey] { zoomKey(-1); });
+    // A text field keeps its keys: undo, redo and the zoom keys are its own while it has the
+    // focus, in whichever window (Qt's line edits claim undo and redo, not the picker's list).
+    QCoreApplication::instance()->installEventFilter(
+        new KeptByTextFields({Undo1, Redo1, ZoomInKey, ZoomOutKey}, this));
+    connect(ZoomInKey, &QAction::triggered, this, [this] { emit zoomKeyPressed(+1); });
+    connect(ZoomOutKey, &QAction::triggered, this, [this] { emit zoomKeyPressed(-1); });
     // What the view shows follows the scroll bars.
     for (QScrollBar* bar : {ClientArea->horizontalScrollBar(), ClientArea->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { emit visibleRectChanged(); });

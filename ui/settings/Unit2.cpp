@@ -79,10 +79,13 @@ QString Latin1(std::string_view text) {
 }
 
 QFont PanelFont() {
-    // The designed face where it exists, else a sans serif of similar width.
+    // The designed face where it exists, else Carlito (the editor's package depends on it): at
+    // 11 pixels every caption fits the box designed for it, "Custom" beside its indicator too,
+    // where the wider faces (DejaVu Sans, which every Debian has) would clip them.
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Carlito"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +25,8 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tidemoor::ui::test {
 namespace {
@@ -231,6 +234,135 @@ TEST(WavesWindow, TheRemoveButtonRemovesSeveralAndUndoBringsThemBack) {
     e.form1->Undo1->trigger();
     EXPECT_EQ(*e.document->WorkBitmap(), placed);
     EXPECT_EQ(Rows(e).size(), 3);
+}
+
+// Four waves, one a row, the last placed on the last row: the one Delete Last Wave would erase.
+const Wave kFour[] = {
+    {{5, 5}, kEast, 5}, {{30, 12}, kSouth, 6}, {{50, 30}, kWest, 4}, {{10, 35}, kEast, 5}};
+
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+TEST(WavesWindow, RemovalByKeysOrButtonLeavesTheOthersWithNoBox) {
+    struct Case {
+        const char* name;
+        std::vector<Stroke> select;
+        bool button; // else Delete
+        std::vector<int> gone;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const Case cases[] = {
+        {"the first", {{Qt::Key_Home}}, false, {0}},
+        {"a middle one", {{Qt::Key_Home}, {Qt::Key_Down}}, false, {1}},
+        {"the last", {{Qt::Key_End}}, false, {3}},
+        {"the first by the button", {{Qt::Key_Home}}, true, {0}},
+        {"a middle one by the button", {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Down}}, true, {2}},
+        {"the last by the button", {{Qt::Key_End}}, true, {3}},
+        {"two at the top", {{Qt::Key_Home}, {Qt::Key_Down, shift}}, true, {0, 1}},
+        {"two in the middle",
+         {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Down, shift}},
+         false,
+         {1, 2}},
+        {"two at the end", {{Qt::Key_End}, {Qt::Key_Up, shift}}, false, {2, 3}},
+        {"all", {{Qt::Key_Home}, {Qt::Key_End, shift}}, false, {0, 1, 2, 3}},
+        // The current row is not the selected one.
+        {"the selected first, the current below",
+         {{Qt::Key_Home}, {Qt::Key_Down, ctrl}},
+         false,
+         {0}},
+        {"the selected middle, the current above",
+         {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Up, ctrl}},
+         true,
+         {2}},
+        {"rows apart, the current on neither",
+         {{Qt::Key_Home},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Space, ctrl},
+          {Qt::Key_Down, ctrl}},
+         false,
+         {0, 2}},
+        {"rows apart, the current between",
+         {{Qt::Key_Home},
+          {Qt::Key_Down},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Space, ctrl},
+          {Qt::Key_Up, ctrl}},
+         true,
+         {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
+        for (const Wave& wave : kFour)
+            PlaceQuickWave(e, wave);
+        OpenWavesWindow(e);
+        const QStringList before = Rows(e);
+        ASSERT_EQ(before.size(), 4);
+        for (const Stroke& stroke : c.select)
+            PressKey(stroke.key, stroke.modifiers);
+        ASSERT_EQ(Waves(e).Table->selectionModel()->selectedRows().size(),
+                  qsizetype(c.gone.size()));
+        if (c.button)
+            QTest::mouseClick(Waves(e).RemoveButton, Qt::LeftButton);
+        else
+            PressKey(Qt::Key_Delete);
+
+        EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
+        QStringList kept;
+        for (int row = 0; row < 4; ++row) {
+            const bool gone = std::find(c.gone.begin(), c.gone.end(), row) != c.gone.end();
+            if (!gone)
+                kept << before[row];
+            const QPoint at = kFour[row].at;
+            EXPECT_EQ(e.form1->Image1->Picture()->ReadPixel(at.x(), at.y()),
+                      gone ? clBlue
+                           : kWaveDirections[std::size_t(kFour[row].direction)].markerColor)
+                << "row " << row;
+        }
+        EXPECT_EQ(Rows(e), kept);
+        // Delete Last Wave is withdrawn only with the wave it would erase.
+        const bool lastGoes = std::find(c.gone.begin(), c.gone.end(), 3) != c.gone.end();
+        EXPECT_EQ(e.form1->RemoveAllWaves1->isEnabled(), !lastGoes);
+        EXPECT_EQ(e.document->CanEraseLastWave(), !lastGoes);
+        // The map marks the wave the list now selects.
+        EXPECT_EQ(e.form1->Image1->SelectionMark(), Waves(e).SelectedMarker());
+        EXPECT_EQ(Waves(e).SelectedMarker().has_value(), kept.size() > 0);
+    }
+}
+
+TEST(WavesWindow, HomeAndDeleteThreeTimesOnTheRiverLeaveBlueWaterAlone) {
+    const QString river = QStringLiteral(TIDEMOOR_EXAMPLES_DIR "/river.bmp");
+    Editor e;
+    e.Import(river);
+    QTest::mouseClick(e.form2->Button1, Qt::LeftButton); // BWater
+    // In the lake, in the river's upper bend and lower down it.
+    PlaceQuickWave(e, {{150, 270}, kEast, 20});
+    PlaceQuickWave(e, {{470, 60}, kSouth, 15});
+    PlaceQuickWave(e, {{280, 240}, kWest, 10});
+    OpenWavesWindow(e);
+    ASSERT_EQ(Waves(e).Model->rowCount(), 3);
+    for (int removal = 0; removal < 3; ++removal) {
+        PressKey(Qt::Key_Home);
+        PressKey(Qt::Key_Delete);
+        EXPECT_EQ(Waves(e).Model->rowCount(), 2 - removal);
+    }
+    EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
+    EXPECT_FALSE(e.form1->RemoveAllWaves1->isEnabled());
+    e.Export(e.Path("waves-removed.bmp"));
+
+    QProcess tool;
+    tool.start(QStringLiteral(TIDEMOOR_MAP_TOOL),
+               {"convert", river, e.Path("blue-water.bmp"), "--blue-water"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const std::vector<std::uint8_t> removed = ReadFile(e.Path("waves-removed.bmp"));
+    ASSERT_FALSE(removed.empty());
+    EXPECT_TRUE(removed == ReadFile(e.Path("blue-water.bmp")));
 }
 
 TEST(WavesWindow, AfterAnExportTheListShowsThePictureButRemovesNothing) {

@@ -233,18 +233,21 @@ void TForm1::WireCommands() {
     connect(RemoveAllWaves1, &QAction::triggered, this,
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
-    connect(Waves1, &QAction::triggered, this, [this] { emit wavesWindowRequested(); });
-    connect(Overview1, &QAction::triggered, this, [this] { emit overviewWindowRequested(); });
+    connect(Waves1, &QAction::triggered, this,
+            GuardedSlot([this] { emit wavesWindowRequested(); }));
+    connect(Overview1, &QAction::triggered, this,
+            GuardedSlot([this] { emit overviewWindowRequested(); }));
     // A text field keeps its keys: the zoom keys do nothing while one has the focus.
     auto zoomKey = [this](int step) {
         if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr)
             emit zoomKeyPressed(step);
     };
-    connect(ZoomInKey, &QAction::triggered, this, [zoomKey] { zoomKey(+1); });
-    connect(ZoomOutKey, &QAction::triggered, this, [zoomKey] { zoomKey(-1); });
+    connect(ZoomInKey, &QAction::triggered, this, GuardedSlot([zoomKey] { zoomKey(+1); }));
+    connect(ZoomOutKey, &QAction::triggered, this, GuardedSlot([zoomKey] { zoomKey(-1); }));
     // What the view shows follows the scroll bars.
     for (QScrollBar* bar : {ClientArea->horizontalScrollBar(), ClientArea->verticalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] { emit visibleRectChanged(); });
+        connect(bar, &QScrollBar::valueChanged, this,
+                GuardedSlot([this] { emit visibleRectChanged(); }));
     Image1->installEventFilter(this);
     // Undo and redo through the guard like every other command, not straight to the stack.
     for (QAction* action : {Undo1, Redo1})
@@ -266,30 +269,29 @@ void TForm1::WireCommands() {
 void TForm1::SubscribeToDocument() {
     using document::MapDocument;
     connect(&document_, &MapDocument::pixelsChanged, this,
-            [this](const QRect& rect) { Guarded([&] { Image1->PixelsChanged(rect); }); });
-    connect(&document_, &MapDocument::pictureReplaced, this, [this] {
-        Guarded([this] {
-            Image1->SetPicture(document_.ShownPicture());
-            // The list dropped its markers with the old picture: read the new one's now.
-            if (Image1->ShowsArrows())
-                document_.Waves().Index();
-        });
-    });
+            GuardedSlot([this](const QRect& rect) { Image1->PixelsChanged(rect); }));
+    connect(&document_, &MapDocument::pictureReplaced, this, GuardedSlot([this] {
+        Image1->SetPicture(document_.ShownPicture());
+        // The list dropped its markers with the old picture: read the new one's now.
+        if (Image1->ShowsArrows())
+            document_.Waves().Index();
+    }));
     connect(&document_.Waves(), &document::WaveList::strayChanged, this,
-            [this](const QRect& rect) { Image1->StrayChanged(rect); });
+            GuardedSlot([this](const QRect& rect) { Image1->StrayChanged(rect); }));
     connect(&document_, &MapDocument::viewSizeChanged, this,
-            [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
+            GuardedSlot([this](QSize size) { ApplyViewSize(size); }));
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
-            &QAction::setEnabled);
-    connect(&document_, &MapDocument::historyFailed, this, [this](const QString& message) {
-        shell_.boxes.ShowErrorBox(ErrorBoxText(message.toStdString()));
-    });
+            GuardedSlot([this](bool enabled) { RemoveAllWaves1->setEnabled(enabled); }));
+    connect(&document_, &MapDocument::historyFailed, this,
+            GuardedSlot([this](const QString& message) {
+                shell_.boxes.ShowErrorBox(ErrorBoxText(message.toStdString()));
+            }));
     // A pending first point of a two-click wave is marked on the view until the wave is done.
-    connect(&document_, &MapDocument::placementChanged, this, [this] {
+    connect(&document_, &MapDocument::placementChanged, this, GuardedSlot([this] {
         const PlacementState& placement = document_.Placement();
         Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
                                                      : std::optional<Point>(placement.FirstPoint));
-    });
+    }));
 }
 
 TForm1::~TForm1() = default;
@@ -299,8 +301,8 @@ void TForm1::showEvent(QShowEvent* event) {
     // A window manager puts its frame around the window some time after it is shown, and Qt
     // says nothing when only the frame changes: look again on the moves and resizes that
     // follow, and once more a little later in case none follows.
-    QTimer::singleShot(0, this, [this] { FitFrameToDesign(); });
-    QTimer::singleShot(500, this, [this] { FitFrameToDesign(); });
+    QTimer::singleShot(0, this, GuardedSlot([this] { FitFrameToDesign(); }));
+    QTimer::singleShot(500, this, GuardedSlot([this] { FitFrameToDesign(); }));
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

@@ -58,7 +58,7 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     // Closing it hides it; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Model = new WaveTableModel(document_.Waves(), this);
+    Model = new WaveTableModel(document_.Waves(), boxes, this);
     Table = new RowTable(this);
     Table->setObjectName(QStringLiteral("WavesTable"));
     Table->setModel(Model);
@@ -96,17 +96,18 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     connect(RemoveButton, &QPushButton::clicked, this, GuardedSlot([this] { RemoveSelected(); }));
     connect(RemoveAction, &QAction::triggered, this, GuardedSlot([this] { RemoveSelected(); }));
     connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { SelectionChanged(); });
+            GuardedSlot([this] { SelectionChanged(); }));
     connect(Table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { SelectionChanged(); });
+            GuardedSlot([this] { SelectionChanged(); }));
     // A reset drops the selection without a word from the selection model.
-    connect(Model, &QAbstractItemModel::modelReset, this, [this] { SelectionChanged(); });
-    connect(Table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit waveActivated(Model->MarkerAt(index.row()));
-    });
+    connect(Model, &QAbstractItemModel::modelReset, this,
+            GuardedSlot([this] { SelectionChanged(); }));
+    connect(Table, &QTableView::doubleClicked, this, GuardedSlot([this](const QModelIndex& index) {
+                if (const std::optional<Point> marker = Model->MarkerAt(index.row()))
+                    emit waveActivated(*marker);
+            }));
     connect(&document_, &document::MapDocument::editableChanged, this,
-            [this] { UpdateRemovable(); });
+            GuardedSlot([this] { UpdateRemovable(); }));
     UpdateRemovable();
 
     PlaceOnScreen(*this, kGeometry);
@@ -136,11 +137,13 @@ void WavesWindow::hideEvent(QHideEvent* event) {
 std::optional<Point> WavesWindow::SelectedMarker() const {
     const QModelIndex current = Table->selectionModel()->currentIndex();
     if (current.isValid() && Table->selectionModel()->isRowSelected(current.row()))
-        return Model->MarkerAt(current.row());
-    const QModelIndexList rows = Table->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return std::nullopt;
-    return Model->MarkerAt(rows.front().row());
+        if (const std::optional<Point> marker = Model->MarkerAt(current.row()))
+            return marker;
+    // The first selected row that is still there (a removal being told may hold others).
+    for (const QModelIndex& row : Table->selectionModel()->selectedRows())
+        if (const std::optional<Point> marker = Model->MarkerAt(row.row()))
+            return marker;
+    return std::nullopt;
 }
 
 void WavesWindow::SelectionChanged() {
@@ -163,7 +166,8 @@ void WavesWindow::RemoveSelected() {
     std::vector<Point> markers;
     int first = Model->rowCount();
     for (const QModelIndex& row : rows) {
-        markers.push_back(Model->MarkerAt(row.row()));
+        if (const std::optional<Point> marker = Model->MarkerAt(row.row()))
+            markers.push_back(*marker);
         first = std::min(first, row.row());
     }
     document_.RemoveWaves(markers);

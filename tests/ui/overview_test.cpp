@@ -7,8 +7,10 @@
 #include "ui/overview/OverviewWindow.h"
 #include "ui/view/DisplayImage.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -117,14 +119,50 @@ TEST(Overview, PointsAndRectanglesBetweenOverviewAndPicture) {
     EXPECT_TRUE(o.ToOverview(QRect(1000, 0, 10, 10)).isEmpty()) << "past the picture";
 }
 
+// The text as it reads, the no-break spaces inside each part shown as plain ones.
+QString Plain(const QString& status) {
+    return QString(status).replace(QChar(0xa0), QLatin1Char(' '));
+}
+
 TEST(Overview, StatusLineReadsTheMapPixelThePictureAndTheScale) {
     const QString dash = QStringLiteral("\u2013");
-    EXPECT_EQ(MapStatusText(Point{3235, 701}, {6000, 4000}, {7260, 4840}, {6000, 4000}),
+    EXPECT_EQ(Plain(MapStatusText(Point{3235, 701}, {6000, 4000}, {7260, 4840}, {6000, 4000})),
               QStringLiteral("Map: 3235, 701    Picture: 6000 \u00d7 4000    Scale: 121 %"));
-    EXPECT_EQ(MapStatusText(std::nullopt, {6000, 4000}, {6000, 4000}, {6000, 4000}),
+    EXPECT_EQ(Plain(MapStatusText(std::nullopt, {6000, 4000}, {6000, 4000}, {6000, 4000})),
               "Map: " + dash + QStringLiteral("    Picture: 6000 \u00d7 4000    Scale: 100 %"));
-    EXPECT_EQ(MapStatusText(std::nullopt, {}, {531, 369}, {}),
+    EXPECT_EQ(Plain(MapStatusText(std::nullopt, {}, {531, 369}, {})),
               "Map: " + dash + "    Picture: " + dash + "    Scale: " + dash);
+}
+
+// Laid out as the status line's label lays out its text, at every width from narrow to wide:
+// a line break may come only between the parts, never inside "121 %" or "6000 × 4000".
+TEST(Overview, TheStatusLineBreaksOnlyBetweenItsParts) {
+    OverviewWindow window;
+    const QFont font = window.Status->font();
+    const QString texts[] = {
+        MapStatusText(Point{23380, 16140}, {23380, 16140}, {28289, 19529}, {23380, 16140}),
+        MapStatusText(Point{3235, 701}, {6000, 4000}, {7260, 4840}, {6000, 4000}),
+        MapStatusText(std::nullopt, {}, {531, 369}, {}),
+    };
+    ASSERT_TRUE(window.Status->wordWrap());
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        for (int width = 20; width <= 600; ++width) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+                ASSERT_TRUE(shown.startsWith("Map:") || shown.startsWith("Picture:") ||
+                            shown.startsWith("Scale:"))
+                    << "a line of its own at width " << width << ": " << shown.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
 }
 
 TEST(Overview, PressDragAndWheelArePassedOnWithThePicturePixel) {

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -240,6 +241,14 @@ TEST(WavesWindow, TheRemoveButtonRemovesSeveralAndUndoBringsThemBack) {
 const Wave kFour[] = {
     {{5, 5}, kEast, 5}, {{30, 12}, kSouth, 6}, {{50, 30}, kWest, 4}, {{10, 35}, kEast, 5}};
 
+// The four waves placed on water, and the list opened with the keys in its table.
+void OpenWithFourWaves(Editor& e) {
+    e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
+    for (const Wave& wave : kFour)
+        PlaceQuickWave(e, wave);
+    OpenWavesWindow(e);
+}
+
 struct Stroke {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
@@ -297,10 +306,7 @@ TEST(WavesWindow, RemovalByKeysOrButtonLeavesTheOthersWithNoBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Editor e;
-        e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
-        for (const Wave& wave : kFour)
-            PlaceQuickWave(e, wave);
-        OpenWavesWindow(e);
+        OpenWithFourWaves(e);
         const QStringList before = Rows(e);
         ASSERT_EQ(before.size(), 4);
         for (const Stroke& stroke : c.select)
@@ -332,6 +338,35 @@ TEST(WavesWindow, RemovalByKeysOrButtonLeavesTheOthersWithNoBox) {
         // The map marks the wave the list now selects.
         EXPECT_EQ(e.form1->Image1->SelectionMark(), Waves(e).SelectedMarker());
         EXPECT_EQ(Waves(e).SelectedMarker().has_value(), kept.size() > 0);
+    }
+}
+
+TEST(WavesWindow, AfterUndoAndRedoTheMapMarksTheWaveTheListSelects) {
+    struct Case {
+        const char* name;
+        std::vector<Stroke> keys; // in the list, Ctrl+Z and Ctrl+Y among them
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"the selected wave is undone", {{Qt::Key_End}, {Qt::Key_Z, ctrl}}},
+        {"a wave below the selected one is undone",
+         {{Qt::Key_End}, {Qt::Key_Up}, {Qt::Key_Z, ctrl}}},
+        {"undone and redone", {{Qt::Key_End}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}}},
+        {"a removal undone", {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
+        {"a removal undone and redone",
+         {{Qt::Key_Home}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}}},
+        {"two undone", {{Qt::Key_End}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        OpenWithFourWaves(e);
+        for (const Stroke& stroke : c.keys) {
+            PressKey(stroke.key, stroke.modifiers);
+            EXPECT_EQ(e.form1->Image1->SelectionMark(), Waves(e).SelectedMarker())
+                << QKeySequence(int(stroke.modifiers) | stroke.key).toString().toStdString();
+        }
+        EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
     }
 }
 
@@ -435,6 +470,95 @@ TEST(WavesWindow, ASelectedWaveIsScrolledIntoSightAndMarkedBesideThePendingPoint
     EXPECT_EQ(e.form1->Image1->SelectionMark(), (Point{1100, 850}));
     EXPECT_EQ(activated.size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == e.form1; }));
+}
+
+TEST(WavesWindow, ASelectedWaveOutOfSightIsCentredInTheMapAndOneInSightStaysPut) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 2000, 1600, Water));
+    // Rows in this order, by y.
+    PlaceQuickWave(e, {{10, 10}, kEast, 5});
+    PlaceQuickWave(e, {{1000, 800}, kSouth, 6});
+    PlaceQuickWave(e, {{1100, 850}, kEast, 5});
+    PlaceQuickWave(e, {{1990, 1590}, kWest, 5});
+    QScrollBar* across = e.form1->ClientArea->horizontalScrollBar();
+    QScrollBar* down = e.form1->ClientArea->verticalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    ASSERT_GT(down->maximum(), 0);
+    // Where the marker's pixel shows in the viewport.
+    const auto shownAt = [&](Point p) {
+        return e.form1->Image1->mapTo(e.form1->ClientArea->viewport(), QPoint(p.x, p.y));
+    };
+    OpenWavesWindow(e);
+    enum class Map { Centred, Unmoved, At };
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Point marker;
+        Map map;
+        QPoint scroll; // for At
+    };
+    const Step steps[] = {
+        {"in sight at the start", Qt::Key_Home, {10, 10}, Map::Unmoved},
+        {"far out of sight", Qt::Key_Down, {1000, 800}, Map::Centred},
+        {"in sight beside the centred one", Qt::Key_Down, {1100, 850}, Map::Unmoved},
+        // As near the middle as the scroll range goes.
+        {"out of sight in the corner",
+         Qt::Key_Down,
+         {1990, 1590},
+         Map::At,
+         QPoint(across->maximum(), down->maximum())},
+        {"back at the top", Qt::Key_Home, {10, 10}, Map::At, QPoint(0, 0)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QPoint before(across->value(), down->value());
+        PressKey(step.key);
+        ASSERT_EQ(Waves(e).SelectedMarker(), step.marker);
+        const QPoint scroll(across->value(), down->value());
+        const QSize seen = e.form1->ClientArea->viewport()->size();
+        switch (step.map) {
+        case Map::Centred: {
+            const QPoint off = shownAt(step.marker) - QPoint(seen.width() / 2, seen.height() / 2);
+            EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+            break;
+        }
+        case Map::Unmoved:
+            EXPECT_EQ(scroll, before);
+            break;
+        case Map::At:
+            EXPECT_EQ(scroll, step.scroll);
+            break;
+        }
+        EXPECT_TRUE(QRect(QPoint(0, 0), seen).contains(shownAt(step.marker)));
+    }
+}
+
+TEST(WavesWindow, EveryColumnShowsWholeTitleAndWidestCellInTheWindowsSize) {
+    Editor e;
+    // A square of North-West marker colour: hundreds of rows, each a stray marker, with the
+    // widest direction name; the list scrolls, so its scroll bar takes its width too.
+    const TColor northWest = kWaveDirections[7].markerColor;
+    e.Import(e.WriteBmp("stray.bmp", 40, 30, [&](int x, int y) {
+        return x >= 10 && x < 30 && y >= 5 && y < 25 ? northWest : clBlue;
+    }));
+    OpenWavesWindow(e);
+    QTableView* table = Waves(e).Table;
+    ASSERT_EQ(table->model()->rowCount(), 400);
+    ASSERT_EQ(RowTexts(e, 0)[WaveTableModel::Direction], "North-West");
+    ASSERT_EQ(RowTexts(e, 0)[WaveTableModel::Stray], "yes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->verticalScrollBar()->isVisible(); }));
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    const QAbstractItemView& cells = *table;
+    for (int column = 0; column < WaveTableModel::ColumnCount; ++column) {
+        const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        const int width = header->sectionSize(column);
+        EXPECT_LE(header->sectionViewportPosition(column) + width, header->viewport()->width())
+            << "the column reaches past the list's right edge";
+        EXPECT_GE(width, header->sectionSizeHint(column)) << "its title is cut";
+        EXPECT_GE(width, cells.sizeHintForColumn(column)) << "its widest cell is cut";
+    }
 }
 
 TEST(WavesWindow, EscInTheListEndsAnArmedPlacement) {

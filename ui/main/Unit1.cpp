@@ -412,12 +412,17 @@ void TForm1::WaveArrows1Click() {
 }
 
 void TForm1::ShowPicturePixel(Point pixel) {
-    const QRect target = Image1->PictureRect();
-    if (target.isEmpty())
+    if (Image1->PictureRect().isEmpty())
         return;
+    // In sight with room around it for the arrow and the selection mark, it stays where it is;
+    // else it comes to the middle, where what lies around it shows too, not to the edge.
+    constexpr int kRoom = 40;
     const QPoint at = Image1->Scale().Centre(pixel);
-    // With room around it, so that the arrow and the selection mark show whole.
-    ClientArea->ensureVisible(at.x(), at.y(), 40, 40);
+    const QRect seen(QPoint(ClientArea->horizontalScrollBar()->value(),
+                            ClientArea->verticalScrollBar()->value()),
+                     ClientArea->viewport()->size());
+    if (!seen.adjusted(kRoom, kRoom, -kRoom, -kRoom).contains(at))
+        CentreOn(pixel);
 }
 
 void TForm1::ApplyViewSize(QSize viewSize) {

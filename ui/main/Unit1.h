@@ -38,7 +38,8 @@ public:
     // The same for a file given from outside (a drop, the command line): a failure shows the
     // error box.
     void OpenFile(const QString& path);
-    // Scrolls the map so that the view pixels showing this picture pixel are in sight.
+    // Scrolls the map so that the view pixels showing this picture pixel are in sight: to the
+    // middle of the view (CentreOn) when they are not in sight with room around them.
     void ShowPicturePixel(Point pixel);
     // Scrolls the map so that this picture pixel is in the middle of the view, as far as the
     // scroll range allows.

@@ -1,6 +1,7 @@
 #include "ui/waves/WavesWindow.h"
 
 #include "document/MapDocument.h"
+#include "model/editing/WaveDirection.h"
 #include "ui/shell/ToolWindowPlace.h"
 #include "ui/waves/WaveTableModel.h"
 
@@ -10,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,6 +51,39 @@ protected:
 // Beside the main window's designed place (left 376, width 590), as tall as it.
 constexpr QRect kGeometry(976, 198, 352, 444);
 
+// Gives each column the width of its title or of its widest cell, whichever is wider, in the
+// table's own font and style (a fixed width cuts them off in a larger font); returns their sum.
+int FitColumns(QTableView& table) {
+    table.ensurePolished();
+    const QFontMetrics metrics = table.fontMetrics();
+    int direction = 0;
+    for (const WaveDirection& d : kWaveDirections)
+        direction = std::max(direction, metrics.horizontalAdvance(QString::fromUtf8(
+                                            d.name.data(), qsizetype(d.name.size()))));
+    // Five digits for a coordinate, three for a length; the texts of the other columns.
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int widest[WaveTableModel::ColumnCount] = {
+        direction,
+        5 * digit,
+        5 * digit,
+        3 * digit,
+        std::max(metrics.horizontalAdvance(QStringLiteral("placed")),
+                 metrics.horizontalAdvance(QStringLiteral("found"))),
+        metrics.horizontalAdvance(QStringLiteral("yes"))};
+    // As the item delegate pads a cell's text, and the grid line.
+    const int padding =
+        2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) +
+        (table.showGrid() ? 1 : 0);
+    int total = 0;
+    for (int column = 0; column < WaveTableModel::ColumnCount; ++column) {
+        const int width =
+            std::max(table.horizontalHeader()->sectionSizeHint(column), widest[column] + padding);
+        table.setColumnWidth(column, width);
+        total += width;
+    }
+    return total;
+}
+
 } // namespace
 
 WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, QWidget* parent)
@@ -74,9 +109,7 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[WaveTableModel::ColumnCount] = {84, 48, 48, 52, 56, 40};
-    for (int column = 0; column < WaveTableModel::ColumnCount; ++column)
-        Table->setColumnWidth(column, widths[column]);
+    const int columnsWidth = FitColumns(*Table);
 
     RemoveButton = new QPushButton(QStringLiteral("&Remove"), this);
     RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
@@ -110,7 +143,12 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
             GuardedSlot([this] { UpdateRemovable(); }));
     UpdateRemovable();
 
-    PlaceOnScreen(*this, kGeometry);
+    // As wide as its columns with the scroll bar beside them, at least as designed.
+    const QMargins margins = layout->contentsMargins();
+    const int width = columnsWidth + Table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                      2 * Table->frameWidth() + margins.left() + margins.right();
+    PlaceOnScreen(*this, QRect(kGeometry.topLeft(),
+                               QSize(std::max(kGeometry.width(), width), kGeometry.height())));
 }
 
 WavesWindow::~WavesWindow() = default;

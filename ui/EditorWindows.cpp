@@ -76,8 +76,9 @@ void EditorWindows::WireOverview() {
                      }));
     QObject::connect(&Document, &document::MapDocument::pixelsChanged, area,
                      GuardedSlot([area](const QRect& rect) { area->PixelsChanged(rect); }));
+    // A zoom changes the scale; the pixel under the pointer is the main window's to tell.
     QObject::connect(&Document, &document::MapDocument::viewSizeChanged, area,
-                     GuardedSlot([this] { ShowMapStatus(std::nullopt); }));
+                     GuardedSlot([this] { ShowMapStatus(pointerPixel_); }));
     QObject::connect(&Form1, &TForm1::visibleRectChanged, area, GuardedSlot([this, area] {
         area->SetVisibleRect(Form1.VisiblePictureRect());
     }));
@@ -93,6 +94,7 @@ void EditorWindows::WireOverview() {
 }
 
 void EditorWindows::ShowMapStatus(std::optional<Point> pixel) {
+    pointerPixel_ = pixel;
     const RasterImage* shown = Document.ShownPicture();
     const QSize picture = shown ? QSize(shown->Width(), shown->Height()) : QSize();
     const ViewExtent view = Document.ViewSize();

@@ -40,6 +40,8 @@ public:
 private:
     // The overview's status line for the pointer over this picture pixel, or over none.
     void ShowMapStatus(std::optional<Point> pixel);
+    // The pixel the status line names now.
+    std::optional<Point> pointerPixel_;
     void WireOverview();
 
     // Esc in either window, when nothing there takes it.

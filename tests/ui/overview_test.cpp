@@ -1,13 +1,16 @@
 // The overview: the whole picture by the preview's sampling rule, kept up to date by the changed
 // rectangle alone, and the clicks, drags and wheel turns it passes on to the main view.
+#include "KeyTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "model/codecs/PicturePreview.h"
+#include "ui/main/MapView.h"
 #include "ui/overview/MapStatus.h"
 #include "ui/overview/OverviewWindow.h"
 #include "ui/view/DisplayImage.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
@@ -162,6 +165,47 @@ TEST(Overview, TheStatusLineBreaksOnlyBetweenItsParts) {
             }
             layout.endLayout();
         }
+    }
+}
+
+// The pointer stays where it is over the map while the map moves under it (the wheel, the tilt
+// wheel, the keys, a zoom): the readout names the pixel now under it, as a move there would.
+TEST(Overview, TheMapReadoutFollowsTheMapUnderAStillPointer) {
+    test::Editor e;
+    e.Import(e.WriteBmp("coast.bmp", 1600, 1200,
+                        [](int x, int y) { return (x + y) % 7 == 0 ? clWhite : clBlue; }));
+    QWidget* viewport = e.form1->ClientArea->viewport();
+    const QPoint still(120, 90); // in the map's viewport
+    const auto readout = [&] {
+        const QString text = e.windows->Overview.Status->text().replace(QChar(0xa0), ' ');
+        return text.section(QStringLiteral("    "), 0, 0);
+    };
+    e.MovePointer(e.form1->Image1->mapFrom(viewport, still));
+    ASSERT_EQ(readout(), "Map: 120, 90");
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"wheel down", [&] { e.Wheel(-120); }},
+        {"wheel down again", [&] { e.Wheel(-120); }},
+        {"wheel up", [&] { e.Wheel(120); }},
+        {"tilt wheel right", [&] { e.HorizontalWheel(-120); }},
+        {"key down on the map",
+         [&] {
+             ASSERT_TRUE(test::GiveFocus(e.form1->ClientArea));
+             test::PressKey(Qt::Key_Down);
+         }},
+        {"zoom in by its key", [&] { test::PressKey(Qt::Key_Plus, Qt::ControlModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = readout();
+        c.move();
+        const QString after = readout();
+        EXPECT_NE(after, before) << "the map moved under the pointer";
+        e.MovePointer(e.form1->Image1->mapFrom(viewport, still));
+        EXPECT_EQ(after, readout()) << "a move to where the pointer is reads the same";
     }
 }
 

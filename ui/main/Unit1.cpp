@@ -248,6 +248,11 @@ void TForm1::WireCommands() {
     for (QScrollBar* bar : {ClientArea->horizontalScrollBar(), ClientArea->verticalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this,
                 GuardedSlot([this] { emit visibleRectChanged(); }));
+    // The map moves under a pointer that stays where it is: the pixel under it is another.
+    connect(this, &TForm1::visibleRectChanged, this, GuardedSlot([this] {
+                if (pointerInClient_)
+                    emit mapPointerMoved(MapPixelAt(*pointerInClient_));
+            }));
     Image1->installEventFilter(this);
     // Undo and redo through the guard like every other command, not straight to the stack.
     for (QAction* action : {Undo1, Redo1})
@@ -317,8 +322,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1 && event->type() == QEvent::Leave)
+    if (watched == Image1 && event->type() == QEvent::Leave) {
+        pointerInClient_.reset();
         emit mapPointerMoved(std::nullopt);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -439,14 +446,20 @@ void TForm1::ApplyViewSize(QSize viewSize) {
     emit visibleRectChanged();
 }
 
+std::optional<Point> TForm1::MapPixelAt(QPoint client) const {
+    const QPoint inView = Image1->mapFrom(ClientArea->viewport(), client);
+    return Image1->PictureRect().contains(inView)
+               ? std::optional<Point>(Image1->ViewToPicture(inView))
+               : std::nullopt;
+}
+
 void TForm1::Image1MouseMove(QPointF globalPosition) {
-    const QPoint inView = Image1->mapFromGlobal(globalPosition).toPoint();
-    emit mapPointerMoved(Image1->PictureRect().contains(inView)
-                             ? std::optional<Point>(Image1->ViewToPicture(inView))
-                             : std::nullopt);
     // Client coordinates: from the top-left corner of the area below the menu bar, so they do
     // not follow the scrolling.
-    emit pointerMoved(ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint());
+    const QPoint client = ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint();
+    pointerInClient_ = client;
+    emit mapPointerMoved(MapPixelAt(client));
+    emit pointerMoved(client);
     const Qt::CursorShape shape =
         document_.Placement().AddWaveArmed ? Qt::CrossCursor : Qt::ArrowCursor;
     if (Image1->cursor().shape() != shape)

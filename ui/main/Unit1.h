@@ -133,8 +133,13 @@ private:
     // Once the window manager's frame is known: the outer size and place as designed.
     void FitFrameToDesign();
 
+    // The picture pixel shown at this point of the client area, or none.
+    std::optional<Point> MapPixelAt(QPoint client) const;
+
     document::MapDocument& document_;
     Shell shell_;
+    // Where the pointer is over the map, in client coordinates, while it is there.
+    std::optional<QPoint> pointerInClient_;
     int wheelRemainder_ = 0;
     int horizontalRemainder_ = 0;
     bool framePlaced_ = false;

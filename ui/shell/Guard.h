@@ -29,16 +29,19 @@ public:
     // arguments when it takes them and with none when it takes none.
     template <typename Handler> auto GuardedSlot(Handler handler) const {
         return [this, handler](const auto&... arguments) {
-            Guarded([&] {
-                if constexpr (std::is_invocable_v<const Handler&, decltype(arguments)...>)
-                    handler(arguments...);
-                else
-                    handler();
-            });
+            Guarded([&] { Invoke(handler, arguments...); });
         };
     }
 
 private:
+    template <typename Handler, typename... Arguments>
+    static void Invoke(const Handler& handler, const Arguments&... arguments) {
+        if constexpr (std::is_invocable_v<const Handler&, const Arguments&...>)
+            handler(arguments...);
+        else
+            handler();
+    }
+
     MessageBoxes& boxes_;
 };
 

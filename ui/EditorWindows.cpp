@@ -24,38 +24,40 @@ private:
 };
 
 EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
-    : Document(initialViewSize), Form1(Document, shell), Form2(Document, shell),
-      Waves(Document, shell.boxes), escape_(Document, shell.boxes) {
+    : GuardedHandlers(shell.boxes), Document(initialViewSize), Form1(Document, shell),
+      Form2(Document, shell), Waves(Document, shell.boxes), escape_(Document, shell.boxes) {
     Document.SetWaveSettings(&Form2);
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2),
                             static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview)})
         window->installEventFilter(&escape_);
     journalOnClose_ = std::make_unique<JournalOnClose>(Document);
     Form1.installEventFilter(journalOnClose_.get());
-    QObject::connect(&Form1, &TForm1::pointerMoved, &Form2, &TForm2::ShowPointer);
-    QObject::connect(&Form1, &TForm1::settingsPanelToggled, &Form2, &TForm2::ShowFromMenu);
-    QObject::connect(&Form1, &TForm1::wavesWindowRequested, &Waves, [this] {
+    QObject::connect(&Form1, &TForm1::pointerMoved, &Form2,
+                     GuardedSlot([this](QPoint client) { Form2.ShowPointer(client); }));
+    QObject::connect(&Form1, &TForm1::settingsPanelToggled, &Form2,
+                     GuardedSlot([this](bool shown) { Form2.ShowFromMenu(shown); }));
+    QObject::connect(&Form1, &TForm1::wavesWindowRequested, &Waves, GuardedSlot([this] {
         PlaceOnFirstOpen(Waves, wavesPlaced_);
         Waves.ShowAndRaise();
-    });
+    }));
     // The selected wave is brought into sight on the map and marked there.
     QObject::connect(&Waves, &WavesWindow::waveSelected, &Form1,
-                     [this](std::optional<Point> marker) {
+                     GuardedSlot([this](std::optional<Point> marker) {
                          Form1.Image1->SetSelectionMark(marker);
                          if (marker)
                              Form1.ShowPicturePixel(*marker);
-                     });
-    QObject::connect(&Waves, &WavesWindow::waveActivated, &Form1, [this](Point marker) {
+                     }));
+    QObject::connect(&Waves, &WavesWindow::waveActivated, &Form1, GuardedSlot([this](Point marker) {
         Form1.ShowPicturePixel(marker);
         Form1.raise();
         Form1.activateWindow();
-    });
+    }));
     // The zoom keys press the panel's buttons, only when a click could.
-    QObject::connect(&Form1, &TForm1::zoomKeyPressed, &Form2, [this](int step) {
+    QObject::connect(&Form1, &TForm1::zoomKeyPressed, &Form2, GuardedSlot([this](int step) {
         QPushButton* button = step > 0 ? Form2.Button4 : Form2.Button5;
         if (button->isEnabled())
             button->click();
-    });
+    }));
     WireOverview();
 }
 
@@ -63,29 +65,34 @@ void EditorWindows::WireOverview() {
     // Its size; its place is found when it first opens.
     PlaceOnScreen(Overview, QRect(976, 660, 272, 300));
     OverviewArea* area = Overview.Area;
-    QObject::connect(&Form1, &TForm1::overviewWindowRequested, &Overview, [this] {
+    QObject::connect(&Form1, &TForm1::overviewWindowRequested, &Overview, GuardedSlot([this] {
         PlaceOnFirstOpen(Overview, overviewPlaced_);
         Overview.show();
         Overview.raise();
         Overview.activateWindow();
-    });
-    QObject::connect(&Document, &document::MapDocument::pictureReplaced, area, [this, area] {
-        area->SetPicture(Document.ShownPicture());
-        area->SetVisibleRect(Form1.VisiblePictureRect());
-        ShowMapStatus(std::nullopt);
-    });
+    }));
+    QObject::connect(&Document, &document::MapDocument::pictureReplaced, area,
+                     GuardedSlot([this, area] {
+                         area->SetPicture(Document.ShownPicture());
+                         area->SetVisibleRect(Form1.VisiblePictureRect());
+                         ShowMapStatus(std::nullopt);
+                     }));
     QObject::connect(&Document, &document::MapDocument::pixelsChanged, area,
-                     &OverviewArea::PixelsChanged);
+                     GuardedSlot([area](const QRect& rect) { area->PixelsChanged(rect); }));
+    // A zoom changes the scale; the pixel under the pointer is the main window's to tell.
     QObject::connect(&Document, &document::MapDocument::viewSizeChanged, area,
-                     [this] { ShowMapStatus(std::nullopt); });
-    QObject::connect(&Form1, &TForm1::visibleRectChanged, area,
-                     [this, area] { area->SetVisibleRect(Form1.VisiblePictureRect()); });
-    QObject::connect(area, &OverviewArea::centreRequested, &Form1, &TForm1::CentreOn);
-    QObject::connect(area, &OverviewArea::wheelTurned, &Form1, &TForm1::WheelTurned);
+                     GuardedSlot([this] { ShowMapStatus(pointerPixel_); }));
+    QObject::connect(&Form1, &TForm1::visibleRectChanged, area, GuardedSlot([this, area] {
+        area->SetVisibleRect(Form1.VisiblePictureRect());
+    }));
+    QObject::connect(area, &OverviewArea::centreRequested, &Form1,
+                     GuardedSlot([this](Point pixel) { Form1.CentreOn(pixel); }));
+    QObject::connect(area, &OverviewArea::wheelTurned, &Form1,
+                     GuardedSlot([this](QPoint angleDelta) { Form1.WheelTurned(angleDelta); }));
     QObject::connect(&Form1, &TForm1::mapPointerMoved, &Overview,
-                     [this](std::optional<Point> pixel) { ShowMapStatus(pixel); });
+                     GuardedSlot([this](std::optional<Point> pixel) { ShowMapStatus(pixel); }));
     QObject::connect(area, &OverviewArea::pointerMoved, &Overview,
-                     [this](std::optional<Point> pixel) { ShowMapStatus(pixel); });
+                     GuardedSlot([this](std::optional<Point> pixel) { ShowMapStatus(pixel); }));
     ShowMapStatus(std::nullopt);
 }
 
@@ -104,6 +111,7 @@ void EditorWindows::PlaceOnFirstOpen(QWidget& tool, bool& placed) {
 }
 
 void EditorWindows::ShowMapStatus(std::optional<Point> pixel) {
+    pointerPixel_ = pixel;
     const RasterImage* shown = Document.ShownPicture();
     const QSize picture = shown ? QSize(shown->Width(), shown->Height()) : QSize();
     const ViewExtent view = Document.ViewSize();

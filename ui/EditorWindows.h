@@ -6,6 +6,7 @@
 #include "ui/overview/OverviewWindow.h"
 #include "ui/settings/Unit2.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/Guard.h"
 #include "ui/waves/WavesWindow.h"
 
 #include <memory>
@@ -15,8 +16,8 @@ namespace tidemoor::ui {
 // The map document and the windows on it, wired together in this one place for the application
 // and the tests alike. No window knows another: what passes between them (the pointer readout,
 // File -> Show Settings Panel, View -> Waves and Overview, the selected wave shown on the map,
-// the zoom keys) is connected here.
-class EditorWindows {
+// the zoom keys) is connected here, each through the guard.
+class EditorWindows : private GuardedHandlers {
 public:
     explicit EditorWindows(Shell shell,
                            ViewExtent initialViewSize = document::MapDocument::kInitialViewSize);
@@ -39,6 +40,8 @@ public:
 private:
     // The overview's status line for the pointer over this picture pixel, or over none.
     void ShowMapStatus(std::optional<Point> pixel);
+    // The pixel the status line names now.
+    std::optional<Point> pointerPixel_;
     void WireOverview();
     // The first time a tool window opens, it is put where it covers neither designed window nor
     // the other tool window, or at least no title bar; later it opens where it was left.

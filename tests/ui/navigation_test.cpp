@@ -21,8 +21,13 @@ TColor Coast(int x, int y) {
     return (x + y) % 7 == 0 ? clWhite : clBlue;
 }
 
+// The status line as it reads (its parts hold no-break spaces), and its first part.
+QString StatusText(const Editor& e) {
+    return e.windows->Overview.Status->text().replace(QChar(0xa0), QLatin1Char(' '));
+}
+
 QString MapPart(const Editor& e) {
-    return e.windows->Overview.Status->text().section(QStringLiteral("    "), 0, 0);
+    return StatusText(e).section(QStringLiteral("    "), 0, 0);
 }
 
 // A left press and release at at, (0, 0) included (QTest takes a null point for the centre).
@@ -74,8 +79,7 @@ TEST(Navigation, TheStatusLineNamesThePixelAClickThereWouldPlaceAWaveOn) {
         const Point marker = e.document->Placement().LastWave.start;
         EXPECT_EQ(readout, QStringLiteral("Map: %1, %2").arg(marker.x).arg(marker.y));
         if (c.level == 5) {
-            EXPECT_NE(e.windows->Overview.Status->text().indexOf("Scale: 161 %"), -1)
-                << e.windows->Overview.Status->text().toStdString();
+            EXPECT_NE(StatusText(e).indexOf("Scale: 161 %"), -1) << StatusText(e).toStdString();
         }
         e.files.saves.clear();
         Zoom(e, -c.level);

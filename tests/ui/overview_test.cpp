@@ -1,14 +1,19 @@
 // The overview: the whole picture by the preview's sampling rule, kept up to date by the changed
 // rectangle alone, and the clicks, drags and wheel turns it passes on to the main view.
+#include "KeyTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "model/codecs/PicturePreview.h"
+#include "ui/main/MapView.h"
 #include "ui/overview/MapStatus.h"
 #include "ui/overview/OverviewWindow.h"
 #include "ui/view/DisplayImage.h"
 
+#include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -117,14 +122,91 @@ TEST(Overview, PointsAndRectanglesBetweenOverviewAndPicture) {
     EXPECT_TRUE(o.ToOverview(QRect(1000, 0, 10, 10)).isEmpty()) << "past the picture";
 }
 
+// The text as it reads, the no-break spaces inside each part shown as plain ones.
+QString Plain(const QString& status) {
+    return QString(status).replace(QChar(0xa0), QLatin1Char(' '));
+}
+
 TEST(Overview, StatusLineReadsTheMapPixelThePictureAndTheScale) {
     const QString dash = QStringLiteral("\u2013");
-    EXPECT_EQ(MapStatusText(Point{3235, 701}, {6000, 4000}, {7260, 4840}, {6000, 4000}),
+    EXPECT_EQ(Plain(MapStatusText(Point{3235, 701}, {6000, 4000}, {7260, 4840}, {6000, 4000})),
               QStringLiteral("Map: 3235, 701    Picture: 6000 \u00d7 4000    Scale: 121 %"));
-    EXPECT_EQ(MapStatusText(std::nullopt, {6000, 4000}, {6000, 4000}, {6000, 4000}),
+    EXPECT_EQ(Plain(MapStatusText(std::nullopt, {6000, 4000}, {6000, 4000}, {6000, 4000})),
               "Map: " + dash + QStringLiteral("    Picture: 6000 \u00d7 4000    Scale: 100 %"));
-    EXPECT_EQ(MapStatusText(std::nullopt, {}, {531, 369}, {}),
+    EXPECT_EQ(Plain(MapStatusText(std::nullopt, {}, {531, 369}, {})),
               "Map: " + dash + "    Picture: " + dash + "    Scale: " + dash);
+}
+
+// Laid out as the status line's label lays out its text, at every width from narrow to wide:
+// a line break may come only between the parts, never inside "121 %" or "6000 × 4000".
+TEST(Overview, TheStatusLineBreaksOnlyBetweenItsParts) {
+    OverviewWindow window;
+    const QFont font = window.Status->font();
+    const QString texts[] = {
+        MapStatusText(Point{23380, 16140}, {23380, 16140}, {28289, 19529}, {23380, 16140}),
+        MapStatusText(Point{3235, 701}, {6000, 4000}, {7260, 4840}, {6000, 4000}),
+        MapStatusText(std::nullopt, {}, {531, 369}, {}),
+    };
+    ASSERT_TRUE(window.Status->wordWrap());
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        for (int width = 20; width <= 600; ++width) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+                ASSERT_TRUE(shown.startsWith("Map:") || shown.startsWith("Picture:") ||
+                            shown.startsWith("Scale:"))
+                    << "a line of its own at width " << width << ": " << shown.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
+}
+
+// The pointer stays where it is over the map while the map moves under it (the wheel, the tilt
+// wheel, the keys, a zoom): the readout names the pixel now under it, as a move there would.
+TEST(Overview, TheMapReadoutFollowsTheMapUnderAStillPointer) {
+    test::Editor e;
+    e.Import(e.WriteBmp("coast.bmp", 1600, 1200,
+                        [](int x, int y) { return (x + y) % 7 == 0 ? clWhite : clBlue; }));
+    QWidget* viewport = e.form1->ClientArea->viewport();
+    const QPoint still(120, 90); // in the map's viewport
+    const auto readout = [&] {
+        const QString text = e.windows->Overview.Status->text().replace(QChar(0xa0), ' ');
+        return text.section(QStringLiteral("    "), 0, 0);
+    };
+    e.MovePointer(e.form1->Image1->mapFrom(viewport, still));
+    ASSERT_EQ(readout(), "Map: 120, 90");
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"wheel down", [&] { e.Wheel(-120); }},
+        {"wheel down again", [&] { e.Wheel(-120); }},
+        {"wheel up", [&] { e.Wheel(120); }},
+        {"tilt wheel right", [&] { e.HorizontalWheel(-120); }},
+        {"key down on the map",
+         [&] {
+             ASSERT_TRUE(test::GiveFocus(e.form1->ClientArea));
+             test::PressKey(Qt::Key_Down);
+         }},
+        {"zoom in by its key", [&] { test::PressKey(Qt::Key_Plus, Qt::ControlModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = readout();
+        c.move();
+        const QString after = readout();
+        EXPECT_NE(after, before) << "the map moved under the pointer";
+        e.MovePointer(e.form1->Image1->mapFrom(viewport, still));
+        EXPECT_EQ(after, readout()) << "a move to where the pointer is reads the same";
+    }
 }
 
 TEST(Overview, PressDragAndWheelArePassedOnWithThePicturePixel) {

@@ -3,11 +3,13 @@
 #include "model/core/Exceptions.h"
 #include "ui/shell/Guard.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 
 namespace tidemoor::ui::test {
 namespace {
@@ -52,6 +54,29 @@ TEST(Guard, ShowsExceptionsSilencesAbortAndKeepsWhatTheHandlerChanged) {
     EXPECT_EQ(changed, 3);
     EXPECT_EQ(boxes.errors, (std::vector<QString>{"Cannot create file x.", "", ""}));
     EXPECT_TRUE(boxes.messages.empty());
+}
+
+TEST(Guard, ASlotTakesTheSignalsArgumentsAndItsThrowStaysInsideTheEmitter) {
+    RecordingBoxes boxes;
+    const GuardedHandlers guard(boxes);
+    QAction action;
+    action.setCheckable(true);
+    std::vector<bool> seen;
+    bool after = false;
+    QObject::connect(&action, &QAction::triggered, &action, guard.GuardedSlot([&](bool checked) {
+        seen.push_back(checked);
+        throw std::out_of_range("vector::_M_range_check");
+    }));
+    // A handler that takes none of the signal's arguments is connected the same way.
+    QObject::connect(&action, &QAction::triggered, &action, guard.GuardedSlot([&] {
+        after = true;
+        throw Exception(ErrorKind::CannotCreate, "Cannot create file x");
+    }));
+    action.trigger();
+    EXPECT_EQ(seen, std::vector<bool>{true});
+    EXPECT_TRUE(after) << "the emitter went on to its next slot";
+    EXPECT_EQ(boxes.errors, (std::vector<QString>{"", "Cannot create file x."}));
+    EXPECT_TRUE(action.isChecked());
 }
 
 TEST(Startup, AFailureShowsTheBoxRemovesTheWindowsAndEndsWithStatusZero) {

@@ -11,9 +11,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +26,8 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tidemoor::ui::test {
 namespace {
@@ -233,6 +237,169 @@ TEST(WavesWindow, TheRemoveButtonRemovesSeveralAndUndoBringsThemBack) {
     EXPECT_EQ(Rows(e).size(), 3);
 }
 
+// Four waves, one a row, the last placed on the last row: the one Delete Last Wave would erase.
+const Wave kFour[] = {
+    {{5, 5}, kEast, 5}, {{30, 12}, kSouth, 6}, {{50, 30}, kWest, 4}, {{10, 35}, kEast, 5}};
+
+// The four waves placed on water, and the list opened with the keys in its table.
+void OpenWithFourWaves(Editor& e) {
+    e.Import(e.WriteBmp("water.bmp", 60, 40, Water));
+    for (const Wave& wave : kFour)
+        PlaceQuickWave(e, wave);
+    OpenWavesWindow(e);
+}
+
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+TEST(WavesWindow, RemovalByKeysOrButtonLeavesTheOthersWithNoBox) {
+    struct Case {
+        const char* name;
+        std::vector<Stroke> select;
+        bool button; // else Delete
+        std::vector<int> gone;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const Case cases[] = {
+        {"the first", {{Qt::Key_Home}}, false, {0}},
+        {"a middle one", {{Qt::Key_Home}, {Qt::Key_Down}}, false, {1}},
+        {"the last", {{Qt::Key_End}}, false, {3}},
+        {"the first by the button", {{Qt::Key_Home}}, true, {0}},
+        {"a middle one by the button", {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Down}}, true, {2}},
+        {"the last by the button", {{Qt::Key_End}}, true, {3}},
+        {"two at the top", {{Qt::Key_Home}, {Qt::Key_Down, shift}}, true, {0, 1}},
+        {"two in the middle",
+         {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Down, shift}},
+         false,
+         {1, 2}},
+        {"two at the end", {{Qt::Key_End}, {Qt::Key_Up, shift}}, false, {2, 3}},
+        {"all", {{Qt::Key_Home}, {Qt::Key_End, shift}}, false, {0, 1, 2, 3}},
+        // The current row is not the selected one.
+        {"the selected first, the current below",
+         {{Qt::Key_Home}, {Qt::Key_Down, ctrl}},
+         false,
+         {0}},
+        {"the selected middle, the current above",
+         {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Up, ctrl}},
+         true,
+         {2}},
+        {"rows apart, the current on neither",
+         {{Qt::Key_Home},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Space, ctrl},
+          {Qt::Key_Down, ctrl}},
+         false,
+         {0, 2}},
+        {"rows apart, the current between",
+         {{Qt::Key_Home},
+          {Qt::Key_Down},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Down, ctrl},
+          {Qt::Key_Space, ctrl},
+          {Qt::Key_Up, ctrl}},
+         true,
+         {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        OpenWithFourWaves(e);
+        const QStringList before = Rows(e);
+        ASSERT_EQ(before.size(), 4);
+        for (const Stroke& stroke : c.select)
+            PressKey(stroke.key, stroke.modifiers);
+        ASSERT_EQ(Waves(e).Table->selectionModel()->selectedRows().size(),
+                  qsizetype(c.gone.size()));
+        if (c.button)
+            QTest::mouseClick(Waves(e).RemoveButton, Qt::LeftButton);
+        else
+            PressKey(Qt::Key_Delete);
+
+        EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
+        QStringList kept;
+        for (int row = 0; row < 4; ++row) {
+            const bool gone = std::find(c.gone.begin(), c.gone.end(), row) != c.gone.end();
+            if (!gone)
+                kept << before[row];
+            const QPoint at = kFour[row].at;
+            EXPECT_EQ(e.form1->Image1->Picture()->ReadPixel(at.x(), at.y()),
+                      gone ? clBlue
+                           : kWaveDirections[std::size_t(kFour[row].direction)].markerColor)
+                << "row " << row;
+        }
+        EXPECT_EQ(Rows(e), kept);
+        // Delete Last Wave is withdrawn only with the wave it would erase.
+        const bool lastGoes = std::find(c.gone.begin(), c.gone.end(), 3) != c.gone.end();
+        EXPECT_EQ(e.form1->RemoveAllWaves1->isEnabled(), !lastGoes);
+        EXPECT_EQ(e.document->CanEraseLastWave(), !lastGoes);
+        // The map marks the wave the list now selects.
+        EXPECT_EQ(e.form1->Image1->SelectionMark(), Waves(e).SelectedMarker());
+        EXPECT_EQ(Waves(e).SelectedMarker().has_value(), kept.size() > 0);
+    }
+}
+
+TEST(WavesWindow, AfterUndoAndRedoTheMapMarksTheWaveTheListSelects) {
+    struct Case {
+        const char* name;
+        std::vector<Stroke> keys; // in the list, Ctrl+Z and Ctrl+Y among them
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"the selected wave is undone", {{Qt::Key_End}, {Qt::Key_Z, ctrl}}},
+        {"a wave below the selected one is undone",
+         {{Qt::Key_End}, {Qt::Key_Up}, {Qt::Key_Z, ctrl}}},
+        {"undone and redone", {{Qt::Key_End}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}}},
+        {"a removal undone", {{Qt::Key_Home}, {Qt::Key_Down}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
+        {"a removal undone and redone",
+         {{Qt::Key_Home}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}}},
+        {"two undone", {{Qt::Key_End}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        OpenWithFourWaves(e);
+        for (const Stroke& stroke : c.keys) {
+            PressKey(stroke.key, stroke.modifiers);
+            EXPECT_EQ(e.form1->Image1->SelectionMark(), Waves(e).SelectedMarker())
+                << QKeySequence(int(stroke.modifiers) | stroke.key).toString().toStdString();
+        }
+        EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
+    }
+}
+
+TEST(WavesWindow, HomeAndDeleteThreeTimesOnTheRiverLeaveBlueWaterAlone) {
+    const QString river = QStringLiteral(TIDEMOOR_EXAMPLES_DIR "/river.bmp");
+    Editor e;
+    e.Import(river);
+    QTest::mouseClick(e.form2->Button1, Qt::LeftButton); // BWater
+    // In the lake, in the river's upper bend and lower down it.
+    PlaceQuickWave(e, {{150, 270}, kEast, 20});
+    PlaceQuickWave(e, {{470, 60}, kSouth, 15});
+    PlaceQuickWave(e, {{280, 240}, kWest, 10});
+    OpenWavesWindow(e);
+    ASSERT_EQ(Waves(e).Model->rowCount(), 3);
+    for (int removal = 0; removal < 3; ++removal) {
+        PressKey(Qt::Key_Home);
+        PressKey(Qt::Key_Delete);
+        EXPECT_EQ(Waves(e).Model->rowCount(), 2 - removal);
+    }
+    EXPECT_EQ(e.boxes.errors, std::vector<QString>{});
+    EXPECT_FALSE(e.form1->RemoveAllWaves1->isEnabled());
+    e.Export(e.Path("waves-removed.bmp"));
+
+    QProcess tool;
+    tool.start(QStringLiteral(TIDEMOOR_MAP_TOOL),
+               {"convert", river, e.Path("blue-water.bmp"), "--blue-water"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const std::vector<std::uint8_t> removed = ReadFile(e.Path("waves-removed.bmp"));
+    ASSERT_FALSE(removed.empty());
+    EXPECT_TRUE(removed == ReadFile(e.Path("blue-water.bmp")));
+}
+
 TEST(WavesWindow, AfterAnExportTheListShowsThePictureButRemovesNothing) {
     Editor e;
     e.Import(e.WriteBmp("water.bmp", 40, 30, Water));
@@ -303,6 +470,95 @@ TEST(WavesWindow, ASelectedWaveIsScrolledIntoSightAndMarkedBesideThePendingPoint
     EXPECT_EQ(e.form1->Image1->SelectionMark(), (Point{1100, 850}));
     EXPECT_EQ(activated.size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == e.form1; }));
+}
+
+TEST(WavesWindow, ASelectedWaveOutOfSightIsCentredInTheMapAndOneInSightStaysPut) {
+    Editor e;
+    e.Import(e.WriteBmp("water.bmp", 2000, 1600, Water));
+    // Rows in this order, by y.
+    PlaceQuickWave(e, {{10, 10}, kEast, 5});
+    PlaceQuickWave(e, {{1000, 800}, kSouth, 6});
+    PlaceQuickWave(e, {{1100, 850}, kEast, 5});
+    PlaceQuickWave(e, {{1990, 1590}, kWest, 5});
+    QScrollBar* across = e.form1->ClientArea->horizontalScrollBar();
+    QScrollBar* down = e.form1->ClientArea->verticalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    ASSERT_GT(down->maximum(), 0);
+    // Where the marker's pixel shows in the viewport.
+    const auto shownAt = [&](Point p) {
+        return e.form1->Image1->mapTo(e.form1->ClientArea->viewport(), QPoint(p.x, p.y));
+    };
+    OpenWavesWindow(e);
+    enum class Map { Centred, Unmoved, At };
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Point marker;
+        Map map;
+        QPoint scroll; // for At
+    };
+    const Step steps[] = {
+        {"in sight at the start", Qt::Key_Home, {10, 10}, Map::Unmoved},
+        {"far out of sight", Qt::Key_Down, {1000, 800}, Map::Centred},
+        {"in sight beside the centred one", Qt::Key_Down, {1100, 850}, Map::Unmoved},
+        // As near the middle as the scroll range goes.
+        {"out of sight in the corner",
+         Qt::Key_Down,
+         {1990, 1590},
+         Map::At,
+         QPoint(across->maximum(), down->maximum())},
+        {"back at the top", Qt::Key_Home, {10, 10}, Map::At, QPoint(0, 0)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QPoint before(across->value(), down->value());
+        PressKey(step.key);
+        ASSERT_EQ(Waves(e).SelectedMarker(), step.marker);
+        const QPoint scroll(across->value(), down->value());
+        const QSize seen = e.form1->ClientArea->viewport()->size();
+        switch (step.map) {
+        case Map::Centred: {
+            const QPoint off = shownAt(step.marker) - QPoint(seen.width() / 2, seen.height() / 2);
+            EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+            break;
+        }
+        case Map::Unmoved:
+            EXPECT_EQ(scroll, before);
+            break;
+        case Map::At:
+            EXPECT_EQ(scroll, step.scroll);
+            break;
+        }
+        EXPECT_TRUE(QRect(QPoint(0, 0), seen).contains(shownAt(step.marker)));
+    }
+}
+
+TEST(WavesWindow, EveryColumnShowsWholeTitleAndWidestCellInTheWindowsSize) {
+    Editor e;
+    // A square of North-West marker colour: hundreds of rows, each a stray marker, with the
+    // widest direction name; the list scrolls, so its scroll bar takes its width too.
+    const TColor northWest = kWaveDirections[7].markerColor;
+    e.Import(e.WriteBmp("stray.bmp", 40, 30, [&](int x, int y) {
+        return x >= 10 && x < 30 && y >= 5 && y < 25 ? northWest : clBlue;
+    }));
+    OpenWavesWindow(e);
+    QTableView* table = Waves(e).Table;
+    ASSERT_EQ(table->model()->rowCount(), 400);
+    ASSERT_EQ(RowTexts(e, 0)[WaveTableModel::Direction], "North-West");
+    ASSERT_EQ(RowTexts(e, 0)[WaveTableModel::Stray], "yes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->verticalScrollBar()->isVisible(); }));
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    const QAbstractItemView& cells = *table;
+    for (int column = 0; column < WaveTableModel::ColumnCount; ++column) {
+        const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        const int width = header->sectionSize(column);
+        EXPECT_LE(header->sectionViewportPosition(column) + width, header->viewport()->width())
+            << "the column reaches past the list's right edge";
+        EXPECT_GE(width, header->sectionSizeHint(column)) << "its title is cut";
+        EXPECT_GE(width, cells.sizeHintForColumn(column)) << "its widest cell is cut";
+    }
 }
 
 TEST(WavesWindow, EscInTheListEndsAnArmedPlacement) {

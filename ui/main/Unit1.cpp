@@ -283,17 +283,26 @@ void TForm1::WireCommands() {
     connect(RemoveAllWaves1, &QAction::triggered, this,
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
-    connect(Waves1, &QAction::triggered, this, [this] { emit wavesWindowRequested(); });
-    connect(Overview1, &QAction::triggered, this, [this] { emit overviewWindowRequested(); });
+    connect(Waves1, &QAction::triggered, this,
+            GuardedSlot([this] { emit wavesWindowRequested(); }));
+    connect(Overview1, &QAction::triggered, this,
+            GuardedSlot([this] { emit overviewWindowRequested(); }));
     // A text field keeps its keys: undo, redo and the zoom keys are its own while it has the
     // focus, in whichever window (Qt's line edits claim undo and redo, not the picker's list).
     QCoreApplication::instance()->installEventFilter(
         new KeptByTextFields({Undo1, Redo1, ZoomInKey, ZoomOutKey}, this));
-    connect(ZoomInKey, &QAction::triggered, this, [this] { emit zoomKeyPressed(+1); });
-    connect(ZoomOutKey, &QAction::triggered, this, [this] { emit zoomKeyPressed(-1); });
+    connect(ZoomInKey, &QAction::triggered, this, GuardedSlot([this] { emit zoomKeyPressed(+1); }));
+    connect(ZoomOutKey, &QAction::triggered, this,
+            GuardedSlot([this] { emit zoomKeyPressed(-1); }));
     // What the view shows follows the scroll bars.
     for (QScrollBar* bar : {ClientArea->horizontalScrollBar(), ClientArea->verticalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] { emit visibleRectChanged(); });
+        connect(bar, &QScrollBar::valueChanged, this,
+                GuardedSlot([this] { emit visibleRectChanged(); }));
+    // The map moves under a pointer that stays where it is: the pixel under it is another.
+    connect(this, &TForm1::visibleRectChanged, this, GuardedSlot([this] {
+                if (pointerInClient_)
+                    emit mapPointerMoved(MapPixelAt(*pointerInClient_));
+            }));
     Image1->installEventFilter(this);
     // Undo and redo through the guard like every other command, not straight to the stack.
     for (QAction* action : {Undo1, Redo1})
@@ -315,30 +324,29 @@ void TForm1::WireCommands() {
 void TForm1::SubscribeToDocument() {
     using document::MapDocument;
     connect(&document_, &MapDocument::pixelsChanged, this,
-            [this](const QRect& rect) { Guarded([&] { Image1->PixelsChanged(rect); }); });
-    connect(&document_, &MapDocument::pictureReplaced, this, [this] {
-        Guarded([this] {
-            Image1->SetPicture(document_.ShownPicture());
-            // The list dropped its markers with the old picture: read the new one's now.
-            if (Image1->ShowsArrows())
-                document_.Waves().Index();
-        });
-    });
+            GuardedSlot([this](const QRect& rect) { Image1->PixelsChanged(rect); }));
+    connect(&document_, &MapDocument::pictureReplaced, this, GuardedSlot([this] {
+        Image1->SetPicture(document_.ShownPicture());
+        // The list dropped its markers with the old picture: read the new one's now.
+        if (Image1->ShowsArrows())
+            document_.Waves().Index();
+    }));
     connect(&document_.Waves(), &document::WaveList::strayChanged, this,
-            [this](const QRect& rect) { Image1->StrayChanged(rect); });
+            GuardedSlot([this](const QRect& rect) { Image1->StrayChanged(rect); }));
     connect(&document_, &MapDocument::viewSizeChanged, this,
-            [this](QSize size) { Guarded([&] { ApplyViewSize(size); }); });
+            GuardedSlot([this](QSize size) { ApplyViewSize(size); }));
     connect(&document_, &MapDocument::canEraseLastWaveChanged, RemoveAllWaves1,
-            &QAction::setEnabled);
-    connect(&document_, &MapDocument::historyFailed, this, [this](const QString& message) {
-        shell_.boxes.ShowErrorBox(ErrorBoxText(message.toStdString()));
-    });
+            GuardedSlot([this](bool enabled) { RemoveAllWaves1->setEnabled(enabled); }));
+    connect(&document_, &MapDocument::historyFailed, this,
+            GuardedSlot([this](const QString& message) {
+                shell_.boxes.ShowErrorBox(ErrorBoxText(message.toStdString()));
+            }));
     // A pending first point of a two-click wave is marked on the view until the wave is done.
-    connect(&document_, &MapDocument::placementChanged, this, [this] {
+    connect(&document_, &MapDocument::placementChanged, this, GuardedSlot([this] {
         const PlacementState& placement = document_.Placement();
         Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
                                                      : std::optional<Point>(placement.FirstPoint));
-    });
+    }));
 }
 
 TForm1::~TForm1() = default;
@@ -348,8 +356,8 @@ void TForm1::showEvent(QShowEvent* event) {
     // A window manager puts its frame around the window some time after it is shown, and Qt
     // says nothing when only the frame changes: look again on the moves and resizes that
     // follow, and once more a little later in case none follows.
-    QTimer::singleShot(0, this, [this] { FitFrameToDesign(); });
-    QTimer::singleShot(500, this, [this] { FitFrameToDesign(); });
+    QTimer::singleShot(0, this, GuardedSlot([this] { FitFrameToDesign(); }));
+    QTimer::singleShot(500, this, GuardedSlot([this] { FitFrameToDesign(); }));
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -364,8 +372,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1 && event->type() == QEvent::Leave)
+    if (watched == Image1 && event->type() == QEvent::Leave) {
+        pointerInClient_.reset();
         emit mapPointerMoved(std::nullopt);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -459,12 +469,17 @@ void TForm1::WaveArrows1Click() {
 }
 
 void TForm1::ShowPicturePixel(Point pixel) {
-    const QRect target = Image1->PictureRect();
-    if (target.isEmpty())
+    if (Image1->PictureRect().isEmpty())
         return;
+    // In sight with room around it for the arrow and the selection mark, it stays where it is;
+    // else it comes to the middle, where what lies around it shows too, not to the edge.
+    constexpr int kRoom = 40;
     const QPoint at = Image1->Scale().Centre(pixel);
-    // With room around it, so that the arrow and the selection mark show whole.
-    ClientArea->ensureVisible(at.x(), at.y(), 40, 40);
+    const QRect seen(QPoint(ClientArea->horizontalScrollBar()->value(),
+                            ClientArea->verticalScrollBar()->value()),
+                     ClientArea->viewport()->size());
+    if (!seen.adjusted(kRoom, kRoom, -kRoom, -kRoom).contains(at))
+        CentreOn(pixel);
 }
 
 void TForm1::ApplyViewSize(QSize viewSize) {
@@ -481,14 +496,20 @@ void TForm1::ApplyViewSize(QSize viewSize) {
     emit visibleRectChanged();
 }
 
+std::optional<Point> TForm1::MapPixelAt(QPoint client) const {
+    const QPoint inView = Image1->mapFrom(ClientArea->viewport(), client);
+    return Image1->PictureRect().contains(inView)
+               ? std::optional<Point>(Image1->ViewToPicture(inView))
+               : std::nullopt;
+}
+
 void TForm1::Image1MouseMove(QPointF globalPosition) {
-    const QPoint inView = Image1->mapFromGlobal(globalPosition).toPoint();
-    emit mapPointerMoved(Image1->PictureRect().contains(inView)
-                             ? std::optional<Point>(Image1->ViewToPicture(inView))
-                             : std::nullopt);
     // Client coordinates: from the top-left corner of the area below the menu bar, so they do
     // not follow the scrolling.
-    emit pointerMoved(ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint());
+    const QPoint client = ClientArea->viewport()->mapFromGlobal(globalPosition).toPoint();
+    pointerInClient_ = client;
+    emit mapPointerMoved(MapPixelAt(client));
+    emit pointerMoved(client);
     const Qt::CursorShape shape =
         document_.Placement().AddWaveArmed ? Qt::CrossCursor : Qt::ArrowCursor;
     if (Image1->cursor().shape() != shape)

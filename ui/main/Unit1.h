@@ -38,7 +38,8 @@ public:
     // The same for a file given from outside (a drop, the command line): a failure shows the
     // error box.
     void OpenFile(const QString& path);
-    // Scrolls the map so that the view pixels showing this picture pixel are in sight.
+    // Scrolls the map so that the view pixels showing this picture pixel are in sight: to the
+    // middle of the view (CentreOn) when they are not in sight with room around them.
     void ShowPicturePixel(Point pixel);
     // Scrolls the map so that this picture pixel is in the middle of the view, as far as the
     // scroll range allows.
@@ -132,8 +133,13 @@ private:
     // Once the window manager's frame is known: the outer size and place as designed.
     void FitFrameToDesign();
 
+    // The picture pixel shown at this point of the client area, or none.
+    std::optional<Point> MapPixelAt(QPoint client) const;
+
     document::MapDocument& document_;
     Shell shell_;
+    // Where the pointer is over the map, in client coordinates, while it is there.
+    std::optional<QPoint> pointerInClient_;
     int wheelRemainder_ = 0;
     int horizontalRemainder_ = 0;
     bool framePlaced_ = false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace tidemoor::ui {
 
@@ -24,12 +25,23 @@ public:
 
     // Runs handler through the guard: no exception leaves it.
     void Guarded(const std::function<void()>& handler) const { RunGuarded(boxes_, handler); }
-    // A slot for QObject::connect that runs handler through the guard.
+    // A slot for QObject::connect that runs handler through the guard, with the signal's
+    // arguments when it takes them and with none when it takes none.
     template <typename Handler> auto GuardedSlot(Handler handler) const {
-        return [this, handler] { Guarded(handler); };
+        return [this, handler](const auto&... arguments) {
+            Guarded([&] { Invoke(handler, arguments...); });
+        };
     }
 
 private:
+    template <typename Handler, typename... Arguments>
+    static void Invoke(const Handler& handler, const Arguments&... arguments) {
+        if constexpr (std::is_invocable_v<const Handler&, const Arguments&...>)
+            handler(arguments...);
+        else
+            handler();
+    }
+
     MessageBoxes& boxes_;
 };
 

@@ -4,12 +4,16 @@
 
 namespace tidemoor::ui {
 
-WaveTableModel::WaveTableModel(document::WaveList& waves, QObject* parent)
-    : QAbstractTableModel(parent), waves_(waves) {
+WaveTableModel::WaveTableModel(document::WaveList& waves, MessageBoxes& boxes, QObject* parent)
+    : QAbstractTableModel(parent), GuardedHandlers(boxes), waves_(waves) {
     using document::WaveList;
-    connect(&waves_, &WaveList::rowsReplaced, this, &WaveTableModel::RowsReplaced);
-    connect(&waves_, &WaveList::rowsChanged, this, &WaveTableModel::RowsChanged);
-    connect(&waves_, &WaveList::listReset, this, &WaveTableModel::Reset);
+    connect(&waves_, &WaveList::rowsReplaced, this,
+            GuardedSlot([this](int first, int removed, int inserted) {
+                RowsReplaced(first, removed, inserted);
+            }));
+    connect(&waves_, &WaveList::rowsChanged, this,
+            GuardedSlot([this](int first, int last) { RowsChanged(first, last); }));
+    connect(&waves_, &WaveList::listReset, this, GuardedSlot([this] { Reset(); }));
 }
 
 void WaveTableModel::SetActive(bool active) {
@@ -30,16 +34,22 @@ void WaveTableModel::RowsReplaced(int first, int removed, int inserted) {
     if (!active_)
         return;
     cached_.reset();
+    // The selection model moves the current row and tells of it while the rows are going, in
+    // the numbering from before: what a view asks meanwhile is translated to the list's rows.
+    splice_ = Splice{first, removed, inserted};
     if (removed > 0) {
         beginRemoveRows(QModelIndex(), first, first + removed - 1);
         count_ -= removed;
+        splice_->gone = 0;
         endRemoveRows();
     }
     if (inserted > 0) {
         beginInsertRows(QModelIndex(), first, first + inserted - 1);
         count_ += inserted;
+        splice_.reset();
         endInsertRows();
     }
+    splice_.reset();
 }
 
 void WaveTableModel::RowsChanged(int first, int last) {
@@ -51,14 +61,30 @@ void WaveTableModel::RowsChanged(int first, int last) {
         emit dataChanged(index(first, 0), index(last - 1, ColumnCount - 1));
 }
 
-const document::WaveRow& WaveTableModel::RowAt(int row) const {
+std::optional<std::size_t> WaveTableModel::ListRow(int row) const {
+    if (row < 0 || row >= count_)
+        return std::nullopt;
+    if (splice_ && row >= splice_->first) {
+        if (row < splice_->first + splice_->gone)
+            return std::nullopt;
+        row += splice_->hidden - splice_->gone;
+    }
+    if (std::size_t(row) >= waves_.Count())
+        return std::nullopt;
+    return std::size_t(row);
+}
+
+const document::WaveRow& WaveTableModel::RowAt(std::size_t row) const {
     if (!cached_ || cached_->first != row)
-        cached_.emplace(row, waves_.Row(std::size_t(row)));
+        cached_.emplace(row, waves_.Row(row));
     return cached_->second;
 }
 
-Point WaveTableModel::MarkerAt(int row) const {
-    return waves_.Index().Markers().at(std::size_t(row)).at;
+std::optional<Point> WaveTableModel::MarkerAt(int row) const {
+    const std::optional<std::size_t> at = ListRow(row);
+    if (!at)
+        return std::nullopt;
+    return waves_.Index().Markers()[*at].at;
 }
 
 int WaveTableModel::rowCount(const QModelIndex& parent) const {
@@ -70,7 +96,8 @@ int WaveTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count_ || std::size_t(index.row()) >= waves_.Count())
+    const std::optional<std::size_t> row = index.isValid() ? ListRow(index.row()) : std::nullopt;
+    if (!row)
         return {};
     if (role == Qt::TextAlignmentRole) {
         const bool number = index.column() == X || index.column() == Y || index.column() == Length;
@@ -78,7 +105,7 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole)
         return {};
-    const document::WaveRow& wave = RowAt(index.row());
+    const document::WaveRow& wave = RowAt(*row);
     switch (index.column()) {
     case Direction: {
         const std::string_view name = kWaveDirections[std::size_t(wave.direction)].name;

@@ -1,6 +1,7 @@
 #include "ui/waves/WavesWindow.h"
 
 #include "document/MapDocument.h"
+#include "model/editing/WaveDirection.h"
 #include "ui/shell/ToolWindowPlace.h"
 #include "ui/waves/WaveTableModel.h"
 
@@ -10,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,6 +51,39 @@ protected:
 // Beside the main window's designed place (left 376, width 590), as tall as it.
 constexpr QRect kGeometry(976, 198, 352, 444);
 
+// Gives each column the width of its title or of its widest cell, whichever is wider, in the
+// table's own font and style (a fixed width cuts them off in a larger font); returns their sum.
+int FitColumns(QTableView& table) {
+    table.ensurePolished();
+    const QFontMetrics metrics = table.fontMetrics();
+    int direction = 0;
+    for (const WaveDirection& d : kWaveDirections)
+        direction = std::max(direction, metrics.horizontalAdvance(QString::fromUtf8(
+                                            d.name.data(), qsizetype(d.name.size()))));
+    // Five digits for a coordinate, three for a length; the texts of the other columns.
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int widest[WaveTableModel::ColumnCount] = {
+        direction,
+        5 * digit,
+        5 * digit,
+        3 * digit,
+        std::max(metrics.horizontalAdvance(QStringLiteral("placed")),
+                 metrics.horizontalAdvance(QStringLiteral("found"))),
+        metrics.horizontalAdvance(QStringLiteral("yes"))};
+    // As the item delegate pads a cell's text, and the grid line.
+    const int padding =
+        2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) +
+        (table.showGrid() ? 1 : 0);
+    int total = 0;
+    for (int column = 0; column < WaveTableModel::ColumnCount; ++column) {
+        const int width =
+            std::max(table.horizontalHeader()->sectionSizeHint(column), widest[column] + padding);
+        table.setColumnWidth(column, width);
+        total += width;
+    }
+    return total;
+}
+
 } // namespace
 
 WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, QWidget* parent)
@@ -58,7 +93,7 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     // Closing it hides it; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Model = new WaveTableModel(document_.Waves(), this);
+    Model = new WaveTableModel(document_.Waves(), boxes, this);
     Table = new RowTable(this);
     Table->setObjectName(QStringLiteral("WavesTable"));
     Table->setModel(Model);
@@ -74,9 +109,7 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[WaveTableModel::ColumnCount] = {84, 48, 48, 52, 56, 40};
-    for (int column = 0; column < WaveTableModel::ColumnCount; ++column)
-        Table->setColumnWidth(column, widths[column]);
+    const int columnsWidth = FitColumns(*Table);
 
     RemoveButton = new QPushButton(QStringLiteral("&Remove"), this);
     RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
@@ -96,20 +129,26 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     connect(RemoveButton, &QPushButton::clicked, this, GuardedSlot([this] { RemoveSelected(); }));
     connect(RemoveAction, &QAction::triggered, this, GuardedSlot([this] { RemoveSelected(); }));
     connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { SelectionChanged(); });
+            GuardedSlot([this] { SelectionChanged(); }));
     connect(Table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { SelectionChanged(); });
+            GuardedSlot([this] { SelectionChanged(); }));
     // A reset drops the selection without a word from the selection model.
-    connect(Model, &QAbstractItemModel::modelReset, this, [this] { SelectionChanged(); });
-    connect(Table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit waveActivated(Model->MarkerAt(index.row()));
-    });
+    connect(Model, &QAbstractItemModel::modelReset, this,
+            GuardedSlot([this] { SelectionChanged(); }));
+    connect(Table, &QTableView::doubleClicked, this, GuardedSlot([this](const QModelIndex& index) {
+                if (const std::optional<Point> marker = Model->MarkerAt(index.row()))
+                    emit waveActivated(*marker);
+            }));
     connect(&document_, &document::MapDocument::editableChanged, this,
-            [this] { UpdateRemovable(); });
+            GuardedSlot([this] { UpdateRemovable(); }));
     UpdateRemovable();
 
-    PlaceOnScreen(*this, kGeometry);
+    // As wide as its columns with the scroll bar beside them, at least as designed.
+    const QMargins margins = layout->contentsMargins();
+    const int width = columnsWidth + Table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                      2 * Table->frameWidth() + margins.left() + margins.right();
+    PlaceOnScreen(*this, QRect(kGeometry.topLeft(),
+                               QSize(std::max(kGeometry.width(), width), kGeometry.height())));
 }
 
 WavesWindow::~WavesWindow() = default;
@@ -136,11 +175,13 @@ void WavesWindow::hideEvent(QHideEvent* event) {
 std::optional<Point> WavesWindow::SelectedMarker() const {
     const QModelIndex current = Table->selectionModel()->currentIndex();
     if (current.isValid() && Table->selectionModel()->isRowSelected(current.row()))
-        return Model->MarkerAt(current.row());
-    const QModelIndexList rows = Table->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return std::nullopt;
-    return Model->MarkerAt(rows.front().row());
+        if (const std::optional<Point> marker = Model->MarkerAt(current.row()))
+            return marker;
+    // The first selected row that is still there (a removal being told may hold others).
+    for (const QModelIndex& row : Table->selectionModel()->selectedRows())
+        if (const std::optional<Point> marker = Model->MarkerAt(row.row()))
+            return marker;
+    return std::nullopt;
 }
 
 void WavesWindow::SelectionChanged() {
@@ -163,7 +204,8 @@ void WavesWindow::RemoveSelected() {
     std::vector<Point> markers;
     int first = Model->rowCount();
     for (const QModelIndex& row : rows) {
-        markers.push_back(Model->MarkerAt(row.row()));
+        if (const std::optional<Point> marker = Model->MarkerAt(row.row()))
+            markers.push_back(*marker);
         first = std::min(first, row.row());
     }
     document_.RemoveWaves(markers);

@@ -18,7 +18,8 @@ bool TakesAway(const QKeyEvent& key) {
 
 } // namespace
 
-DirectionPicker::DirectionPicker(QWidget* parent) : QComboBox(parent) {
+DirectionPicker::DirectionPicker(const GuardedHandlers& guard, QWidget* parent)
+    : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // Qt's completer would rewrite the text by its own rule; the picker completes by its own.
@@ -26,7 +27,8 @@ DirectionPicker::DirectionPicker(QWidget* parent) : QComboBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
     for (const WaveDirection& d : kWaveDirections)
         addItem(QString::fromLatin1(d.name.data(), qsizetype(d.name.size())));
-    connect(lineEdit(), &QLineEdit::textEdited, this, &DirectionPicker::TextEdited);
+    connect(lineEdit(), &QLineEdit::textEdited, this,
+            guard.GuardedSlot([this](const QString& text) { TextEdited(text); }));
 }
 
 void DirectionPicker::keyPressEvent(QKeyEvent* event) {

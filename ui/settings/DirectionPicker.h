@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/Guard.h"
+
 #include <QComboBox>
 
 namespace tidemoor::ui {
@@ -13,7 +15,8 @@ class DirectionPicker : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit DirectionPicker(QWidget* parent = nullptr);
+    // Its text field's edits run through guard.
+    explicit DirectionPicker(const GuardedHandlers& guard, QWidget* parent = nullptr);
 
 signals:
     // The user changed the text, after any completion.

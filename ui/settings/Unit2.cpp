@@ -146,12 +146,12 @@ void TForm2::BuildComponents() {
     Button5->setEnabled(false);
     Label2 = MakeLabel(g, "Label2", QStringLiteral("Waves Direction:"), 16, 152);
     Image2 = Place(new PictureBox(g), "Image2", 40, 176, 105, 105);
-    ComboBox1 = Place(new DirectionPicker(g), "ComboBox1", 24, 288, 145, 21);
+    ComboBox1 = Place(new DirectionPicker(*this, g), "ComboBox1", 24, 288, 145, 21);
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Custom"), g), "CheckBox1", 24, 320, 57, 17);
     Button2 = Place(new ArmButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
     Label3 = MakeLabel(g, "Label3", QStringLiteral("Waves Length:"), 16, 360);
-    UpDown1 = Place(new UpDown(kMinimumLength, kMaximumLength, kMinimumLength, g), "UpDown1", 144,
-                    376, 17, 25);
+    UpDown1 = Place(new UpDown(kMinimumLength, kMaximumLength, kMinimumLength, *this, g), "UpDown1",
+                    144, 376, 17, 25);
     Edit1 = Place(new QLineEdit(g), "Edit1", 16, 384, 121, 21);
     Label5 = MakeLabel(g, "Label5", QStringLiteral("Info:"), 16, 424);
     Shape1 = Place(new Shape(QColor(255, 0, 0), g), "Shape1", 24, 448, 41, 25);
@@ -193,7 +193,7 @@ void TForm2::SubscribeToDocument() {
     });
     // Add Wave looks pressed while a placement is armed; it stays a plain button.
     connect(&document_, &MapDocument::placementChanged, this,
-            [this] { Button2->SetArmed(document_.Placement().AddWaveArmed); });
+            GuardedSlot([this] { Button2->SetArmed(document_.Placement().AddWaveArmed); }));
     connect(&document_, &MapDocument::imported, this, [this] {
         Guarded([this] {
             LinkWaveLength();

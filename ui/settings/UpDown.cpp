@@ -8,7 +8,8 @@
 
 namespace tidemoor::ui {
 
-UpDown::UpDown(int minimum, int maximum, int position, QWidget* parent)
+UpDown::UpDown(int minimum, int maximum, int position, const GuardedHandlers& guard,
+               QWidget* parent)
     : QWidget(parent), minimum_(minimum), maximum_(maximum),
       position_(std::clamp(position, minimum, maximum)), up_(new QToolButton(this)),
       down_(new QToolButton(this)) {
@@ -18,8 +19,8 @@ UpDown::UpDown(int minimum, int maximum, int position, QWidget* parent)
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
-    connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
-    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(up_, &QToolButton::clicked, this, guard.GuardedSlot([this] { Step(+1); }));
+    connect(down_, &QToolButton::clicked, this, guard.GuardedSlot([this] { Step(-1); }));
 }
 
 int UpDown::Position() {

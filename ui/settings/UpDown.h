@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/Guard.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -13,7 +15,9 @@ namespace tidemoor::ui {
 // text when that text is a whole number in range.
 class UpDown : public QWidget {
 public:
-    UpDown(int minimum, int maximum, int position, QWidget* parent = nullptr);
+    // The arrows' clicks run through guard.
+    UpDown(int minimum, int maximum, int position, const GuardedHandlers& guard,
+           QWidget* parent = nullptr);
 
     int Minimum() const { return minimum_; }
     int Maximum() const { return maximum_; }

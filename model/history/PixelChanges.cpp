@@ -171,10 +171,12 @@ void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direc
     } else if (bits >= 8) {
         in.Read(row + std::size_t(x) * bytes, size);
     } else {
-        std::vector<std::uint8_t> values(size);
-        in.Read(values.data(), size);
-        for (std::int32_t i = 0; i < count; ++i)
-            raster.WriteRaw(x + i, y, values[std::size_t(i)]);
+        // A byte at a time: an edit that ran out of memory is put back this way.
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t value = 0;
+            in.Read(&value, 1);
+            raster.WriteRaw(x + i, y, value);
+        }
     }
 }
 
@@ -201,6 +203,14 @@ void PathChange::Finish(const RasterImage& raster, StepStore& out) const {
         PutValue(record, raster.ReadRaw(x, y), bytes);
     });
     out.Append(record.data(), record.size());
+}
+
+void PathChange::Restore(RasterImage& raster) const {
+    auto from = before_.begin();
+    ForEachPathPixel(raster, path_, [&](std::int32_t x, std::int32_t y) {
+        if (from != before_.end())
+            raster.WriteRaw(x, y, *from++);
+    });
 }
 
 RunRecorder::RunRecorder(const RasterImage& raster, StepStore& out)
@@ -254,8 +264,8 @@ void RunRecorder::AppendRun(std::int32_t y, std::int32_t x, std::int32_t count,
     }
     try {
         out_.Append(bytes_.data(), bytes_.size());
-    } catch (const std::exception&) {
-        // No room in memory or on disk: the pass goes on unrecorded.
+    } catch (const Exception&) {
+        // No room on disk: the pass goes on unrecorded.
         failed_ = true;
     }
     box_.Add(x, y, count);

@@ -1,0 +1,32 @@
+#include "model/core/ThreadStart.h"
+
+#include <atomic>
+
+namespace tidemoor {
+namespace {
+
+// Starts left under a ThreadStartLimit; negative: no limit.
+std::atomic<int> startsLeft{-1};
+
+} // namespace
+
+bool ThreadStartAllowed() {
+    int left = startsLeft.load();
+    while (left >= 0) {
+        if (left == 0)
+            return false;
+        if (startsLeft.compare_exchange_weak(left, left - 1))
+            return true;
+    }
+    return true;
+}
+
+ThreadStartLimit::ThreadStartLimit(int allowed) {
+    startsLeft.store(allowed < 0 ? 0 : allowed);
+}
+
+ThreadStartLimit::~ThreadStartLimit() {
+    startsLeft.store(-1);
+}
+
+} // namespace tidemoor

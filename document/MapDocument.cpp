@@ -198,6 +198,8 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         // that has returned; until then undo and redo do nothing.
         historyBroken_ = true;
         SetCanEraseLastWave(false);
+        // The view first: the picture may have another format now.
+        RefreshView();
         const QString message = QString::fromStdString(e.what());
         QMetaObject::invokeMethod(
             this,
@@ -208,7 +210,6 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
                 emit historyFailed(message);
             },
             Qt::QueuedConnection);
-        RefreshView();
         return;
     }
     const WaveMemory& memory = direction == ChangeDirection::Undo ? step.before : step.after;

@@ -271,5 +271,63 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
     }
 }
 
+// Undo and redo put a step's records back in place: one that runs out of memory part way breaks
+// the history (historyFailed), but the view never keeps the bytes of a picture that went, and
+// the picture is one of the step's two sides.
+TEST(EditOutOfMemory, AnUndoOrRedoThatFailsLeavesTheViewOnThePicture) {
+    struct Move {
+        const char* name;
+        RasterImage picture;
+        void (*steps)(MapDocument&, FakeSettings&);
+        bool redo; // the step is undone first, and the failing move is its redo
+    };
+    auto promotingWave = [](MapDocument& d, FakeSettings& s) { PlaceWave(d, s, 3, 5, {20, 4}); };
+    auto twoRemoved = [](MapDocument& d, FakeSettings& s) {
+        PlaceWave(d, s, 3, 5, {20, 4});
+        PlaceWave(d, s, 4, 6, {30, 8});
+        const Point markers[] = {{20, 4}, {30, 8}};
+        ASSERT_EQ(d.RemoveWaves(markers), 2u);
+    };
+    const Move moves[] = {
+        {"undo of a promoting wave", Coast(8, kShades), promotingWave, false},
+        {"redo of a promoting wave", Coast(8, kShades), promotingWave, true},
+        {"undo of two removals", Coast(24), twoRemoved, false},
+        {"redo of two removals", Coast(24), twoRemoved, true},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        for (long n = 1;; ++n) {
+            MapDocument d;
+            FakeSettings settings;
+            d.SetWaveSettings(&settings);
+            ViewFollower view(d);
+            d.ImportPicture(m.picture);
+            m.steps(d, settings);
+            const RasterImage done = *d.WorkBitmap();
+            d.UndoStack().undo();
+            const RasterImage undone = *d.WorkBitmap();
+            if (!m.redo)
+                d.UndoStack().redo();
+            failed = false;
+            seen = 0;
+            failAt = n;
+            if (m.redo)
+                d.UndoStack().redo();
+            else
+                d.UndoStack().undo();
+            failAt = 0;
+            ASSERT_EQ(view.bytes, d.ShownPicture()->Bytes().data()) << "allocation " << n;
+            ASSERT_EQ(view.size, d.ShownPicture()->Bytes().size());
+            EXPECT_EQ(std::memcmp(view.bytes, d.WorkBitmap()->Bytes().data(), view.size), 0);
+            EXPECT_TRUE(*d.WorkBitmap() == done || *d.WorkBitmap() == undone) << "allocation " << n;
+            if (!failed) {
+                EXPECT_EQ(*d.WorkBitmap(), m.redo ? done : undone);
+                EXPECT_GT(n, 1);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tidemoor::document

@@ -129,6 +129,9 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
         return;
     try {
         std::forward<Writing>(write)(fd_.Get());
+    } catch (const std::bad_alloc&) {
+        Fail("Out of memory");
+        return;
     } catch (const std::exception& e) {
         Fail(e.what());
         return;

@@ -1,9 +1,10 @@
 // An edit that runs out of memory at any of its allocations leaves everything as it was: the
-// picture's bytes and format, the history, the last wave, the wave list and what the view shows;
-// past its last allocation it happens whole. This program replaces the global operator new so
-// that the n-th allocation after arming fails, and tries each edit for n = 1, 2, ... until it
-// succeeds without meeting the failure.
+// picture's bytes and format, the history, the last wave, the wave list, the journal and what the
+// view shows; past its last allocation it happens whole. This program replaces the global operator
+// new so that the n-th allocation after arming fails, and tries each edit for n = 1, 2, ... until
+// it succeeds without meeting the failure.
 #include "FakeSettings.h"
+#include "TempDir.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Exceptions.h"
@@ -11,6 +12,8 @@
 #include "model/editing/WaveDirection.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -203,10 +206,18 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
         // A document with the steps before the edit, and its wave list built, so that the list's
         // update is part of the edit; a wave's edit finds it armed.
         struct Session {
+            testing::TempDir folder;
             MapDocument d;
             FakeSettings settings;
             ViewFollower view{d};
+            bool journalLost = false;
+            QString journalMessage;
             explicit Session(const Case& c) {
+                d.SetJournal(JournalWriter::Create(folder.Path().string()));
+                QObject::connect(&d, &MapDocument::journalFailed, [this](const QString& message) {
+                    journalLost = true;
+                    journalMessage = message;
+                });
                 d.SetWaveSettings(&settings);
                 d.ImportPicture(c.picture);
                 c.before(d, settings);
@@ -257,6 +268,24 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
             ASSERT_EQ(now.canErase, expected.canErase) << "allocation " << n;
             ASSERT_TRUE(now.placement == expected.placement) << "allocation " << n;
             ASSERT_TRUE(now.waves == expected.waves) << "allocation " << n;
+            // The journal leads to the picture and its history, or it has stopped (or gone) and
+            // said so.
+            if (s.d.Journal() == nullptr || s.d.Journal()->Failed()) {
+                EXPECT_TRUE(s.journalLost) << "allocation " << n;
+                EXPECT_EQ(s.journalMessage, "Out of memory");
+            } else if (s.d.Journal() != nullptr) {
+                EXPECT_FALSE(s.journalLost);
+                s.d.Journal()->Sync();
+                const Descriptor fd(::open(s.d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
+                MapDocument restored;
+                restored.Restore(ReadJournal(fd.Get(), true));
+                ASSERT_TRUE(restored.WorkBitmap() != nullptr);
+                EXPECT_EQ(*restored.WorkBitmap(), now.picture) << "allocation " << n;
+                EXPECT_EQ(restored.UndoStack().index(), now.index) << "allocation " << n;
+            }
+            if (s.d.Journal() == nullptr) {
+                EXPECT_TRUE(s.folder.Names().empty()) << "allocation " << n;
+            }
             if (!failed)
                 break;
             if (!threw)

@@ -254,11 +254,12 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
                 ADD_FAILURE() << "std::bad_alloc left the edit at allocation " << n;
             }
             failAt = 0;
-            // The view shows the working picture's own bytes.
-            ASSERT_EQ(s.view.bytes, s.d.ShownPicture()->Bytes().data()) << "allocation " << n;
-            ASSERT_EQ(s.view.size, s.d.ShownPicture()->Bytes().size());
+            // What the view reads is the picture's, and its bytes are the working picture's own
+            // (a repaint reads them: under AddressSanitizer, bytes that went are caught here).
             const State& expected = threw ? before : after;
+            ASSERT_EQ(s.view.size, expected.picture.Bytes().size()) << "allocation " << n;
             EXPECT_EQ(std::memcmp(s.view.bytes, expected.picture.Bytes().data(), s.view.size), 0);
+            ASSERT_EQ(s.view.bytes, s.d.ShownPicture()->Bytes().data()) << "allocation " << n;
             // Either nothing happened, or the edit happened whole (a follower of the view that
             // ran out of memory takes the whole picture instead).
             const State now = StateOf(s.d);

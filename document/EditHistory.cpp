@@ -2,6 +2,7 @@
 
 #include <QUndoCommand>
 
+#include <new>
 #include <vector>
 
 namespace tidemoor::document {
@@ -38,13 +39,20 @@ const EditCommand& CommandAt(const QUndoStack& stack, int index) {
 }
 
 // Hands the command to the stack. Deleting the steps that could be redone leaves room for it; with
-// none of them only the append can fail, which leaves the stack as it was.
+// none of them only the append can fail, which leaves the stack as it was. Once the stack holds
+// the step it is in, whatever a follower of the stack's signals could not do for want of memory.
 void PushOwned(QUndoStack& stack, std::unique_ptr<EditCommand> command) {
     const int count = stack.index() + 1;
+    auto taken = [&] {
+        return stack.count() == count && stack.command(count - 1) == command.get();
+    };
     try {
         stack.push(command.get());
+    } catch (const std::bad_alloc&) {
+        if (!taken())
+            throw;
     } catch (...) {
-        if (stack.count() == count && stack.command(count - 1) == command.get())
+        if (taken())
             (void)command.release();
         throw;
     }

@@ -7,14 +7,17 @@ namespace {
 
 // Starts left under a ThreadStartLimit; negative: no limit.
 std::atomic<int> startsLeft{-1};
+std::atomic<int> startsRefused{0};
 
 } // namespace
 
 bool ThreadStartAllowed() {
     int left = startsLeft.load();
     while (left >= 0) {
-        if (left == 0)
+        if (left == 0) {
+            ++startsRefused;
             return false;
+        }
         if (startsLeft.compare_exchange_weak(left, left - 1))
             return true;
     }
@@ -22,7 +25,12 @@ bool ThreadStartAllowed() {
 }
 
 ThreadStartLimit::ThreadStartLimit(int allowed) {
+    startsRefused.store(0);
     startsLeft.store(allowed < 0 ? 0 : allowed);
+}
+
+int ThreadStartLimit::Refused() const {
+    return startsRefused.load();
 }
 
 ThreadStartLimit::~ThreadStartLimit() {

@@ -32,6 +32,8 @@ class ThreadStartLimit {
 public:
     explicit ThreadStartLimit(int allowed);
     ~ThreadStartLimit();
+    // How many starts it has refused.
+    int Refused() const;
     ThreadStartLimit(const ThreadStartLimit&) = delete;
     ThreadStartLimit& operator=(const ThreadStartLimit&) = delete;
 };

@@ -24,6 +24,7 @@ TEST(ThreadStart, ALimitGivesItsStartsThenNone) {
         std::thread second = StartThread([] {});
         EXPECT_TRUE(first.joinable());
         EXPECT_FALSE(second.joinable());
+        EXPECT_EQ(limit.Refused(), 1);
         first.join();
     }
     std::thread after = StartThread([] {});
@@ -79,6 +80,12 @@ TEST(ThreadStart, TheMapIsTheSameWithFewerThreadsOrNone) {
     ASSERT_FALSE(all.exported.empty());
     EXPECT_EQ(all.exported, all.streamed);
     EXPECT_NE(all.exportedStray, DirectionCounts{});
+    if (std::thread::hardware_concurrency() >= 3) {
+        // The mapping spreads the picture over three threads: it asks for two helpers.
+        const ThreadStartLimit none(0);
+        (void)MapPaletteCopy(picture);
+        EXPECT_EQ(none.Refused(), 2);
+    }
     for (int allowed : {0, 1, 2}) {
         SCOPED_TRACE(allowed);
         const ThreadStartLimit limit(allowed);
@@ -88,6 +95,7 @@ TEST(ThreadStart, TheMapIsTheSameWithFewerThreadsOrNone) {
         EXPECT_EQ(fewer.exportedStray, all.exportedStray);
         EXPECT_EQ(fewer.streamed, all.streamed);
         EXPECT_EQ(fewer.streamedStray, all.streamedStray);
+        EXPECT_GT(limit.Refused(), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QUndoCommand>
 
+#include <new>
 #include <vector>
 
 namespace tidemoor::document {
@@ -37,6 +38,27 @@ const EditCommand& CommandAt(const QUndoStack& stack, int index) {
     return static_cast<const EditCommand&>(*stack.command(index));
 }
 
+// Hands the command to the stack. Deleting the steps that could be redone leaves room for it; with
+// none of them only the append can fail, which leaves the stack as it was. Once the stack holds
+// the step it is in, whatever a follower of the stack's signals could not do for want of memory.
+void PushOwned(QUndoStack& stack, std::unique_ptr<EditCommand> command) {
+    const int count = stack.index() + 1;
+    auto taken = [&] {
+        return stack.count() == count && stack.command(count - 1) == command.get();
+    };
+    try {
+        stack.push(command.get());
+    } catch (const std::bad_alloc&) {
+        if (!taken())
+            throw;
+    } catch (...) {
+        if (taken())
+            (void)command.release();
+        throw;
+    }
+    (void)command.release();
+}
+
 } // namespace
 
 EditHistory::EditHistory(Apply apply) : apply_(std::move(apply)) {}
@@ -48,23 +70,23 @@ std::unique_ptr<StepStore> EditHistory::NewStore() const {
 }
 
 bool EditHistory::Push(EditRecord record) {
+    // Made before the stack changes: a push that runs out of memory leaves the history as it was.
+    auto command = std::make_unique<EditCommand>(
+        std::make_shared<const EditRecord>(std::move(record)), apply_);
+    std::size_t memory = memory_ + command->MemoryBytes();
+    std::uint64_t records = records_ + command->Record()->changes->Size();
     // The push deletes the steps that could be redone.
     for (int i = stack_.index(); i < stack_.count(); ++i) {
-        memory_ -= CommandAt(stack_, i).MemoryBytes();
-        records_ -= CommandAt(stack_, i).Record()->changes->Size();
+        memory -= CommandAt(stack_, i).MemoryBytes();
+        records -= CommandAt(stack_, i).Record()->changes->Size();
     }
-    Add(std::make_shared<const EditRecord>(std::move(record)));
+    PushOwned(stack_, std::move(command));
+    memory_ = memory;
+    records_ = records;
     if (memory_ <= budget_)
         return false;
     DropOldest();
     return true;
-}
-
-void EditHistory::Add(std::shared_ptr<const EditRecord> record) {
-    auto* command = new EditCommand(std::move(record), apply_);
-    memory_ += command->MemoryBytes();
-    records_ += command->Record()->changes->Size();
-    stack_.push(command);
 }
 
 const EditRecord& EditHistory::RecordAt(int index) const {
@@ -79,20 +101,30 @@ void EditHistory::Clear() {
 
 void EditHistory::DropOldest() {
     // QUndoStack cannot remove its oldest commands, so the stack is built again from the steps
-    // that stay. Right after a push there is nothing to redo: every step is below the index.
-    std::vector<std::shared_ptr<const EditRecord>> kept;
-    std::size_t bytes = 0;
-    for (int i = stack_.count() - 1; i >= 0; --i) {
-        const EditCommand& command = CommandAt(stack_, i);
-        bytes += command.MemoryBytes();
-        // The newest step always stays; its store keeps within the budget by itself.
-        if (bytes > budget_ && !kept.empty())
-            break;
-        kept.push_back(command.Record());
+    // that stay. Right after a push there is nothing to redo: every step is below the index. The
+    // new commands are made first; without the memory for them the history keeps every step.
+    std::vector<std::unique_ptr<EditCommand>> kept;
+    std::size_t memory = 0;
+    std::uint64_t records = 0;
+    try {
+        for (int i = stack_.count() - 1; i >= 0; --i) {
+            const EditCommand& command = CommandAt(stack_, i);
+            // The newest step always stays; its store keeps within the budget by itself.
+            if (memory + command.MemoryBytes() > budget_ && !kept.empty())
+                break;
+            memory += command.MemoryBytes();
+            records += command.Record()->changes->Size();
+            kept.push_back(std::make_unique<EditCommand>(command.Record(), apply_));
+        }
+    } catch (const std::bad_alloc&) {
+        return;
     }
     Clear();
+    // The cleared stack keeps its room: these pushes need no memory.
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        Add(*it);
+        PushOwned(stack_, std::move(*it));
+    memory_ = memory;
+    records_ = records;
 }
 
 } // namespace tidemoor::document

@@ -75,8 +75,6 @@ public:
     std::uint64_t RecordBytes() const { return records_; }
 
 private:
-    // Puts a step on the stack and counts its bytes.
-    void Add(std::shared_ptr<const EditRecord> record);
     void DropOldest();
 
     Apply apply_;

@@ -22,10 +22,19 @@
 #include <vector>
 
 namespace tidemoor::document {
+namespace {
 
-// The records of the step being made. A store that cannot take them (its temporary file cannot
-// be made or written) ends the recording: the edit still happens, but it cannot be undone and
-// the history is cleared, since the steps before it would no longer lead to this picture.
+// An edit without the memory it needs is refused, and says so.
+[[noreturn]] void ThrowOutOfMemory() {
+    throw Exception(ErrorKind::OutOfMemory, "Out of memory");
+}
+
+} // namespace
+
+// The records of the step being made. A store whose temporary file cannot be made or written
+// ends the recording: the edit still happens, but it cannot be undone and the history is cleared,
+// since the steps before it would no longer lead to this picture. Running out of memory refuses
+// the edit instead: it goes up to Edit, which puts back what the edit changed.
 class MapDocument::StepWriter {
 public:
     // indexed: the picture as it was before the edit made it 24-bit, if it did.
@@ -43,21 +52,37 @@ public:
             return;
         try {
             std::forward<Writing>(write)(*store_);
-        } catch (const std::exception&) {
-            // Exception from the temporary file, bad_alloc from memory: the edit goes on.
+        } catch (const Exception&) {
+            // The temporary file: the edit goes on.
             store_.reset();
         }
     }
     StepStore* Store() { return store_.get(); }
     void Fail() { store_.reset(); }
-    // The finished records, or none when recording failed.
-    std::unique_ptr<StepStore> Finish() {
+    // A path the edit is about to draw, its pixels as they are; kept until the edit is whole.
+    const PathChange& Path(const RasterImage& raster, Segment path) {
+        return paths_.emplace_back(raster, path);
+    }
+    // The edit failed part way on the picture it changes in place: its paths get their pixels
+    // back, last first, and the runs recorded so far (a blue-water pass) are undone.
+    void PutBack(RasterImage& raster) {
+        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it)
+            it->Restore(raster);
+        if (paths_.empty() && store_) {
+            store_->Finish();
+            ReplayChanges(raster, *store_, ChangeDirection::Undo);
+        }
+    }
+    // The finished records, or none when recording failed. They stay the writer's too, for
+    // PutBack until the step is in the history.
+    std::shared_ptr<const StepStore> Finish() {
         Write([](StepStore& store) { store.Finish(); });
-        return std::move(store_);
+        return store_;
     }
 
 private:
-    std::unique_ptr<StepStore> store_;
+    std::shared_ptr<StepStore> store_;
+    std::vector<PathChange> paths_;
 };
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
@@ -79,45 +104,78 @@ MapDocument::~MapDocument() {
 template <typename Change>
 void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
                        std::optional<PlacedWave> wave, Change&& change) {
-    // The edit works in place: while the view shares the picture it sees the change at once, and
-    // the refresh below is all it needs anyway.
     const bool shared = shownPicture_ == workBitmap_;
     const WaveMemory before = CurrentWaveMemory();
-    // An indexed picture whose table lacks a colour the edit writes becomes 24-bit first, as part
-    // of the edit; without the memory for that the edit is refused and nothing changes.
-    std::optional<RasterImage> indexed;
-    if (!HoldsExactly(*workBitmap_, colors)) {
-        try {
-            RasterImage promoted = PromotedToDirect(*workBitmap_);
-            indexed = std::exchange(*workBitmap_, std::move(promoted));
-        } catch (const std::bad_alloc&) {
-            throw Exception(ErrorKind::OutOfMemory, "Out of memory");
+    const PlacementState placementBefore = placement_;
+    // An indexed picture whose table lacks a colour the edit writes becomes 24-bit as part of the
+    // edit: a picture of its own, which takes the working picture's place once the step is in the
+    // history. Until then the working picture, and the view's bytes, stay as they are.
+    std::shared_ptr<RasterImage> target = workBitmap_;
+    std::optional<StepWriter> step;
+    PixelBox touched;
+    bool recorded = false;
+    try {
+        if (!HoldsExactly(*workBitmap_, colors))
+            target = std::make_shared<RasterImage>(PromotedToDirect(*workBitmap_));
+        step.emplace(history_, *target, target != workBitmap_ ? workBitmap_.get() : nullptr);
+        touched = std::forward<Change>(change)(*target, *step);
+        if (std::shared_ptr<const StepStore> changes = step->Finish()) {
+            journalQuiet_ = true;
+            history_.Push({text, std::move(changes), touched, before,
+                           WaveMemory{placement_.LastWave, canEraseAfter}, wave});
+            journalQuiet_ = false;
+            recorded = true;
         }
+    } catch (const std::bad_alloc&) {
+        PutBackEdit(step, target, placementBefore);
+        ThrowOutOfMemory();
+    } catch (...) {
+        PutBackEdit(step, target, placementBefore);
+        throw;
     }
-    const bool promoted = indexed.has_value();
-    StepWriter step(history_, *workBitmap_, indexed ? &*indexed : nullptr);
-    indexed.reset();
-    const PixelBox touched = std::forward<Change>(change)(*workBitmap_, step);
-    if (std::unique_ptr<StepStore> changes = step.Finish()) {
-        journalQuiet_ = true;
-        history_.Push({text, std::move(changes), touched, before,
-                       WaveMemory{placement_.LastWave, canEraseAfter}, wave});
-        journalQuiet_ = false;
+    // The edit is whole from here on; what follows it only tells the journal and the view.
+    const bool promoted = target != workBitmap_;
+    workBitmap_ = std::move(target);
+    if (!recorded) {
+        ClearHistory();
+        JournalAnew();
+    } else if (journal_ && journal_->StepBytes() > history_.RecordBytes() + 2 * history_.Budget()) {
         // The journal keeps the steps the history dropped or cut off (an edit after undos)
         // until they weigh twice what the history may hold in memory; then it begins anew from
         // this picture with the steps still kept.
-        if (journal_ && journal_->StepBytes() > history_.RecordBytes() + 2 * history_.Budget())
-            JournalAnew();
-        else
-            JournalStep(history_.RecordAt(history_.Count() - 1));
+        JournalAnew();
     } else {
+        JournalStep(history_.RecordAt(history_.Count() - 1));
+    }
+    try {
+        if (shared && !promoted)
+            ShowChange(touched);
+        else
+            RefreshView();
+    } catch (const std::bad_alloc&) {
+        // A follower could not take the changed rectangle: the whole picture again, which each
+        // takes without memory of its own.
+        RefreshView();
+    }
+}
+
+void MapDocument::PutBackEdit(std::optional<StepWriter>& step,
+                              const std::shared_ptr<RasterImage>& target,
+                              const PlacementState& placement) {
+    journalQuiet_ = false;
+    placement_ = placement;
+    // A promoted picture is the edit's own and simply goes.
+    if (!step || target != workBitmap_)
+        return;
+    try {
+        step->PutBack(*workBitmap_);
+    } catch (const std::exception&) {
+        // The records cannot be read back: the picture keeps part of the edit, which no step of
+        // the history leads to.
         ClearHistory();
         JournalAnew();
-    }
-    if (shared && !promoted)
-        ShowChange(touched);
-    else
         RefreshView();
+    }
 }
 
 void MapDocument::ShowChange(const PixelBox& box) {
@@ -140,6 +198,8 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         // that has returned; until then undo and redo do nothing.
         historyBroken_ = true;
         SetCanEraseLastWave(false);
+        // The view first: the picture may have another format now.
+        RefreshView();
         const QString message = QString::fromStdString(e.what());
         QMetaObject::invokeMethod(
             this,
@@ -150,7 +210,6 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
                 emit historyFailed(message);
             },
             Qt::QueuedConnection);
-        RefreshView();
         return;
     }
     const WaveMemory& memory = direction == ChangeDirection::Undo ? step.before : step.after;
@@ -263,7 +322,7 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
         const PlacedWave wave{plan->path, direction,
                               static_cast<int>(std::clamp<std::int64_t>(steps, 1, INT32_MAX))};
         Edit(tr("Wave"), true, colors, wave, [&](RasterImage& raster, StepWriter& step) {
-            const PathChange change(raster, plan->path);
+            const PathChange& change = step.Path(raster, plan->path);
             CompleteWave(raster, placement_, *plan);
             step.Write([&](StepStore& store) { change.Finish(raster, store); });
             return change.Box();
@@ -280,7 +339,7 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     return outcome;
 }
 
-bool MapDocument::BlueWater(Progress& progress) {
+bool MapDocument::BlueWater(Progress& progress) try {
     if (!workBitmap_)
         return false;
     const std::vector<TColor> colors = BlueWaterColors(*workBitmap_);
@@ -298,6 +357,8 @@ bool MapDocument::BlueWater(Progress& progress) {
              return PixelBox{0, 0, raster.Width(), raster.Height()};
          });
     return true;
+} catch (const std::bad_alloc&) {
+    ThrowOutOfMemory();
 }
 
 MapDocument::EraseOutcome MapDocument::EraseLastWave() {
@@ -308,7 +369,7 @@ MapDocument::EraseOutcome MapDocument::EraseLastWave() {
     const TColor colors[] = {clBlue};
     Edit(tr("Delete Last Wave"), false, colors, std::nullopt,
          [&](RasterImage& raster, StepWriter& step) {
-             const PathChange change(raster, placement_.LastWave);
+             const PathChange& change = step.Path(raster, placement_.LastWave);
              tidemoor::EraseLastWave(raster, placement_);
              step.Write([&](StepStore& store) { change.Finish(raster, store); });
              return change.Box();
@@ -384,7 +445,7 @@ std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const Ra
 
 } // namespace
 
-std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
+std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
     if (!CanRemoveWaves())
         return 0;
     // What each marker is: a wave a done step drew (that step's position), or one found.
@@ -470,7 +531,7 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
                          FoundWaveLength(raster, *map, removal.at, *removal.direction);
                      path = FoundWavePath(removal.at, *removal.direction, length);
                  }
-                 const PathChange change(raster, path);
+                 const PathChange& change = step.Path(raster, path);
                  if (removal.step >= 0) {
                      for (const auto& [key, value] : restores[k].before)
                          if (const std::optional<std::uint32_t> carried =
@@ -488,6 +549,9 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) {
     if (lastWaveGoes)
         SetCanEraseLastWave(false);
     return removals.size();
+} catch (const std::bad_alloc&) {
+    // Before the edit: what the removals need is worked out first.
+    ThrowOutOfMemory();
 }
 
 namespace {
@@ -544,22 +608,42 @@ void MapDocument::JournalAnew() {
         ClearHistory();
     const JournalBase base{std::int64_t(std::time(nullptr)), pictureName_, imported_,
                            CurrentWaveMemory()};
-    journal_->StartAnew(base, workBitmap_.get(), prior);
+    try {
+        journal_->StartAnew(base, workBitmap_.get(), prior);
+    } catch (const std::bad_alloc&) {
+        return JournalLost();
+    }
     CheckJournal();
 }
 
 void MapDocument::JournalStep(const EditRecord& record) {
     if (!journal_)
         return;
-    journal_->AppendStep(ToJournal(record));
+    try {
+        journal_->AppendStep(ToJournal(record));
+    } catch (const std::bad_alloc&) {
+        return JournalLost();
+    }
     CheckJournal();
 }
 
 void MapDocument::JournalMoved(int index) {
     if (!journal_ || journalQuiet_)
         return;
-    journal_->AppendMove(index);
+    try {
+        journal_->AppendMove(index);
+    } catch (const std::bad_alloc&) {
+        return JournalLost();
+    }
     CheckJournal();
+}
+
+void MapDocument::JournalLost() {
+    // A record the journal could not take: it no longer leads to the picture, so it goes, and
+    // recovery is off for this session.
+    const std::unique_ptr<JournalWriter> journal = std::move(journal_);
+    journal->Remove();
+    emit journalFailed(tr("Out of memory"));
 }
 
 void MapDocument::CheckJournal() {

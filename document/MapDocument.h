@@ -167,6 +167,9 @@ private:
     template <typename Change>
     void Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
               std::optional<PlacedWave> wave, Change&& change);
+    // An edit failed: the placement as it was, and the pixels it changed in place put back.
+    void PutBackEdit(std::optional<StepWriter>& step, const std::shared_ptr<RasterImage>& target,
+                     const PlacementState& placement);
     // Puts a step back or forward (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);
@@ -179,6 +182,8 @@ private:
     void JournalStep(const EditRecord& record);
     void JournalMoved(int index);
     void CheckJournal();
+    // The journal could not take a record for want of memory: it goes, and recovery is off.
+    void JournalLost();
     // Clears the history without journaling the move.
     void ClearHistory();
 

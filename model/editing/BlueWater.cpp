@@ -53,11 +53,19 @@ void ForEachPiece(RasterImage& raster, Progress& progress, BlueWaterWatcher* wat
         for (std::int32_t y = 0; y < height; ++y) {
             while (due < x1 && std::int64_t(due - x0) * height <= std::int64_t(y) * columns)
                 progress.SetPosition(due++);
-            if (watcher != nullptr)
-                before.assign(raster.Row(y) + from, raster.Row(y) + to);
-            body(y, x0, x1);
-            if (watcher != nullptr)
+            if (watcher == nullptr) {
+                body(y, x0, x1);
+                continue;
+            }
+            before.assign(raster.Row(y) + from, raster.Row(y) + to);
+            try {
+                body(y, x0, x1);
                 watcher->Piece(y, x0, x1, before.data(), raster.Row(y) + from);
+            } catch (...) {
+                // The watcher holds what came before this piece; the piece gets its bytes back.
+                std::copy(before.begin(), before.end(), raster.Row(y) + from);
+                throw;
+            }
         }
         while (due < x1)
             progress.SetPosition(due++);

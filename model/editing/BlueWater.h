@@ -18,7 +18,8 @@ constexpr bool IsBluish(TColor c) {
 
 // Shown every piece of a row as the pass leaves it, with the bytes it held before, so that what
 // changed can be recorded. A piece is columns [x0, x1) of row y; before and after point at the
-// byte holding column x0, which starts that byte.
+// byte holding column x0, which starts that byte. A watcher that throws ends the pass: the piece
+// it was shown gets its bytes back, and the pieces before it are the watcher's to put back.
 class BlueWaterWatcher {
 public:
     virtual ~BlueWaterWatcher() = default;

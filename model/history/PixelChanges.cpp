@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tidemoor {
 namespace {
@@ -171,10 +172,12 @@ void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direc
     } else if (bits >= 8) {
         in.Read(row + std::size_t(x) * bytes, size);
     } else {
-        std::vector<std::uint8_t> values(size);
-        in.Read(values.data(), size);
-        for (std::int32_t i = 0; i < count; ++i)
-            raster.WriteRaw(x + i, y, values[std::size_t(i)]);
+        // A byte at a time: an edit that ran out of memory is put back this way.
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t value = 0;
+            in.Read(&value, 1);
+            raster.WriteRaw(x + i, y, value);
+        }
     }
 }
 
@@ -201,6 +204,14 @@ void PathChange::Finish(const RasterImage& raster, StepStore& out) const {
         PutValue(record, raster.ReadRaw(x, y), bytes);
     });
     out.Append(record.data(), record.size());
+}
+
+void PathChange::Restore(RasterImage& raster) const {
+    auto from = before_.begin();
+    ForEachPathPixel(raster, path_, [&](std::int32_t x, std::int32_t y) {
+        if (from != before_.end())
+            raster.WriteRaw(x, y, *from++);
+    });
 }
 
 RunRecorder::RunRecorder(const RasterImage& raster, StepStore& out)
@@ -254,8 +265,8 @@ void RunRecorder::AppendRun(std::int32_t y, std::int32_t x, std::int32_t count,
     }
     try {
         out_.Append(bytes_.data(), bytes_.size());
-    } catch (const std::exception&) {
-        // No room in memory or on disk: the pass goes on unrecorded.
+    } catch (const Exception&) {
+        // No room on disk: the pass goes on unrecorded.
         failed_ = true;
     }
     box_.Add(x, y, count);
@@ -286,9 +297,10 @@ void AppendPromotion(const RasterImage& indexed, StepStore& out) {
 namespace {
 
 // Reads a promotion record (AppendPromotion) and checks it against raster: the 24-bit picture
-// (Undo), or the indexed one it was made from (Redo). Undo gives the indexed picture back, Redo
-// makes raster 24-bit again; either way the step's other records then fit raster.
-void ReplayPromotion(RasterImage& raster, StepStore::Reader& in, ChangeDirection direction) {
+// (Undo), or the indexed one it was made from (Redo). Undo gives the indexed picture back; Redo
+// returns the 24-bit picture again, which the step's other records then fit.
+std::optional<RasterImage> ReplayPromotion(RasterImage& raster, StepStore::Reader& in,
+                                           ChangeDirection direction) {
     std::uint8_t format[2];
     in.Read(format, 2);
     const int bits = format[0];
@@ -306,8 +318,7 @@ void ReplayPromotion(RasterImage& raster, StepStore::Reader& in, ChangeDirection
         if (raster.BitsPerPixel() != bits || raster.ColorTable() != table)
             Mismatch();
         in.Skip(bytes);
-        raster = PromotedToDirect(raster);
-        return;
+        return PromotedToDirect(raster);
     }
     if (raster.IsIndexed())
         Mismatch();
@@ -315,6 +326,7 @@ void ReplayPromotion(RasterImage& raster, StepStore::Reader& in, ChangeDirection
                         format[1] ? RowOrder::TopDown : RowOrder::BottomUp);
     in.Read(indexed.Bytes().data(), indexed.Bytes().size());
     raster = std::move(indexed);
+    return std::nullopt;
 }
 
 // The header record's fields (AppendChangeHeader), its tag already read.
@@ -340,42 +352,46 @@ ChangeHeader ReadChangeHeader(StepStore::Reader& in) {
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction) {
     StepStore::Reader in(store);
     std::uint8_t tag = ReadTag(in);
+    // A redone promotion is a picture of its own until every record is in: a replay that fails
+    // part way (out of memory) leaves raster as it was wherever it can.
+    std::optional<RasterImage> promoted;
     if (tag == kPromotion) {
-        ReplayPromotion(raster, in, direction);
+        promoted = ReplayPromotion(raster, in, direction);
         // The indexed picture is the one before the step: nothing of the rest is needed.
         if (direction == ChangeDirection::Undo)
             return;
         tag = ReadTag(in);
     }
+    RasterImage& target = promoted ? *promoted : raster;
     if (tag != kHeader)
         Mismatch();
     const ChangeHeader header = ReadChangeHeader(in);
     const int bits = header.bits;
     const std::int32_t width = header.width, height = header.height;
     const std::uint32_t runValue = header.runValue;
-    if (bits != raster.BitsPerPixel() || width != raster.Width() || height != raster.Height())
+    if (bits != target.BitsPerPixel() || width != target.Width() || height != target.Height())
         Mismatch();
-    // Paths of one step may cross (waves removed together): undone, they go back last first.
-    std::vector<PathRecord> undonePaths;
+    // Paths are all read before any is drawn. Paths of one step may cross (waves removed
+    // together): undone, they go back last first.
+    std::vector<PathRecord> paths;
     while (!in.AtEnd()) {
         switch (ReadTag(in)) {
-        case kPath: {
-            PathRecord record = ReadPath(in, width, height, bits);
-            if (direction == ChangeDirection::Undo)
-                undonePaths.push_back(std::move(record));
-            else
-                ReplayPath(raster, record, direction);
+        case kPath:
+            paths.push_back(ReadPath(in, width, height, bits));
             break;
-        }
         case kRun:
-            ReplayRun(raster, in, direction, runValue);
+            ReplayRun(target, in, direction, runValue);
             break;
         default:
             Mismatch();
         }
     }
-    for (auto it = undonePaths.rbegin(); it != undonePaths.rend(); ++it)
-        ReplayPath(raster, *it, direction);
+    if (direction == ChangeDirection::Undo)
+        std::reverse(paths.begin(), paths.end());
+    for (const PathRecord& path : paths)
+        ReplayPath(target, path, direction);
+    if (promoted)
+        raster = std::move(*promoted);
 }
 
 int ForEachRecordedPixel(const StepStore& store,

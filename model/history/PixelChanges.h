@@ -24,6 +24,8 @@ class PathChange {
 public:
     PathChange(const RasterImage& raster, Segment path);
     void Finish(const RasterImage& raster, StepStore& out) const;
+    // Gives the path's pixels the bits they had when it was made; needs no memory.
+    void Restore(RasterImage& raster) const;
     PixelBox Box() const { return box_; }
 
 private:
@@ -33,9 +35,9 @@ private:
 };
 
 // Watches the blue-water pass and appends runs of the pixels it changed. They all became the
-// stored value of water blue, so only their bits before are kept. A store that fails (its
-// temporary file cannot be made or written, or memory runs out) ends the recording, never the
-// pass.
+// stored value of water blue, so only their bits before are kept. A store whose temporary file
+// cannot be made or written ends the recording, never the pass; running out of memory ends the
+// pass (std::bad_alloc), with the runs appended so far whole in the store.
 class RunRecorder final : public BlueWaterWatcher {
 public:
     RunRecorder(const RasterImage& raster, StepStore& out);

@@ -49,7 +49,6 @@ void StepStore::Append(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (fd_ < 0 && MemoryBytes() + size > memoryLimit_)
         MoveToFile();
-    size_ += size;
     if (fd_ >= 0) {
         if (pending_.size() + size > kFileBufferBytes)
             FlushBuffer();
@@ -57,20 +56,35 @@ void StepStore::Append(const void* data, std::size_t size) {
             WriteOut(bytes, size);
         else
             pending_.insert(pending_.end(), bytes, bytes + size);
+        size_ += size;
         return;
     }
-    while (size > 0) {
-        if (chunks_.empty() || chunks_.back().size() == kChunkBytes) {
-            chunks_.emplace_back();
+    // Room for all of it first: a store that runs out of memory keeps whole records only.
+    const std::size_t chunksBefore = chunks_.size();
+    try {
+        std::size_t room = 0;
+        if (!chunks_.empty()) {
+            auto& chunk = chunks_.back();
+            const std::size_t take = std::min(size, kChunkBytes - chunk.size());
             // A small step stays small: the first chunk grows as a vector does.
-            if (chunks_.size() > 1)
-                chunks_.back().reserve(kChunkBytes);
+            if (chunk.capacity() < chunk.size() + take)
+                chunk.reserve(
+                    std::min(std::max(2 * chunk.capacity(), chunk.size() + take), kChunkBytes));
+            room = take;
         }
-        auto& chunk = chunks_.back();
+        while (room < size) {
+            chunks_.emplace_back().reserve(chunks_.size() > 1 ? kChunkBytes
+                                                              : std::min(size - room, kChunkBytes));
+            room += std::min(size - room, kChunkBytes);
+        }
+    } catch (...) {
+        chunks_.resize(chunksBefore);
+        throw;
+    }
+    size_ += size;
+    for (std::size_t i = chunksBefore == 0 ? 0 : chunksBefore - 1; size > 0; ++i) {
+        auto& chunk = chunks_[i];
         const std::size_t take = std::min(size, kChunkBytes - chunk.size());
-        if (chunk.capacity() < chunk.size() + take)
-            chunk.reserve(
-                std::min(std::max(2 * chunk.capacity(), chunk.size() + take), kChunkBytes));
         chunk.insert(chunk.end(), bytes, bytes + take);
         bytes += take;
         size -= take;
@@ -99,8 +113,13 @@ void StepStore::MoveToFile() {
         throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
     // Nameless from here on: nothing is left behind, whatever happens to the process.
     ::unlink(path.c_str());
+    try {
+        pending_.reserve(kFileBufferBytes);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     fd_ = fd;
-    pending_.reserve(kFileBufferBytes);
     for (const auto& chunk : chunks_)
         WriteOut(chunk.data(), chunk.size());
     std::vector<std::vector<std::uint8_t>>().swap(chunks_);

@@ -1,6 +1,7 @@
 #include "model/journal/JournalWriter.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/ThreadStart.h"
 #include "model/journal/RecoveryFolder.h"
 
 #include <atomic>
@@ -47,8 +48,22 @@ std::string NameIn(const std::string& path) {
 
 JournalWriter::JournalWriter(std::string path, Descriptor folder, Descriptor fd)
     : path_(std::move(path)), name_(NameIn(path_)), folder_(std::move(folder)), fd_(std::move(fd)) {
-    syncer_ = std::thread([this] { SyncLoop(); });
-    recorder_ = std::thread([this] { RecordLoop(); });
+    syncer_ = StartThread([this] { SyncLoop(); });
+    if (syncer_.joinable())
+        recorder_ = StartThread([this] { RecordLoop(); });
+    if (recorder_.joinable())
+        return;
+    // Without both the journal cannot keep its promise of records on disk within a second.
+    if (syncer_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        syncer_.join();
+    }
+    throw Exception(ErrorKind::CannotCreate,
+                    "Cannot start a thread for " + path_ + ": " + std::strerror(EAGAIN));
 }
 
 std::unique_ptr<JournalWriter> JournalWriter::Create(const std::string& folder) {
@@ -60,8 +75,13 @@ std::unique_ptr<JournalWriter> JournalWriter::Create(Descriptor folder, const st
     const std::string name = std::to_string(std::time(nullptr)) + "-" + std::to_string(::getpid()) +
                              "-" + std::to_string(counter++) + ".journal";
     Descriptor fd = CreateLockedJournal(folder.Get(), name, path + "/" + name);
-    std::unique_ptr<JournalWriter> writer(
-        new JournalWriter(path + "/" + name, std::move(folder), std::move(fd)));
+    std::unique_ptr<JournalWriter> writer;
+    try {
+        writer.reset(new JournalWriter(path + "/" + name, SameFolder(folder.Get()), std::move(fd)));
+    } catch (...) {
+        ::unlinkat(folder.Get(), name.c_str(), 0);
+        throw;
+    }
     writer->Write([&](int out) { WriteJournalMagic(out); });
     if (writer->Failed())
         throw Exception(ErrorKind::CannotCreate, *writer->TakeFailure());
@@ -124,6 +144,9 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
         return;
     try {
         std::forward<Writing>(write)(fd_.Get());
+    } catch (const std::bad_alloc&) {
+        Fail("Out of memory");
+        return;
     } catch (const std::exception& e) {
         Fail(e.what());
         return;
@@ -201,8 +224,15 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         return;
     }
     wake_.notify_all();
+    std::thread watcher = StartThread([this, job = job.get()] { Watch(*job); });
+    if (!watcher.joinable()) {
+        // No thread to wait for the base behind the editor: it is waited for here.
+        std::lock_guard lock(jobMutex_);
+        BaseEnded(job->base->Wait(), job->part);
+        return;
+    }
     job_ = std::move(job);
-    job_->watcher = std::thread([this, job = job_.get()] { Watch(*job); });
+    job_->watcher = std::move(watcher);
 }
 
 void JournalWriter::Watch(BaseJob& job) {

@@ -1,10 +1,10 @@
 #include "model/map/MapBandRing.h"
 
 #include "model/core/LargeBlocks.h"
+#include "model/core/ThreadStart.h"
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace tidemoor {
@@ -18,11 +18,8 @@ MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, T
     rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
     for (int k = 0; k < std::max(bands, 1); ++k)
         free_.push_back(k * bandRows_);
-    try {
-        thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        // No thread: Pass takes each band as it comes.
-    }
+    // No thread: Pass takes each band as it comes.
+    thread_ = StartThread([this] { Run(); });
 }
 
 MapBandRing::~MapBandRing() {

@@ -2,6 +2,7 @@
 
 #include "model/codecs/BmpCodec.h"
 #include "model/codecs/PngCodec.h"
+#include "model/core/ThreadStart.h"
 #include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
 #include "model/map/MapCheck.h"
@@ -9,10 +10,10 @@
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
-#include <future>
+#include <exception>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -189,22 +190,38 @@ private:
 // Writes the map through write, looking for its stray markers meanwhile when stray is given: on a
 // thread of their own, since the write ends in a sync that mostly waits for the disk, and the
 // mapping's other core is free by then, so the look costs no time where a pass after the write
-// would. The write touches only the rows' padding, which the look does not read; the future waits
-// for the look, even on a failure.
+
 template <typename Write>
 void WriteLooking(const RasterImage& map, DirectionCounts* stray, Write write) {
     if (stray == nullptr) {
         write();
         return;
     }
-    std::future<DirectionCounts> look;
-    try {
-        look = std::async(std::launch::async, [&map] { return StrayMarkersOf(map); });
-    } catch (const std::system_error&) {
-        look = std::async(std::launch::deferred, [&map] { return StrayMarkersOf(map); });
+    DirectionCounts found{};
+    std::exception_ptr failure;
+    std::thread look = StartThread([&] {
+        try {
+            found = StrayMarkersOf(map);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (!look.joinable()) {
+        // No thread for the look: it follows the write.
+        write();
+        *stray = StrayMarkersOf(map);
+        return;
     }
-    write();
-    *stray = look.get();
+    try {
+        write();
+    } catch (...) {
+        look.join();
+        throw;
+    }
+    look.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    *stray = found;
 }
 
 } // namespace

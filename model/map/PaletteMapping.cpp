@@ -1,6 +1,7 @@
 #include "model/map/PaletteMapping.h"
 
 #include "model/core/LittleEndian.h"
+#include "model/core/ThreadStart.h"
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
@@ -73,10 +74,18 @@ void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Pro
             failures[std::size_t(index)] = std::current_exception();
         }
     };
+    // A share whose thread cannot start is mapped here after the first: the map is the same.
     std::vector<std::thread> helpers;
-    for (std::int32_t index = 1; index * share < rows; ++index)
-        helpers.emplace_back(guarded, index);
-    guarded(0);
+    std::vector<std::int32_t> here{0};
+    for (std::int32_t index = 1; index * share < rows; ++index) {
+        std::thread helper = StartThread([&guarded, index] { guarded(index); });
+        if (helper.joinable())
+            helpers.push_back(std::move(helper));
+        else
+            here.push_back(index);
+    }
+    for (std::int32_t index : here)
+        guarded(index);
     for (std::thread& t : helpers)
         t.join();
     for (const std::exception_ptr& failure : failures)

@@ -3,6 +3,7 @@
 #include "TempDir.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/ThreadStart.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/journal/DiedJournals.h"
 #include "model/journal/JournalWriter.h"
@@ -587,6 +588,48 @@ TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     ASSERT_TRUE(read.picture);
     EXPECT_TRUE(*read.picture == live);
     EXPECT_EQ(read.steps, 0);
+}
+
+} // namespace
+} // namespace tidemoor
+
+namespace tidemoor {
+namespace {
+
+TEST(JournalThreads, AJournalWhoseThreadsCannotStartIsRefusedWithAMessageAndLeavesNoFile) {
+    // None of its two threads, or only the first.
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        TempDir dir;
+        const ThreadStartLimit limit(allowed);
+        try {
+            JournalWriter::Create(dir.Path().string());
+            ADD_FAILURE() << "a journal without its threads";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), ErrorKind::CannotCreate);
+            EXPECT_NE(std::string(e.what()).find("Cannot start a thread"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(FilesIn(dir.Path().string()).empty());
+    }
+}
+
+TEST(JournalThreads, ABigBaseWithNoThreadToWaitForItIsWaitedForAtOnce) {
+    TempDir dir;
+    auto writer = JournalWriter::Create(dir.Path().string());
+    RasterImage live = BigPicture(5);
+    ASSERT_GE(live.Bytes().size(), BackgroundBase::kBackgroundBytes);
+    const ThreadStartLimit limit(0);
+    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &live);
+    writer->AppendStep(testing::WaveStep(live, {{3, 3}, {40, 3}}, {}));
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.steps, 1);
+    ASSERT_TRUE(read.picture);
+    EXPECT_TRUE(Replayed(read) == live);
+    EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace tidemoor {
+
+// Whether another helper thread may start now: false while a ThreadStartLimit has none left.
+bool ThreadStartAllowed();
+
+// A helper thread running work, or a thread that is not joinable when the system cannot start one
+// (a limit on threads, no memory for its stack). Every helper thread starts here, so that none of
+// them can end the program with a std::system_error: the caller does the work itself or fails
+// with a message.
+template <typename Work> std::thread StartThread(Work&& work) {
+    if (!ThreadStartAllowed())
+        return {};
+    try {
+        return std::thread(std::forward<Work>(work));
+    } catch (const std::system_error&) {
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+// For tests: while one exists, the next `allowed` starts succeed and every later one fails, as it
+// does when the system has no thread to give.
+class ThreadStartLimit {
+public:
+    explicit ThreadStartLimit(int allowed);
+    ~ThreadStartLimit();
+    // How many starts it has refused.
+    int Refused() const;
+    ThreadStartLimit(const ThreadStartLimit&) = delete;
+    ThreadStartLimit& operator=(const ThreadStartLimit&) = delete;
+};
+
+} // namespace tidemoor

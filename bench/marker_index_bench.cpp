@@ -5,7 +5,7 @@
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS.
 #include "model/editing/WavePlacement.h"
-#include "model/map/MarkerIndex.h"
+#include "model/waves/MarkerIndex.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
-#include "model/map/FoundWave.h"
 #include "model/map/MapExport.h"
 #include "model/map/StrayMarkers.h"
+#include "model/waves/FoundWave.h"
 
 #include <algorithm>
 #include <cstdlib>

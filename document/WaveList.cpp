@@ -1,7 +1,7 @@
 #include "document/WaveList.h"
 
 #include "document/MapDocument.h"
-#include "model/map/FoundWave.h"
+#include "model/waves/FoundWave.h"
 
 namespace tidemoor::document {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/core/Geometry.h"
-#include "model/map/MarkerIndex.h"
+#include "model/waves/MarkerIndex.h"
 
 #include <QObject>
 #include <QRect>

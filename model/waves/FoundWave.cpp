@@ -1,4 +1,4 @@
-#include "model/map/FoundWave.h"
+#include "model/waves/FoundWave.h"
 
 #include "model/editing/DrawSegment.h"
 #include "model/map/MapPalette.h"

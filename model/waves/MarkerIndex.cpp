@@ -1,4 +1,4 @@
-#include "model/map/MarkerIndex.h"
+#include "model/waves/MarkerIndex.h"
 
 #include "model/map/StrayMarkers.h"
 

@@ -3,8 +3,8 @@
 #include "model/editing/DrawSegment.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
-#include "model/map/FoundWave.h"
 #include "model/map/MapExport.h"
+#include "model/waves/FoundWave.h"
 
 #include <gtest/gtest.h>
 

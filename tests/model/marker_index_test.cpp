@@ -3,8 +3,8 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapExport.h"
-#include "model/map/MarkerIndex.h"
 #include "model/map/StrayMarkers.h"
+#include "model/waves/MarkerIndex.h"
 
 #include <gtest/gtest.h>
 

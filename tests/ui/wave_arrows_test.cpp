@@ -2,7 +2,7 @@
 // reach the view repaints after an edit, and the outline of stray clusters.
 #include "model/core/RasterImage.h"
 #include "model/editing/WaveDirection.h"
-#include "model/map/MarkerIndex.h"
+#include "model/waves/MarkerIndex.h"
 #include "ui/view/DisplayImage.h"
 #include "ui/view/WaveArrows.h"
 

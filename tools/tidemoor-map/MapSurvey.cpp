@@ -1,9 +1,9 @@
 #include "MapSurvey.h"
 
-#include "model/map/FoundWave.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapPalette.h"
-#include "model/map/MarkerIndex.h"
+#include "model/waves/FoundWave.h"
+#include "model/waves/MarkerIndex.h"
 
 #include <algorithm>
 #include <sstream>

@@ -12,10 +12,10 @@
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
 #include "model/files/PictureImport.h"
-#include "model/map/FoundWave.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 #include "model/map/StreamedMapFile.h"
+#include "model/waves/FoundWave.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,6 +1,6 @@
 #include "ui/main/MapView.h"
 
-#include "model/map/MarkerIndex.h"
+#include "model/waves/MarkerIndex.h"
 #include "ui/view/DisplayImage.h"
 #include "ui/view/WaveArrows.h"
 

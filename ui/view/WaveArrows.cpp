@@ -1,7 +1,7 @@
 #include "ui/view/WaveArrows.h"
 
 #include "model/editing/WaveDirection.h"
-#include "model/map/MarkerIndex.h"
+#include "model/waves/MarkerIndex.h"
 #include "ui/view/DisplayImage.h"
 
 #include <algorithm>

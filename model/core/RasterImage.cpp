@@ -1,6 +1,7 @@
 #include "model/core/RasterImage.h"
 
 #include "model/core/ColorMatch.h"
+#include "model/core/LittleEndian.h"
 
 #include <bit>
 #include <stdexcept>
@@ -131,19 +132,12 @@ std::uint32_t RasterImage::ReadRaw(std::int32_t x, std::int32_t y) const {
         return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
     case 8:
         return row[x];
-    case 16: {
-        const std::uint8_t* p = row + std::size_t(x) * 2;
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
-    }
-    case 24: {
-        const std::uint8_t* p = row + std::size_t(x) * 3;
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-    }
-    default: {
-        const std::uint8_t* p = row + std::size_t(x) * 4;
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-               (std::uint32_t(p[3]) << 24);
-    }
+    case 16:
+        return LoadU16(row + std::size_t(x) * 2);
+    case 24:
+        return LoadU24(row + std::size_t(x) * 3);
+    default:
+        return LoadU32(row + std::size_t(x) * 4);
     }
 }
 
@@ -163,27 +157,15 @@ void RasterImage::WriteRaw(std::int32_t x, std::int32_t y, std::uint32_t value) 
     case 8:
         row[x] = std::uint8_t(value);
         break;
-    case 16: {
-        std::uint8_t* p = row + std::size_t(x) * 2;
-        p[0] = std::uint8_t(value);
-        p[1] = std::uint8_t(value >> 8);
+    case 16:
+        StoreU16(row + std::size_t(x) * 2, std::uint16_t(value));
         break;
-    }
-    case 24: {
-        std::uint8_t* p = row + std::size_t(x) * 3;
-        p[0] = std::uint8_t(value);
-        p[1] = std::uint8_t(value >> 8);
-        p[2] = std::uint8_t(value >> 16);
+    case 24:
+        StoreU24(row + std::size_t(x) * 3, value);
         break;
-    }
-    default: {
-        std::uint8_t* p = row + std::size_t(x) * 4;
-        p[0] = std::uint8_t(value);
-        p[1] = std::uint8_t(value >> 8);
-        p[2] = std::uint8_t(value >> 16);
-        p[3] = std::uint8_t(value >> 24);
+    default:
+        StoreU32(row + std::size_t(x) * 4, value);
         break;
-    }
     }
 }
 

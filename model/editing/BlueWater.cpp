@@ -1,6 +1,8 @@
 #include "model/editing/BlueWater.h"
 #include "model/editing/BlueWaterRow.h"
 
+#include "model/core/LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -247,16 +249,11 @@ void Pass32Bytes(RasterImage& raster, Progress& progress, BlueWaterWatcher* watc
         std::uint8_t* p = raster.Row(y) + std::size_t(x0) * 4;
         std::uint8_t* const end = raster.Row(y) + std::size_t(x1) * 4;
         for (; p != end; p += 4) {
-            const std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                    (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+            const std::uint32_t v = LoadU32(p);
             const std::uint32_t c =
                 ((v >> rs) & 0xFF) | (((v >> gs) & 0xFF) << 8) | (((v >> bs) & 0xFF) << 16);
-            if (IsBluishValue(c)) {
-                p[0] = std::uint8_t(blue);
-                p[1] = std::uint8_t(blue >> 8);
-                p[2] = std::uint8_t(blue >> 16);
-                p[3] = std::uint8_t(blue >> 24);
-            }
+            if (IsBluishValue(c))
+                StoreU32(p, blue);
         }
     });
 }

@@ -1,6 +1,7 @@
 #include "model/history/PixelChanges.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/LittleEndian.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/SegmentPixels.h"
 
@@ -24,8 +25,9 @@ std::size_t ValueBytes(int bitsPerPixel) {
 }
 
 void PutValue(std::vector<std::uint8_t>& out, std::uint32_t v, std::size_t bytes) {
-    for (std::size_t i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
+    std::uint8_t b[4];
+    StoreLittle(b, v, bytes);
+    out.insert(out.end(), b, b + bytes);
 }
 
 void PutInt(std::vector<std::uint8_t>& out, std::int32_t v) {
@@ -33,10 +35,7 @@ void PutInt(std::vector<std::uint8_t>& out, std::int32_t v) {
 }
 
 std::uint32_t GetValue(const std::uint8_t* p, std::size_t bytes) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < bytes; ++i)
-        v |= std::uint32_t(p[i]) << (8 * i);
-    return v;
+    return LoadLittle(p, bytes);
 }
 
 std::int32_t ReadInt(StepStore::Reader& in) {
@@ -161,8 +160,7 @@ void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direc
         in.Skip(size);
         if (bits >= 8) {
             std::uint8_t value[4];
-            for (std::size_t i = 0; i < bytes; ++i)
-                value[i] = std::uint8_t(runValue >> (8 * i));
+            StoreLittle(value, runValue, bytes);
             for (std::int32_t i = 0; i < count; ++i)
                 std::memcpy(row + (std::size_t(x) + std::size_t(i)) * bytes, value, bytes);
         } else {

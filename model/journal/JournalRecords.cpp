@@ -2,6 +2,7 @@
 
 #include "model/codecs/ByteSource.h"
 #include "model/core/Exceptions.h"
+#include "model/core/LittleEndian.h"
 #include "model/files/ByteDigest.h"
 
 #include <algorithm>
@@ -22,17 +23,6 @@ constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
 constexpr std::uint32_t kMaxText = 4096;
 // After a damaged record, at most this much is read to count the steps beyond it.
 constexpr std::uint64_t kMaxCountingBytes = std::uint64_t(256) << 20;
-
-void Store64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
-std::uint64_t Load64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 [[noreturn]] void ThrowWriteFailure(int error) {
     throw Exception(ErrorKind::WriteError,
@@ -56,8 +46,9 @@ class Fields {
 public:
     void U8(std::uint8_t v) { bytes_.push_back(v); }
     void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes_.push_back(std::uint8_t(v >> (8 * i)));
+        std::uint8_t b[4];
+        StoreU32(b, v);
+        bytes_.insert(bytes_.end(), b, b + 4);
     }
     void I32(std::int32_t v) { U32(std::uint32_t(v)); }
     void U64(std::uint64_t v) {
@@ -92,7 +83,7 @@ public:
         std::uint8_t head[kHeadBytes];
         std::memcpy(head, kMarker, 4);
         head[4] = std::uint8_t(kind);
-        Store64(head + 5, length);
+        StoreU64(head + 5, length);
         buffer_.assign(head, head + kHeadBytes);
         digest_.Add(head + 4, kHeadBytes - 4);
     }
@@ -107,7 +98,7 @@ public:
         if (left_ != 0)
             throw std::logic_error("journal record shorter than announced");
         std::uint8_t digest[kDigestBytes];
-        Store64(digest, digest_.Value());
+        StoreU64(digest, digest_.Value());
         Raw(digest, kDigestBytes);
         WriteAll(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
@@ -208,8 +199,7 @@ public:
         std::uint8_t b[4];
         if (!Bytes(b, 4))
             return false;
-        v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-            std::uint32_t(b[3]) << 24;
+        v = LoadU32(b);
         return true;
     }
     bool I32(std::int32_t& v) {
@@ -222,7 +212,7 @@ public:
         std::uint8_t b[8];
         if (!Bytes(b, 8))
             return false;
-        v = Load64(b);
+        v = LoadU64(b);
         return true;
     }
     bool Text(std::string& text) {
@@ -259,7 +249,7 @@ public:
     bool Sealed() {
         std::uint8_t stored[kDigestBytes];
         return left_ == 0 && file_.Read(at_, stored, kDigestBytes) &&
-               Load64(stored) == digest_.Value();
+               LoadU64(stored) == digest_.Value();
     }
 
 private:
@@ -385,7 +375,7 @@ bool ReadHead(const FileIn& file, std::uint64_t at, std::uint8_t* head, FrameHea
     if (!file.Read(at, head, kHeadBytes) || std::memcmp(head, kMarker, 4) != 0)
         return false;
     out.kind = JournalKind(head[4]);
-    out.length = Load64(head + 5);
+    out.length = LoadU64(head + 5);
     const std::uint64_t room = file.Size() - at - kHeadBytes;
     return head[4] >= 1 && head[4] <= 4 && room >= kDigestBytes &&
            out.length <= room - kDigestBytes;
@@ -481,7 +471,7 @@ JournalBaseFrame PrepareJournalBase(const JournalBase& base, const RasterImage* 
     std::uint8_t head[kHeadBytes];
     std::memcpy(head, kMarker, 4);
     head[4] = std::uint8_t(JournalKind::Base);
-    Store64(head + 5, f.Bytes().size() + frame.pixels.size());
+    StoreU64(head + 5, f.Bytes().size() + frame.pixels.size());
     frame.head.resize(sizeof kJournalMagic + kHeadBytes + f.Bytes().size());
     std::memcpy(frame.head.data(), kJournalMagic, sizeof kJournalMagic);
     std::memcpy(frame.head.data() + sizeof kJournalMagic, head, kHeadBytes);
@@ -509,7 +499,7 @@ int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept {
         at += n;
     }
     std::uint8_t end[kDigestBytes];
-    Store64(end, digest.Value());
+    StoreU64(end, digest.Value());
     return PutAt(fd, end, kDigestBytes, at);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/view/DisplayImage.h"
 
+#include "model/core/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -51,7 +53,7 @@ void SixteenBitArea(const RasterImage& raster, QImage& image, const QRect& area)
         const std::uint8_t* in = raster.Row(y) + std::size_t(area.left()) * 2;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (std::int32_t x = area.left(); x <= area.right(); ++x, in += 2) {
-            const std::uint32_t v = std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8);
+            const std::uint32_t v = LoadU16(in);
             out[x] = decoded.empty() ? ToQRgb(raster.DecodeDirect(v)) : decoded[v];
         }
     }
@@ -63,8 +65,7 @@ void ThirtyTwoBitArea(const RasterImage& raster, QImage& image, const QRect& are
         const std::uint8_t* in = raster.Row(y) + std::size_t(area.left()) * 4;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (std::int32_t x = area.left(); x <= area.right(); ++x, in += 4) {
-            const std::uint32_t v = std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8) |
-                                    (std::uint32_t(in[2]) << 16) | (std::uint32_t(in[3]) << 24);
+            const std::uint32_t v = LoadU32(in);
             // The usual masks are Qt's own layout but for the unused top byte, which Qt wants
             // opaque.
             out[x] = qtLayout ? (v | 0xFF000000u) : ToQRgb(raster.DecodeDirect(v));

@@ -1,6 +1,7 @@
 #include "model/files/PictureFile.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/FullIo.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,19 +31,10 @@ PictureFile::~PictureFile() {
 }
 
 std::size_t PictureFile::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd_, dst + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowReadError();
-        }
-        if (r == 0)
-            break;
-        done += std::size_t(r);
-    }
-    return done;
+    const IoResult r = ReadFullAt(fd_, dst, n, offset);
+    if (r.error != 0)
+        ThrowReadError();
+    return std::size_t(r.done);
 }
 
 PictureFile OpenPictureFile(const std::string& path) {

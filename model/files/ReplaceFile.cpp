@@ -1,6 +1,7 @@
 #include "model/files/ReplaceFile.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/FullIo.h"
 #include "model/files/Descriptor.h"
 #include "model/files/InPlaceBackup.h"
 #include "model/files/InterruptedWrites.h"
@@ -71,7 +72,7 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress, std:
         progress->SetPosition(0);
     }
     std::size_t first = 0;
-    while (first < iov.size()) {
+    const IoResult r = TransferFully(total, [&](std::uint64_t done) -> ssize_t {
         // The last piece taken may be cut short for this call, and its length restored after.
         std::size_t count = 0;
         std::uint64_t bytes = 0;
@@ -83,24 +84,18 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress, std:
             last.iov_len -= std::size_t(bytes - kWriteStep);
             bytes = kWriteStep;
         }
-        if (backup != nullptr && !backup->Writing(written, bytes))
-            return false;
+        if (backup != nullptr && !backup->Writing(done, bytes))
+            return 0;
         const ssize_t n = at != nullptr ? ::pwritev(fd, iov.data() + first, static_cast<int>(count),
-                                                    *at + off_t(written))
+                                                    *at + off_t(done))
                                         : ::writev(fd, iov.data() + first, static_cast<int>(count));
         last.iov_len = lastLength;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
+        if (n <= 0)
+            return n;
         if (backup != nullptr)
             backup->Wrote(iov.data() + first, std::uint64_t(n));
-        written += std::uint64_t(n);
         if (progress)
-            progress->SetPosition(static_cast<int>(written * 100 / total));
+            progress->SetPosition(static_cast<int>((done + std::uint64_t(n)) * 100 / total));
         // Step over what went out; a short write leaves the rest of a piece for the next round.
         auto left = std::size_t(n);
         while (first < iov.size() && left >= iov[first].iov_len)
@@ -109,8 +104,10 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress, std:
             iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
             iov[first].iov_len -= left;
         }
-    }
-    return true;
+        return n;
+    });
+    written = r.done;
+    return written == total;
 }
 
 bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress) {

@@ -1,5 +1,6 @@
 #include "model/files/WriteRecord.h"
 
+#include "model/core/FullIo.h"
 #include "model/files/ReplaceFile.h"
 
 #include <algorithm>
@@ -56,32 +57,13 @@ Fields ToFields(const WriteRecord& r) {
             r.name.size()};
 }
 
-// Runs call(pointer, left, offset) until all n bytes at offset at are through, retrying after a
-// signal; false when the call fails or gets nowhere (the end of the file for a read).
-template <typename Bytes, typename Call>
-bool WholeAt(Bytes* data, std::size_t n, std::uint64_t at, Call call) {
-    while (n > 0) {
-        const ssize_t done = call(data, n, off_t(at));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        n -= std::size_t(done);
-        at += std::uint64_t(done);
-    }
-    return true;
-}
-
 bool WriteAt(int fd, const void* data, std::size_t n, std::uint64_t at) {
-    return WholeAt(
-        static_cast<const std::uint8_t*>(data), n, at,
-        [fd](const std::uint8_t* p, std::size_t k, off_t o) { return ::pwrite(fd, p, k, o); });
+    return WriteFullAt(fd, data, n, at).done == n;
 }
 
+// False also at the end of the file.
 bool ReadAt(int fd, void* data, std::size_t n, std::uint64_t at) {
-    return WholeAt(static_cast<std::uint8_t*>(data), n, at,
-                   [fd](std::uint8_t* p, std::size_t k, off_t o) { return ::pread(fd, p, k, o); });
+    return ReadFullAt(fd, data, n, at).done == n;
 }
 
 bool Earlier(const timespec& a, const timespec& b) {

@@ -1,6 +1,7 @@
 #include "model/history/StepStore.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/FullIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -131,15 +132,8 @@ void StepStore::FlushBuffer() {
 }
 
 void StepStore::WriteOut(const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw Exception(ErrorKind::WriteError, "Stream write error");
-        data += written;
-        size -= std::size_t(written);
-    }
+    if (WriteFull(fd_, data, size).done < size)
+        throw Exception(ErrorKind::WriteError, "Stream write error");
 }
 
 StepStore::Reader::Reader(const StepStore& store) : store_(store) {}
@@ -166,16 +160,9 @@ void StepStore::Reader::Read(void* out, std::size_t size) {
                 // Reads are sequential: refill from here.
                 buffer_.resize(
                     std::size_t(std::min<std::uint64_t>(kFileBufferBytes, store_.size_ - offset_)));
-                std::size_t got = 0;
-                while (got < buffer_.size()) {
-                    const ssize_t n = ::pread(store_.fd_, buffer_.data() + got,
-                                              buffer_.size() - got, off_t(offset_ + got));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0)
-                        throw Exception(ErrorKind::ReadError, "Stream read error");
-                    got += std::size_t(n);
-                }
+                if (ReadFullAt(store_.fd_, buffer_.data(), buffer_.size(), offset_).done <
+                    buffer_.size())
+                    throw Exception(ErrorKind::ReadError, "Stream read error");
                 bufferStart_ = offset_;
             }
             const std::size_t at = std::size_t(offset_ - bufferStart_);

@@ -2,6 +2,7 @@
 
 #include "model/codecs/ByteSource.h"
 #include "model/core/Exceptions.h"
+#include "model/core/FullIo.h"
 #include "model/core/LittleEndian.h"
 #include "model/files/ByteDigest.h"
 
@@ -30,15 +31,8 @@ constexpr std::uint64_t kMaxCountingBytes = std::uint64_t(256) << 20;
 }
 
 void WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, p, n);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            ThrowWriteFailure(written < 0 ? errno : ENOSPC);
-        p += written;
-        n -= std::size_t(written);
-    }
+    if (const IoResult r = WriteFull(fd, p, n); r.done < n)
+        ThrowWriteFailure(r.error);
 }
 
 // The little-endian fields of a payload, gathered before they are written.
@@ -157,20 +151,7 @@ public:
     }
     std::uint64_t Size() const { return size_; }
     bool Read(std::uint64_t at, void* out, std::size_t n) const {
-        auto* p = static_cast<std::uint8_t*>(out);
-        if (at > size_ || n > size_ - at)
-            return false;
-        while (n > 0) {
-            const ssize_t got = ::pread(fd_, p, n, off_t(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            p += got;
-            at += std::uint64_t(got);
-            n -= std::size_t(got);
-        }
-        return true;
+        return at <= size_ && n <= size_ - at && ReadFullAt(fd_, out, n, at).done == n;
     }
 
 private:
@@ -444,17 +425,7 @@ Fields BaseFields(const JournalBase& base, const RasterImage* picture) {
 }
 
 int PutAt(int fd, const std::uint8_t* p, std::size_t n, std::uint64_t at) noexcept {
-    while (n > 0) {
-        const ssize_t written = ::pwrite(fd, p, n, off_t(at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        p += written;
-        at += std::uint64_t(written);
-        n -= std::size_t(written);
-    }
-    return 0;
+    return WriteFullAt(fd, p, n, at).error;
 }
 
 } // namespace

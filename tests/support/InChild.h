@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/core/FullIo.h"
+
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,14 +26,7 @@ inline std::string InChild(const std::function<std::string()>& body) {
     if (child == 0) {
         ::close(fds[0]);
         const std::string report = body();
-        std::size_t done = 0;
-        while (done < report.size()) {
-            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
-            if (n <= 0)
-                ::_exit(2);
-            done += std::size_t(n);
-        }
-        ::_exit(0);
+        ::_exit(WriteFull(fds[1], report.data(), report.size()).done == report.size() ? 0 : 2);
     }
     ::close(fds[1]);
     std::string report;

@@ -1,5 +1,7 @@
 // The removal's planning on records made as the editor makes them, without the editor: which
 // pixels each wave gives back and what, and the picture once the plan is carried out.
+#include "LakeWaves.h"
+
 #include "model/editing/BlueWater.h"
 #include "model/editing/DrawSegment.h"
 #include "model/editing/IndexedPromotion.h"
@@ -21,26 +23,9 @@ namespace {
 
 constexpr TColor kShade = 0x904020; // bluish, not water yet
 
-// A lake of water blue on white land.
-RasterImage Lake(int bits = 24, std::vector<TColor> table = {}) {
-    RasterImage r(60, 40, bits, std::move(table));
-    for (std::int32_t y = 0; y < r.Height(); ++y)
-        for (std::int32_t x = 0; x < r.Width(); ++x)
-            r.WritePixel(x, y, x >= 5 && x < 55 && y >= 3 && y < 37 ? clBlue : clWhite);
-    return r;
-}
-
-struct Wave {
-    int direction;
-    int length;
-    Point at;
-};
-
-RasterImage Drawn(RasterImage picture, const std::vector<Wave>& waves) {
-    for (const Wave& w : waves)
-        DrawWave(picture, QuickWavePlan(w.at, kWaveDirections[std::size_t(w.direction)], w.length));
-    return picture;
-}
+using testing::Drawn;
+using testing::Lake;
+using testing::Wave;
 
 // A picture and its undo history, the records written the way the editor writes them: the
 // promotion when the edit needs one, the header, then a path or the blue-water runs.

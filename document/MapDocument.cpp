@@ -8,16 +8,13 @@
 #include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/MapExport.h"
-#include "model/map/StrayMarkers.h"
-#include "model/waves/FoundWave.h"
+#include "model/waves/RemovalPlan.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <ctime>
-#include <limits>
 #include <new>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +32,7 @@ namespace {
 // ends the recording: the edit still happens, but it cannot be undone and the history is cleared,
 // since the steps before it would no longer lead to this picture. Running out of memory refuses
 // the edit instead: it goes up to Edit, which puts back what the edit changed.
-class MapDocument::StepWriter {
+class MapDocument::StepWriter final : public PathWatcher {
 public:
     // indexed: the picture as it was before the edit made it 24-bit, if it did.
     StepWriter(EditHistory& history, const RasterImage& raster, const RasterImage* indexed)
@@ -59,10 +56,16 @@ public:
     }
     StepStore* Store() { return store_.get(); }
     void Fail() { store_.reset(); }
-    // A path the edit is about to draw, its pixels as they are; kept until the edit is whole.
-    const PathChange& Path(const RasterImage& raster, Segment path) {
-        return paths_.emplace_back(raster, path);
+    // A path the edit is about to write, its pixels as they are; kept until the edit is whole.
+    void Before(const RasterImage& raster, const Segment& path) override {
+        box_.Add(paths_.emplace_back(raster, path).Box());
     }
+    // The path last named is written: its pixels as they are now join the records.
+    void After(const RasterImage& raster) override {
+        Write([&](StepStore& store) { paths_.back().Finish(raster, store); });
+    }
+    // The pixels the paths cover.
+    PixelBox PathsBox() const { return box_; }
     // The edit failed part way on the picture it changes in place: its paths get their pixels
     // back, last first, and the runs recorded so far (a blue-water pass) are undone.
     void PutBack(RasterImage& raster) {
@@ -83,6 +86,7 @@ public:
 private:
     std::shared_ptr<StepStore> store_;
     std::vector<PathChange> paths_;
+    PixelBox box_;
 };
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
@@ -115,8 +119,8 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     PixelBox touched;
     bool recorded = false;
     try {
-        if (!HoldsExactly(*workBitmap_, colors))
-            target = std::make_shared<RasterImage>(PromotedToDirect(*workBitmap_));
+        if (std::optional<RasterImage> promoted = PromotionFor(*workBitmap_, colors))
+            target = std::make_shared<RasterImage>(std::move(*promoted));
         step.emplace(history_, *target, target != workBitmap_ ? workBitmap_.get() : nullptr);
         touched = std::forward<Change>(change)(*target, *step);
         if (std::shared_ptr<const StepStore> changes = step->Finish()) {
@@ -311,32 +315,23 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
     // The wave's path is known before the picture is touched: the step records its pixels as
-    // they were, then the plan is drawn.
-    const std::optional<WavePlan> plan = PlanWave(placement_, pixel, direction, length);
-    ClickOutcome outcome = ClickOutcome::Nothing;
-    if (workBitmap_ && plan) {
-        const TColor colors[] = {clRed, plan->marker};
-        const std::int64_t steps =
-            std::max(std::abs(std::int64_t(plan->path.end.x) - plan->path.start.x),
-                     std::abs(std::int64_t(plan->path.end.y) - plan->path.start.y));
+    // they were, then the wave is drawn.
+    const MapClick click = HandleMapClick(placement_, pixel, direction, length, bool(workBitmap_));
+    if (const std::optional<WavePlan>& plan = click.wave) {
         const PlacedWave wave{plan->path, direction,
-                              static_cast<int>(std::clamp<std::int64_t>(steps, 1, INT32_MAX))};
-        Edit(tr("Wave"), true, colors, wave, [&](RasterImage& raster, StepWriter& step) {
-            const PathChange& change = step.Path(raster, plan->path);
-            CompleteWave(raster, placement_, *plan);
-            step.Write([&](StepStore& store) { change.Finish(raster, store); });
-            return change.Box();
+                              int(std::min<std::int64_t>(PathSteps(plan->path), INT32_MAX))};
+        Edit(tr("Wave"), true, WaveColors(*plan), wave, [&](RasterImage& raster, StepWriter& step) {
+            step.Before(raster, plan->path);
+            PlaceClickedWave(raster, placement_, pixel, *FindWaveDirection(direction), length);
+            step.After(raster);
+            return step.PathsBox();
         });
-        outcome = ClickOutcome::WaveCompleted;
-    } else {
-        // Nothing to draw (or nothing to draw on): at most a first point is taken.
-        outcome = HandleMapClick(workBitmap_.get(), placement_, pixel, direction, length);
-    }
-    if (outcome == ClickOutcome::WaveCompleted)
         SetCanEraseLastWave(true);
-    if (outcome == ClickOutcome::WaveCompleted || outcome == ClickOutcome::FirstPointTaken)
+    }
+    if (click.outcome == ClickOutcome::WaveCompleted ||
+        click.outcome == ClickOutcome::FirstPointTaken)
         emit placementChanged();
-    return outcome;
+    return click.outcome;
 }
 
 bool MapDocument::BlueWater(Progress& progress) try {
@@ -366,13 +361,12 @@ MapDocument::EraseOutcome MapDocument::EraseLastWave() {
         return EraseOutcome::NotAvailable;
     if (!workBitmap_)
         return EraseOutcome::NoWorkingPicture;
-    const TColor colors[] = {clBlue};
-    Edit(tr("Delete Last Wave"), false, colors, std::nullopt,
+    Edit(tr("Delete Last Wave"), false, PaintOverColors(), std::nullopt,
          [&](RasterImage& raster, StepWriter& step) {
-             const PathChange& change = step.Path(raster, placement_.LastWave);
+             step.Before(raster, placement_.LastWave);
              tidemoor::EraseLastWave(raster, placement_);
-             step.Write([&](StepStore& store) { change.Finish(raster, store); });
-             return change.Box();
+             step.After(raster);
+             return step.PathsBox();
          });
     SetCanEraseLastWave(false);
     return EraseOutcome::Erased;
@@ -405,150 +399,35 @@ void MapDocument::ZoomOut() {
     emit editableChanged();
 }
 
+DoneSteps MapDocument::Done() const {
+    return {history_.Stack().index(), [this](int i) {
+                const EditRecord& record = history_.RecordAt(i);
+                return DoneStep{record.changes.get(), record.box,
+                                record.wave ? &*record.wave : nullptr};
+            }};
+}
+
 std::optional<PlacedWave> MapDocument::PlacedWaveAt(Point marker, int direction) const {
-    for (int i = history_.Stack().index() - 1; i >= 0; --i) {
-        const std::optional<PlacedWave>& wave = history_.RecordAt(i).wave;
-        if (wave && wave->path.start == marker)
-            return wave->direction == direction ? wave : std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<int> step = StepThatDrew(Done(), marker, direction);
+    return step ? history_.RecordAt(*step).wave : std::nullopt;
 }
-
-namespace {
-
-std::uint64_t PixelKey(std::int32_t x, std::int32_t y) {
-    return (std::uint64_t(std::uint32_t(y)) << 32) | std::uint32_t(x);
-}
-
-bool Overlap(const PixelBox& a, const PixelBox& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-void Join(PixelBox& into, const PixelBox& box) {
-    if (box.IsEmpty())
-        return;
-    into.Add(box.left, box.top, box.right - box.left);
-    into.Add(box.left, box.bottom - 1, box.right - box.left);
-}
-
-// A stored value recorded on the picture in another format, as the picture stores it now: an
-// indexed picture's index becomes its table colour once the picture was made 24-bit. None when
-// the value cannot be carried over.
-std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
-    if (bits == raster.BitsPerPixel())
-        return value;
-    const IndexedOrigin* origin = raster.Origin();
-    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
-        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
-    return std::nullopt;
-}
-
-} // namespace
 
 std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
     if (!CanRemoveWaves())
         return 0;
-    // What each marker is: a wave a done step drew (that step's position), or one found.
-    struct Removal {
-        Point at;
-        const WaveDirection* direction;
-        int step; // -1: found
-    };
-    std::vector<Removal> removals;
-    {
-        const PixelMapIndex map(*workBitmap_);
-        for (Point at : markers) {
-            if (!workBitmap_->Contains(at.x, at.y))
-                continue;
-            const WaveDirection* d = DirectionOfMapIndex(map.At(*workBitmap_, at.x, at.y));
-            if (d == nullptr || std::any_of(removals.begin(), removals.end(),
-                                            [&](const Removal& r) { return r.at == at; }))
-                continue;
-            int step = -1;
-            for (int i = history_.Stack().index() - 1; i >= 0 && step < 0; --i) {
-                const std::optional<PlacedWave>& wave = history_.RecordAt(i).wave;
-                if (wave && wave->path.start == at)
-                    step = wave->direction == d->index ? i : -2;
-            }
-            removals.push_back({at, d, std::max(step, -1)});
-        }
-    }
-    if (removals.empty())
+    const RemovalPlan plan = PlanWaveRemoval(*workBitmap_, markers, Done());
+    if (plan.Empty())
         return 0;
-    // Placed waves first, the latest step first, so that crossing waves removed together each
-    // get back what was there before them.
-    std::stable_sort(removals.begin(), removals.end(),
-                     [](const Removal& a, const Removal& b) { return a.step > b.step; });
-    const bool anyFound = removals.back().step < 0;
-    const bool lastWaveGoes = std::any_of(removals.begin(), removals.end(), [&](const Removal& r) {
-        return r.at == placement_.LastWave.start;
-    });
-    const int done = history_.Stack().index();
-    std::vector<TColor> colors;
-    if (anyFound)
-        colors.push_back(clBlue);
-    // What each placed wave's pixels held before it, except those a later step wrote (unless that
-    // one goes too): read before anything changes, so a history that cannot be read back refuses
-    // the removal whole.
-    struct Restore {
-        int bits = 24;
-        std::unordered_map<std::uint64_t, std::uint32_t> before;
-    };
-    std::vector<Restore> restores(removals.size());
-    for (std::size_t k = 0; k < removals.size() && removals[k].step >= 0; ++k) {
-        const EditRecord& drawn = history_.RecordAt(removals[k].step);
-        Restore& restore = restores[k];
-        restore.bits = ForEachRecordedPixel(*drawn.changes, [&](const RecordedPixel& p) {
-            restore.before.emplace(PixelKey(p.x, p.y), p.before);
-        });
-        for (int later = removals[k].step + 1; later < done; ++later) {
-            const EditRecord& record = history_.RecordAt(later);
-            const bool goesToo = std::any_of(removals.begin(), removals.end(),
-                                             [&](const Removal& r) { return r.step == later; });
-            if (goesToo || !Overlap(record.box, drawn.box))
-                continue;
-            ForEachRecordedPixel(*record.changes, [&](const RecordedPixel& p) {
-                restore.before.erase(PixelKey(p.x, p.y));
-            });
-        }
-    }
-    const QString text = removals.size() == 1 ? tr("Remove Wave") : tr("Remove Waves");
-    Edit(text, canEraseLastWave_ && !lastWaveGoes, colors, std::nullopt,
+    const bool lastWaveGoes = plan.Removes(placement_.LastWave.start);
+    const QString text = plan.removals.size() == 1 ? tr("Remove Wave") : tr("Remove Waves");
+    Edit(text, canEraseLastWave_ && !lastWaveGoes, plan.Colors(), std::nullopt,
          [&](RasterImage& raster, StepWriter& step) {
-             // Made once for the picture as the edit has it (24-bit if it had to become so):
-             // the mapping depends on its format and table, which the removals leave alone.
-             std::optional<PixelMapIndex> map;
-             if (anyFound)
-                 map.emplace(raster);
-             PixelBox touched;
-             for (std::size_t k = 0; k < removals.size(); ++k) {
-                 const Removal& removal = removals[k];
-                 Segment path;
-                 if (removal.step >= 0) {
-                     path = history_.RecordAt(removal.step).wave->path;
-                 } else {
-                     const int length =
-                         FoundWaveLength(raster, *map, removal.at, *removal.direction);
-                     path = FoundWavePath(removal.at, *removal.direction, length);
-                 }
-                 const PathChange& change = step.Path(raster, path);
-                 if (removal.step >= 0) {
-                     for (const auto& [key, value] : restores[k].before)
-                         if (const std::optional<std::uint32_t> carried =
-                                 CarriedOver(value, restores[k].bits, raster))
-                             raster.WriteRaw(std::int32_t(std::uint32_t(key)),
-                                             std::int32_t(key >> 32), *carried);
-                 } else {
-                     DrawSegment(raster, path.start, path.end, clBlue);
-                 }
-                 step.Write([&](StepStore& store) { change.Finish(raster, store); });
-                 Join(touched, change.Box());
-             }
-             return touched;
+             ApplyWaveRemoval(raster, plan, &step);
+             return step.PathsBox();
          });
     if (lastWaveGoes)
         SetCanEraseLastWave(false);
-    return removals.size();
+    return plan.removals.size();
 } catch (const std::bad_alloc&) {
     // Before the edit: what the removals need is worked out first.
     ThrowOutOfMemory();

@@ -10,6 +10,7 @@
 #include "model/journal/JournalWriter.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
+#include "model/waves/RemovalPlan.h"
 
 #include <QObject>
 #include <QRect>
@@ -173,6 +174,8 @@ private:
     // Puts a step back or forward (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);
+    // The history's done steps as the model's wave rules read them.
+    DoneSteps Done() const;
     WaveMemory CurrentWaveMemory() const;
     void SetCanEraseLastWave(bool enabled);
     void SetViewSize(ViewExtent size);

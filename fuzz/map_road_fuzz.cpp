@@ -102,8 +102,12 @@ void Click(RasterImage* raster, tidemoor::PlacementState& state, Point at, int d
     const std::optional<RasterImage> before =
         raster != nullptr ? std::optional<RasterImage>(*raster) : std::nullopt;
     const tidemoor::PlacementState was = state;
-    const tidemoor::ClickOutcome outcome =
-        tidemoor::HandleMapClick(raster, state, at, direction, length);
+    const tidemoor::MapClick click =
+        tidemoor::HandleMapClick(state, at, direction, length, raster != nullptr);
+    if (click.wave)
+        tidemoor::PlaceClickedWave(*raster, state, at, *tidemoor::FindWaveDirection(direction),
+                                   length);
+    const tidemoor::ClickOutcome outcome = click.outcome;
     switch (outcome) {
     case tidemoor::ClickOutcome::WaveCompleted:
         Check(!state.AddWaveArmed);

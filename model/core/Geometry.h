@@ -41,6 +41,13 @@ struct PixelBox {
         right = std::max(right, x + count);
         bottom = std::max(bottom, y + 1);
     }
+    // Grows to hold box too.
+    void Add(const PixelBox& box) {
+        if (box.IsEmpty())
+            return;
+        Add(box.left, box.top, box.right - box.left);
+        Add(box.left, box.bottom - 1, box.right - box.left);
+    }
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 

@@ -1,7 +1,6 @@
 #include "model/editing/IndexedPromotion.h"
 
 #include "model/editing/BlueWater.h"
-#include "model/editing/WaveDirection.h"
 
 #include <algorithm>
 #include <array>
@@ -18,11 +17,12 @@ bool HoldsExactly(const RasterImage& raster, std::span<const TColor> colors) {
     });
 }
 
-std::vector<TColor> WaveColors(int direction) {
-    const WaveDirection* d = FindWaveDirection(direction);
-    if (d == nullptr)
-        return {};
-    return {clRed, d->markerColor};
+std::array<TColor, 2> WaveColors(const WavePlan& plan) {
+    return {clRed, plan.marker};
+}
+
+std::array<TColor, 1> PaintOverColors() {
+    return {clBlue};
 }
 
 std::vector<TColor> BlueWaterColors(const RasterImage& raster) {
@@ -57,10 +57,17 @@ RasterImage PromotedToDirect(const RasterImage& raster) {
     return out;
 }
 
-bool PromoteFor(RasterImage& raster, std::span<const TColor> colors) {
+std::optional<RasterImage> PromotionFor(const RasterImage& raster, std::span<const TColor> colors) {
     if (HoldsExactly(raster, colors))
+        return std::nullopt;
+    return PromotedToDirect(raster);
+}
+
+bool PromoteFor(RasterImage& raster, std::span<const TColor> colors) {
+    std::optional<RasterImage> promoted = PromotionFor(raster, colors);
+    if (!promoted)
         return false;
-    raster = PromotedToDirect(raster);
+    raster = std::move(*promoted);
     return true;
 }
 

@@ -8,7 +8,10 @@
 
 #include "model/core/Color.h"
 #include "model/core/RasterImage.h"
+#include "model/editing/WavePlacement.h"
 
+#include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,9 +21,12 @@ namespace tidemoor {
 // one when its table holds the colour itself.
 bool HoldsExactly(const RasterImage& raster, std::span<const TColor> colors);
 
-// The colours a wave in this direction writes (path red and its marker); none for a direction
-// outside the eight.
-std::vector<TColor> WaveColors(int direction);
+// What each edit writes, for the editor's steps and the batch tool's alike (without memory of
+// their own: an edit that runs out of memory must not fail before it starts). A wave: path red
+// and its marker.
+std::array<TColor, 2> WaveColors(const WavePlan& plan);
+// Delete Last Wave, and the removal of a wave found in the picture: water blue.
+std::array<TColor, 1> PaintOverColors();
 
 // The colours the blue-water pass would write on this picture: water blue when some pixel value
 // it reads can be bluish (on an indexed picture: a table entry that is bluish and is not water
@@ -31,6 +37,10 @@ std::vector<TColor> BlueWaterColors(const RasterImage& raster);
 // depth and table as the IndexedOrigin (a direct raster comes back as it is). Throws
 // std::bad_alloc when there is no memory for it; raster is untouched either way.
 RasterImage PromotedToDirect(const RasterImage& raster);
+
+// The 24-bit picture that takes raster's place for an edit that writes colors, or none when
+// raster holds them exactly. Throws std::bad_alloc as PromotedToDirect does.
+std::optional<RasterImage> PromotionFor(const RasterImage& raster, std::span<const TColor> colors);
 
 // Makes raster a 24-bit picture when it cannot hold colors exactly. Returns whether it did.
 bool PromoteFor(RasterImage& raster, std::span<const TColor> colors);

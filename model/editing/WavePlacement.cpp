@@ -51,9 +51,8 @@ std::optional<WavePlan> PlanWave(const PlacementState& state, Point click, int d
 
 WaveExtent ExtentOf(const WavePlan& plan, std::int32_t width, std::int32_t height) {
     const Point start = plan.path.start, end = plan.path.end;
-    const std::int64_t dx = std::int64_t(end.x) - start.x, dy = std::int64_t(end.y) - start.y;
     WaveExtent extent;
-    extent.length = std::max<std::int64_t>({dx < 0 ? -dx : dx, dy < 0 ? -dy : dy, 1});
+    extent.length = PathSteps(plan.path);
     if (start == end) {
         extent.inside = start.x >= 0 && start.y >= 0 && start.x < width && start.y < height;
         return extent;
@@ -64,15 +63,15 @@ WaveExtent ExtentOf(const WavePlan& plan, std::int32_t width, std::int32_t heigh
     return extent;
 }
 
+std::int64_t PathSteps(const Segment& path) {
+    const std::int64_t dx = std::int64_t(path.end.x) - path.start.x;
+    const std::int64_t dy = std::int64_t(path.end.y) - path.start.y;
+    return std::max<std::int64_t>({dx < 0 ? -dx : dx, dy < 0 ? -dy : dy, 1});
+}
+
 void DrawWave(RasterImage& raster, const WavePlan& plan) {
     DrawSegment(raster, plan.path.start, plan.path.end, clRed);
     raster.WritePixel(plan.path.start.x, plan.path.start.y, plan.marker);
-}
-
-void CompleteWave(RasterImage& raster, PlacementState& state, const WavePlan& plan) {
-    DrawWave(raster, plan);
-    RecordWave(state, plan);
-    state.AddWaveArmed = false;
 }
 
 void PlaceQuickWave(RasterImage& raster, PlacementState& state, Point click,
@@ -98,22 +97,30 @@ void EraseLastWave(RasterImage& raster, const PlacementState& state) {
     DrawSegment(raster, state.LastWave.start, state.LastWave.end, clBlue);
 }
 
-ClickOutcome HandleMapClick(RasterImage* raster, PlacementState& state, Point click,
-                            int directionIndex, int length) {
+MapClick HandleMapClick(PlacementState& state, Point click, int directionIndex, int length,
+                        bool hasRaster) {
     if (!state.AddWaveArmed)
-        return ClickOutcome::Nothing;
+        return {};
     if (state.CustomMode && state.AwaitingFirstPoint) {
         // Taking a point needs neither a picture nor a direction.
         BeginCustomWave(state, click);
-        return ClickOutcome::FirstPointTaken;
+        return {ClickOutcome::FirstPointTaken, std::nullopt};
     }
-    if (raster == nullptr)
-        return ClickOutcome::NoWorkingRaster;
+    if (!hasRaster)
+        return {ClickOutcome::NoWorkingRaster, std::nullopt};
     const std::optional<WavePlan> plan = PlanWave(state, click, directionIndex, length);
     if (!plan)
-        return ClickOutcome::Nothing;
-    CompleteWave(*raster, state, *plan);
-    return ClickOutcome::WaveCompleted;
+        return {};
+    return {ClickOutcome::WaveCompleted, plan};
+}
+
+void PlaceClickedWave(RasterImage& raster, PlacementState& state, Point click,
+                      const WaveDirection& direction, int length) {
+    if (state.CustomMode)
+        FinishCustomWave(raster, state, click, direction);
+    else
+        PlaceQuickWave(raster, state, click, direction, length);
+    state.AddWaveArmed = false;
 }
 
 } // namespace tidemoor

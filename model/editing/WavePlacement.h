@@ -48,11 +48,11 @@ struct WaveExtent {
     friend bool operator==(const WaveExtent&, const WaveExtent&) = default;
 };
 WaveExtent ExtentOf(const WavePlan& plan, std::int32_t width, std::int32_t height);
+// The steps a path takes: the longer of its two spans, at least 1 (a path from a point to itself
+// is its marker alone).
+std::int64_t PathSteps(const Segment& path);
 // Draws the plan's path and marker; pixels outside the raster are skipped.
 void DrawWave(RasterImage& raster, const WavePlan& plan);
-// Draws the plan and ends the placement: the wave becomes the last wave, a first point it starts
-// from is used up, and placement is disarmed.
-void CompleteWave(RasterImage& raster, PlacementState& state, const WavePlan& plan);
 
 // One click: the path from click, length steps along the direction, marker at the click.
 void PlaceQuickWave(RasterImage& raster, PlacementState& state, Point click,
@@ -72,9 +72,19 @@ enum class ClickOutcome {
     NoWorkingRaster, // the click would draw but there is no picture: nothing changed
 };
 
-// What a press on the map view does to the placement state and the raster (nullptr when there is
-// no working picture). The caller refreshes the view and confirms a completed wave.
-ClickOutcome HandleMapClick(RasterImage* raster, PlacementState& state, Point click,
-                            int directionIndex, int length);
+// What a press on the map view does before anything is drawn. The first point of a two-click
+// wave is taken here (BeginCustomWave). WaveCompleted comes with the plan of the wave to draw,
+// which the caller records and then draws with PlaceClickedWave; the other outcomes change
+// nothing more.
+struct MapClick {
+    ClickOutcome outcome = ClickOutcome::Nothing;
+    std::optional<WavePlan> wave;
+};
+MapClick HandleMapClick(PlacementState& state, Point click, int directionIndex, int length,
+                        bool hasRaster);
+// Draws the wave a press completed, the one HandleMapClick planned: PlaceQuickWave, or
+// FinishCustomWave from the pending first point; then placement is disarmed.
+void PlaceClickedWave(RasterImage& raster, PlacementState& state, Point click,
+                      const WaveDirection& direction, int length);
 
 } // namespace tidemoor

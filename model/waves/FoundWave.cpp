@@ -1,8 +1,6 @@
 #include "model/waves/FoundWave.h"
 
-#include "model/editing/DrawSegment.h"
 #include "model/map/MapPalette.h"
-#include "model/map/StrayMarkers.h"
 
 namespace tidemoor {
 
@@ -26,19 +24,6 @@ Segment FoundWavePath(Point marker, const WaveDirection& direction, int length) 
     return {marker,
             {static_cast<std::int32_t>(marker.x + std::int64_t(direction.dx) * length),
              static_cast<std::int32_t>(marker.y + std::int64_t(direction.dy) * length)}};
-}
-
-std::optional<Segment> RemoveFoundWave(RasterImage& picture, Point marker) {
-    if (!picture.Contains(marker.x, marker.y))
-        return std::nullopt;
-    const PixelMapIndex map(picture);
-    const WaveDirection* direction = DirectionOfMapIndex(map.At(picture, marker.x, marker.y));
-    if (direction == nullptr)
-        return std::nullopt;
-    const Segment path =
-        FoundWavePath(marker, *direction, FoundWaveLength(picture, map, marker, *direction));
-    DrawSegment(picture, path.start, path.end, clBlue);
-    return path;
 }
 
 } // namespace tidemoor

@@ -4,6 +4,7 @@
 #include "AddressSpace.h"
 #include "FakeSettings.h"
 #include "InChild.h"
+#include "LakeWaves.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Exceptions.h"
@@ -25,20 +26,9 @@
 namespace tidemoor::document {
 namespace {
 
-// A lake of water blue on white land, with a few bluish shades that are not water yet.
-RasterImage Lake(int bits = 24, std::vector<TColor> table = {}) {
-    RasterImage r(60, 40, bits, std::move(table));
-    for (std::int32_t y = 0; y < r.Height(); ++y)
-        for (std::int32_t x = 0; x < r.Width(); ++x)
-            r.WritePixel(x, y, x >= 5 && x < 55 && y >= 3 && y < 37 ? clBlue : clWhite);
-    return r;
-}
-
-struct Wave {
-    int direction;
-    int length;
-    Point at;
-};
+using testing::Drawn;
+using testing::Lake;
+using testing::Wave;
 
 // A document holding picture, with these quick waves placed by clicks.
 struct Session {
@@ -63,13 +53,6 @@ struct Session {
         d.SetCustomMode(false);
     }
 };
-
-// The picture with the waves drawn by the model alone.
-RasterImage Drawn(RasterImage picture, const std::vector<Wave>& waves) {
-    for (const Wave& w : waves)
-        DrawWave(picture, QuickWavePlan(w.at, kWaveDirections[std::size_t(w.direction)], w.length));
-    return picture;
-}
 
 TEST(RemoveWaves, APlacedWaveGivesBackWhatWasUnderItAndUndoRedoAreExact) {
     const std::vector<Wave> waves{{4, 10, {10, 5}}, {3, 12, {20, 20}}, {7, 6, {40, 30}}};

@@ -5,10 +5,13 @@
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapExport.h"
 #include "model/waves/FoundWave.h"
+#include "model/waves/RemovalPlan.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,24 @@ TEST(FoundWave, PathCoversTheMarkerAndItsRun) {
     }
 }
 
+// The removal of the wave whose marker is at marker with no history, as convert takes it: the
+// plan made on planned (the picture, or the indexed one picture was promoted from), carried out
+// on picture. The path painted, or none.
+std::optional<Segment> RemoveFound(RasterImage& picture, Point marker,
+                                   const RasterImage* planned = nullptr) {
+    const RemovalPlan plan = PlanWaveRemoval(planned != nullptr ? *planned : picture,
+                                             std::span(&marker, 1), DoneSteps{});
+    struct Paths final : PathWatcher {
+        std::vector<Segment> seen;
+        void Before(const RasterImage&, const Segment& path) override { seen.push_back(path); }
+        void After(const RasterImage&) override {}
+    } paths;
+    ApplyWaveRemoval(picture, plan, &paths);
+    EXPECT_LE(paths.seen.size(), 1u);
+    EXPECT_EQ(plan.Colors().empty(), paths.seen.empty());
+    return paths.seen.empty() ? std::nullopt : std::optional<Segment>(paths.seen[0]);
+}
+
 TEST(FoundWave, RemovePaintsTheMarkerAndItsRunWaterBlue) {
     RasterImage picture = Water(30, 8);
     Quick(picture, {2, 2}, "East", 6);
@@ -234,7 +255,7 @@ TEST(FoundWave, RemovePaintsTheMarkerAndItsRunWaterBlue) {
     RasterImage expected = Water(30, 8);
     Quick(expected, {5, 6}, "North", 4);
     Quick(expected, {20, 5}, "West", 3);
-    const std::optional<Segment> removed = RemoveFoundWave(picture, {2, 2});
+    const std::optional<Segment> removed = RemoveFound(picture, {2, 2});
     ASSERT_TRUE(removed);
     EXPECT_EQ(*removed, (Segment{{2, 2}, {8, 2}}));
     EXPECT_EQ(picture, expected);
@@ -243,7 +264,7 @@ TEST(FoundWave, RemovePaintsTheMarkerAndItsRunWaterBlue) {
     RasterImage inLine = Water(30, 4);
     Quick(inLine, {2, 1}, "East", 4);
     Quick(inLine, {12, 1}, "West", 7);
-    ASSERT_TRUE(RemoveFoundWave(inLine, {2, 1}));
+    ASSERT_TRUE(RemoveFound(inLine, {2, 1}));
     RasterImage onlyMarker = Water(30, 4);
     onlyMarker.WritePixel(12, 1, Dir("West").markerColor);
     EXPECT_EQ(inLine, onlyMarker);
@@ -254,12 +275,13 @@ TEST(FoundWave, RemoveWithoutAMarkerChangesNothing) {
     Quick(picture, {2, 2}, "East", 4);
     const RasterImage before = picture;
     for (const Point p : {Point{3, 2}, Point{0, 0}, Point{-1, 2}, Point{10, 2}, Point{2, 6}})
-        EXPECT_FALSE(RemoveFoundWave(picture, p)) << p.x << "," << p.y;
+        EXPECT_FALSE(RemoveFound(picture, p)) << p.x << "," << p.y;
     EXPECT_EQ(picture, before);
 }
 
 // An indexed picture made 24-bit first (its table lacks water blue) keeps the marker its table
-// gave, and the paint is exact water.
+// gave, and the paint is exact water: the plan is made on the indexed picture, as convert makes
+// it before the promotion.
 TEST(FoundWave, RemoveOnAPromotedPicture) {
     const WaveDirection& east = Dir("East");
     RasterImage indexed(12, 3, 8, {clWhite, 0xF0C080, clRed, east.markerColor});
@@ -269,7 +291,7 @@ TEST(FoundWave, RemoveOnAPromotedPicture) {
     Quick(indexed, {1, 1}, "East", 5);
     ASSERT_FALSE(HoldsExactly(indexed, std::vector<TColor>{clBlue}));
     RasterImage picture = PromotedToDirect(indexed);
-    ASSERT_TRUE(RemoveFoundWave(picture, {1, 1}));
+    ASSERT_TRUE(RemoveFound(picture, {1, 1}, &indexed));
     const RasterImage map = MapPaletteCopy(picture);
     for (std::int32_t x = 1; x < 6; ++x)
         EXPECT_EQ(map.ReadRaw(x, 1), 1u) << x;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 namespace tidemoor {
@@ -51,8 +52,12 @@ TEST(IndexedPromotion, HoldsExactlyOnlyWhatTheTableHolds) {
 }
 
 TEST(IndexedPromotion, WaveAndBlueWaterColours) {
-    EXPECT_EQ(WaveColors(3), (std::vector<TColor>{clRed, 0x1C7700}));
-    EXPECT_TRUE(WaveColors(8).empty());
+    // A wave writes its plan's marker, whichever way it was placed.
+    EXPECT_EQ(WaveColors(QuickWavePlan({1, 1}, kWaveDirections[3], 5)),
+              (std::array<TColor, 2>{clRed, 0x1C7700}));
+    EXPECT_EQ(WaveColors(CustomWavePlan({1, 1}, {9, 4}, kWaveDirections[5])),
+              (std::array<TColor, 2>{clRed, clFuchsia}));
+    EXPECT_EQ(PaintOverColors(), (std::array<TColor, 1>{clBlue}));
     EXPECT_EQ(BlueWaterColors(RasterImage(2, 2, 24)), std::vector<TColor>{clBlue});
     // A table with a bluish shade needs water blue; one whose only bluish entry is water blue
     // already, or with none at all, writes nothing new.

@@ -34,6 +34,16 @@ std::map<std::pair<int, int>, TColor> Changes(const RasterImage& r) {
 
 constexpr TColor kNorth = 0xFF9AA4;
 
+// A press on the map as the editor takes it: the placement's answer, then the wave it planned
+// drawn, on the picture or on none.
+ClickOutcome Press(RasterImage* r, PlacementState& s, Point click, int direction, int length) {
+    const MapClick answer = HandleMapClick(s, click, direction, length, r != nullptr);
+    EXPECT_EQ(answer.wave.has_value(), answer.outcome == ClickOutcome::WaveCompleted);
+    if (answer.wave)
+        PlaceClickedWave(*r, s, click, *FindWaveDirection(direction), length);
+    return answer.outcome;
+}
+
 TEST(QuickWave, Examples) {
     struct Case {
         const char* name;
@@ -79,8 +89,7 @@ TEST(QuickWave, Examples) {
         RasterImage r = WhiteRaster();
         PlacementState s;
         s.AddWaveArmed = true;
-        EXPECT_EQ(HandleMapClick(&r, s, c.click, c.direction, c.length),
-                  ClickOutcome::WaveCompleted);
+        EXPECT_EQ(Press(&r, s, c.click, c.direction, c.length), ClickOutcome::WaveCompleted);
         EXPECT_EQ(Changes(r), c.pixels);
         EXPECT_EQ(s.LastWave, c.lastWave);
         EXPECT_FALSE(s.AddWaveArmed);
@@ -92,13 +101,13 @@ TEST(CustomWave, TwoClicksDrawFromTheFirstPoint) {
     PlacementState s;
     s.AddWaveArmed = true;
     s.CustomMode = true;
-    EXPECT_EQ(HandleMapClick(&r, s, {5, 5}, 0, 300), ClickOutcome::FirstPointTaken);
+    EXPECT_EQ(Press(&r, s, {5, 5}, 0, 300), ClickOutcome::FirstPointTaken);
     EXPECT_TRUE(Changes(r).empty());
     EXPECT_TRUE(s.AddWaveArmed);
     EXPECT_FALSE(s.AwaitingFirstPoint);
     EXPECT_EQ(s.FirstPoint, (Point{5, 5}));
     // The direction of the second click decides the marker; the length plays no part.
-    EXPECT_EQ(HandleMapClick(&r, s, {9, 7}, 6, 300), ClickOutcome::WaveCompleted);
+    EXPECT_EQ(Press(&r, s, {9, 7}, 6, 300), ClickOutcome::WaveCompleted);
     const std::map<std::pair<int, int>, TColor> expected{
         {{5, 5}, clOlive}, {{6, 6}, clRed}, {{7, 6}, clRed}, {{8, 7}, clRed}};
     EXPECT_EQ(Changes(r), expected);
@@ -112,8 +121,8 @@ TEST(CustomWave, SecondClickOnTheFirstPointIsOnlyTheMarker) {
     RasterImage r = WhiteRaster();
     PlacementState s;
     s.AddWaveArmed = s.CustomMode = true;
-    HandleMapClick(&r, s, {4, 4}, 2, 1);
-    EXPECT_EQ(HandleMapClick(&r, s, {4, 4}, 2, 1), ClickOutcome::WaveCompleted);
+    Press(&r, s, {4, 4}, 2, 1);
+    EXPECT_EQ(Press(&r, s, {4, 4}, 2, 1), ClickOutcome::WaveCompleted);
     EXPECT_EQ(Changes(r), (std::map<std::pair<int, int>, TColor>{{{4, 4}, clLime}}));
     EXPECT_EQ(s.LastWave, (Segment{{4, 4}, {4, 4}}));
 }
@@ -240,7 +249,7 @@ TEST(PlacementStateMachine, Rows) {
         if (row.event == AddWave)
             s.AddWaveArmed = true; // what the Add Wave button does, and all it does
         else
-            outcome = HandleMapClick(&r, s, {7, 8}, 3, 2);
+            outcome = Press(&r, s, {7, 8}, 3, 2);
         EXPECT_EQ(outcome, row.outcome);
         EXPECT_EQ(s.AddWaveArmed, row.armedAfter);
         EXPECT_EQ(s.AwaitingFirstPoint, row.awaitingAfter);
@@ -253,12 +262,12 @@ TEST(PlacementStateMachine, PendingPointSurvivesQuickWavesAndFinishesLater) {
     RasterImage r = WhiteRaster();
     PlacementState s;
     s.AddWaveArmed = s.CustomMode = true;
-    HandleMapClick(&r, s, {1, 1}, 0, 1);
+    Press(&r, s, {1, 1}, 0, 1);
     s.CustomMode = false;
-    HandleMapClick(&r, s, {15, 15}, 3, 2); // a quick wave in between
+    Press(&r, s, {15, 15}, 3, 2); // a quick wave in between
     s.AddWaveArmed = true;
     s.CustomMode = true;
-    EXPECT_EQ(HandleMapClick(&r, s, {1, 5}, 4, 1), ClickOutcome::WaveCompleted);
+    EXPECT_EQ(Press(&r, s, {1, 5}, 4, 1), ClickOutcome::WaveCompleted);
     EXPECT_EQ(s.LastWave, (Segment{{1, 1}, {1, 5}}));
     EXPECT_EQ(r.ReadPixel(1, 1), clAqua);
 }
@@ -270,9 +279,9 @@ TEST(PlacementStateMachine, NoDirectionChangesNothing) {
         s.AddWaveArmed = true;
         s.CustomMode = custom;
         if (custom)
-            HandleMapClick(&r, s, {3, 3}, -1, 1); // taking the point needs no direction
+            Press(&r, s, {3, 3}, -1, 1); // taking the point needs no direction
         const PlacementState before = s;
-        EXPECT_EQ(HandleMapClick(&r, s, {5, 5}, -1, 4), ClickOutcome::Nothing);
+        EXPECT_EQ(Press(&r, s, {5, 5}, -1, 4), ClickOutcome::Nothing);
         EXPECT_EQ(s, before);
         EXPECT_TRUE(Changes(r).empty());
     }
@@ -281,12 +290,12 @@ TEST(PlacementStateMachine, NoDirectionChangesNothing) {
 TEST(PlacementStateMachine, NoWorkingRasterKeepsPlacementArmed) {
     PlacementState s;
     s.AddWaveArmed = true;
-    EXPECT_EQ(HandleMapClick(nullptr, s, {5, 5}, 0, 4), ClickOutcome::NoWorkingRaster);
+    EXPECT_EQ(Press(nullptr, s, {5, 5}, 0, 4), ClickOutcome::NoWorkingRaster);
     EXPECT_TRUE(s.AddWaveArmed);
     EXPECT_EQ(s.LastWave, Segment{});
     s.CustomMode = true;
-    EXPECT_EQ(HandleMapClick(nullptr, s, {5, 5}, 0, 4), ClickOutcome::FirstPointTaken);
-    EXPECT_EQ(HandleMapClick(nullptr, s, {6, 6}, 0, 4), ClickOutcome::NoWorkingRaster);
+    EXPECT_EQ(Press(nullptr, s, {5, 5}, 0, 4), ClickOutcome::FirstPointTaken);
+    EXPECT_EQ(Press(nullptr, s, {6, 6}, 0, 4), ClickOutcome::NoWorkingRaster);
     EXPECT_FALSE(s.AwaitingFirstPoint);
 }
 
@@ -294,7 +303,7 @@ TEST(PlacementStateMachine, EmptyRasterRecordsTheWaveButDrawsNothing) {
     RasterImage r;
     PlacementState s;
     s.AddWaveArmed = true;
-    EXPECT_EQ(HandleMapClick(&r, s, {2, 2}, 4, 3), ClickOutcome::WaveCompleted);
+    EXPECT_EQ(Press(&r, s, {2, 2}, 4, 3), ClickOutcome::WaveCompleted);
     EXPECT_EQ(s.LastWave, (Segment{{2, 2}, {2, 5}}));
     EXPECT_TRUE(r.IsEmpty());
 }
@@ -394,8 +403,10 @@ TEST(PlanWave, IsWhatTheClickDraws) {
             ASSERT_TRUE(plan.has_value());
             RasterImage clicked = WhiteRaster();
             PlacementState state = from;
-            EXPECT_EQ(HandleMapClick(&clicked, state, {11, 9}, d.index, 7),
-                      ClickOutcome::WaveCompleted);
+            PlacementState asked = from;
+            EXPECT_EQ(HandleMapClick(asked, {11, 9}, d.index, 7, true).wave, plan);
+            EXPECT_EQ(asked, from);
+            EXPECT_EQ(Press(&clicked, state, {11, 9}, d.index, 7), ClickOutcome::WaveCompleted);
             RasterImage drawn = WhiteRaster();
             DrawWave(drawn, *plan);
             EXPECT_EQ(Changes(clicked), Changes(drawn)) << d.name;

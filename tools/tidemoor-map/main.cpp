@@ -16,6 +16,7 @@
 #include "model/map/MapExport.h"
 #include "model/map/StreamedMapFile.h"
 #include "model/waves/FoundWave.h"
+#include "model/waves/RemovalPlan.h"
 
 #include <algorithm>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -258,16 +260,7 @@ std::optional<std::string> CheckWave(const Step& step, const RasterImage& raster
 
 // An indexed picture whose table lacks a colour the step writes becomes 24-bit first, as in the
 // editor.
-void PromoteForStep(const Step& step, RasterImage& raster) {
-    std::vector<TColor> colors;
-    if (const auto* w = std::get_if<QuickWave>(&step))
-        colors = {clRed, w->direction->markerColor};
-    else if (const auto* c = std::get_if<CustomWave>(&step))
-        colors = {clRed, c->direction->markerColor};
-    else if (std::holds_alternative<EraseLast>(step) || std::holds_alternative<RemoveWave>(step))
-        colors = {clBlue};
-    else
-        colors = BlueWaterColors(raster);
+void Promote(RasterImage& raster, std::span<const TColor> colors) {
     try {
         PromoteFor(raster, colors);
     } catch (const std::bad_alloc&) {
@@ -275,23 +268,33 @@ void PromoteForStep(const Step& step, RasterImage& raster) {
     }
 }
 
-// Returns false, the picture's pixels unchanged, when a removal finds no marker at its point.
+// Each step through the editor's own model functions. Returns false, the picture's pixels
+// unchanged, when a removal finds no marker at its point.
 bool Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
-    PromoteForStep(step, raster);
     if (const auto* r = std::get_if<RemoveWave>(&step)) {
-        if (!RemoveFoundWave(raster, r->marker))
+        // convert keeps no history: the wave is the one found in the picture.
+        const RemovalPlan plan = PlanWaveRemoval(raster, std::span(&r->marker, 1), DoneSteps{});
+        if (plan.Empty())
             return false;
+        Promote(raster, plan.Colors());
+        ApplyWaveRemoval(raster, plan);
         // As in the editor, the last wave removed leaves Delete Last Wave nothing to erase.
-        if (state.LastWave.start == r->marker)
+        if (plan.Removes(state.LastWave.start))
             state.LastWave = {};
-    } else if (const auto* w = std::get_if<QuickWave>(&step)) {
-        PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
-    } else if (const auto* c = std::get_if<CustomWave>(&step)) {
-        BeginCustomWave(state, c->from);
-        FinishCustomWave(raster, state, c->to, *c->direction);
+    } else if (const std::optional<WavePlan> plan = PlanOf(step)) {
+        Promote(raster, WaveColors(*plan));
+        if (const auto* w = std::get_if<QuickWave>(&step)) {
+            PlaceQuickWave(raster, state, w->click, *w->direction, w->length);
+        } else {
+            const auto& c = std::get<CustomWave>(step);
+            BeginCustomWave(state, c.from);
+            FinishCustomWave(raster, state, c.to, *c.direction);
+        }
     } else if (std::holds_alternative<EraseLast>(step)) {
+        Promote(raster, PaintOverColors());
         EraseLastWave(raster, state);
     } else {
+        Promote(raster, BlueWaterColors(raster));
         StepProgress progress(showProgress, "blue water");
         ApplyBlueWater(raster, progress.Get());
     }

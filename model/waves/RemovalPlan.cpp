@@ -1,0 +1,134 @@
+#include "model/waves/RemovalPlan.h"
+
+#include "model/editing/DrawSegment.h"
+#include "model/history/PixelChanges.h"
+#include "model/map/ColorMapper.h"
+#include "model/waves/FoundWave.h"
+#include "model/map/StrayMarkers.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tidemoor {
+
+namespace {
+
+std::uint64_t PixelKey(std::int32_t x, std::int32_t y) {
+    return (std::uint64_t(std::uint32_t(y)) << 32) | std::uint32_t(x);
+}
+
+bool Overlap(const PixelBox& a, const PixelBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A stored value recorded on the picture in another format, as the picture stores it now: an
+// indexed picture's index becomes its table colour once the picture was made 24-bit. None when
+// the value cannot be carried over.
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
+    if (bits == raster.BitsPerPixel())
+        return value;
+    const IndexedOrigin* origin = raster.Origin();
+    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
+        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
+    return std::nullopt;
+}
+
+// What a placed wave's pixels held before its step, except those a later step that stays wrote.
+void PlanRestore(WaveRemoval& removal, const DoneSteps& history,
+                 const std::vector<WaveRemoval>& removals) {
+    const DoneStep drawn = history.step(*removal.step);
+    removal.path = drawn.wave->path;
+    std::unordered_map<std::uint64_t, std::uint32_t> before;
+    removal.bits = ForEachRecordedPixel(*drawn.changes, [&](const RecordedPixel& p) {
+        before.emplace(PixelKey(p.x, p.y), p.before);
+    });
+    for (int later = *removal.step + 1; later < history.done; ++later) {
+        const DoneStep record = history.step(later);
+        const bool goesToo = std::any_of(removals.begin(), removals.end(),
+                                         [&](const WaveRemoval& r) { return r.step == later; });
+        if (goesToo || !Overlap(record.box, drawn.box))
+            continue;
+        ForEachRecordedPixel(*record.changes,
+                             [&](const RecordedPixel& p) { before.erase(PixelKey(p.x, p.y)); });
+    }
+    removal.restore.reserve(before.size());
+    for (const auto& [key, value] : before)
+        removal.restore.push_back(
+            {{std::int32_t(std::uint32_t(key)), std::int32_t(key >> 32)}, value});
+    std::sort(removal.restore.begin(), removal.restore.end(), [](const auto& a, const auto& b) {
+        return PixelKey(a.first.x, a.first.y) < PixelKey(b.first.x, b.first.y);
+    });
+}
+
+} // namespace
+
+std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction) {
+    for (int i = history.done - 1; i >= 0; --i) {
+        const PlacedWave* wave = history.step(i).wave;
+        if (wave != nullptr && wave->path.start == marker)
+            return wave->direction == direction ? std::optional<int>(i) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool RemovalPlan::Removes(Point marker) const {
+    return std::any_of(removals.begin(), removals.end(),
+                       [&](const WaveRemoval& r) { return r.marker == marker; });
+}
+
+std::vector<TColor> RemovalPlan::Colors() const {
+    const bool anyFound =
+        std::any_of(removals.begin(), removals.end(), [](const WaveRemoval& r) { return !r.step; });
+    return anyFound ? std::vector<TColor>{clBlue} : std::vector<TColor>{};
+}
+
+RemovalPlan PlanWaveRemoval(const RasterImage& picture, std::span<const Point> markers,
+                            const DoneSteps& history) {
+    RemovalPlan plan;
+    const PixelMapIndex map(picture);
+    for (Point at : markers) {
+        if (!picture.Contains(at.x, at.y) || plan.Removes(at))
+            continue;
+        const WaveDirection* d = DirectionOfMapIndex(map.At(picture, at.x, at.y));
+        if (d != nullptr)
+            plan.removals.push_back({at, d, StepThatDrew(history, at, d->index), {}, 24, {}});
+    }
+    // Placed waves first, the latest step first; found ones keep the order asked.
+    std::stable_sort(plan.removals.begin(), plan.removals.end(),
+                     [](const WaveRemoval& a, const WaveRemoval& b) {
+                         return a.step.value_or(-1) > b.step.value_or(-1);
+                     });
+    for (WaveRemoval& removal : plan.removals)
+        if (removal.step)
+            PlanRestore(removal, history, plan.removals);
+    return plan;
+}
+
+void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher* watcher) {
+    // Made once for the picture as the removal has it (24-bit if it had to become so): the
+    // mapping depends on its format and table, which the removals leave alone.
+    std::optional<PixelMapIndex> map;
+    for (const WaveRemoval& removal : plan.removals) {
+        Segment path = removal.path;
+        if (!removal.step) {
+            if (!map)
+                map.emplace(raster);
+            path = FoundWavePath(removal.marker, *removal.direction,
+                                 FoundWaveLength(raster, *map, removal.marker, *removal.direction));
+        }
+        if (watcher != nullptr)
+            watcher->Before(raster, path);
+        if (removal.step) {
+            for (const auto& [at, value] : removal.restore)
+                if (const std::optional<std::uint32_t> carried =
+                        CarriedOver(value, removal.bits, raster))
+                    raster.WriteRaw(at.x, at.y, *carried);
+        } else {
+            DrawSegment(raster, path.start, path.end, clBlue);
+        }
+        if (watcher != nullptr)
+            watcher->After(raster);
+    }
+}
+
+} // namespace tidemoor

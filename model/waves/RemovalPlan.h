@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/core/Color.h"
+#include "model/core/Geometry.h"
+#include "model/core/RasterImage.h"
+#include "model/editing/WaveDirection.h"
+#include "model/history/StepStore.h"
+#include "model/history/WaveMemory.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace tidemoor {
+
+// A step of the undo history as the removal reads it: its pixel records, the box they lie in and
+// the wave it drew, if it drew one. It points into the history's own record.
+struct DoneStep {
+    const StepStore* changes = nullptr;
+    PixelBox box;
+    const PlacedWave* wave = nullptr;
+};
+
+// The steps of the history that are done, oldest first: step(i) for i below done. No history:
+// done is 0.
+struct DoneSteps {
+    int done = 0;
+    std::function<DoneStep(int)> step;
+};
+
+// The position of the done step that drew the wave with its marker at marker, the latest one if
+// several did; none when no done step did, or when the latest that did drew it in another
+// direction (the marker was drawn over since).
+std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction);
+
+// One wave to take out.
+struct WaveRemoval {
+    Point marker;
+    const WaveDirection* direction = nullptr;
+    // The done step that drew it; none: a wave found in the picture (FoundWave.h), painted over
+    // in water blue with its run of path red, measured when the removal is carried out.
+    std::optional<int> step;
+    // A placed wave: the path its step drew, and the stored value each of its pixels held
+    // before that step, in the format of the picture the step changed (bits per pixel), except
+    // the pixels a later step wrote that stays. In the order of y then x.
+    Segment path;
+    int bits = 24;
+    std::vector<std::pair<Point, std::uint32_t>> restore;
+};
+
+// Which pixels a removal gives what back, worked out before anything changes, so that a history
+// that cannot be read back refuses it whole.
+struct RemovalPlan {
+    // In the order they are carried out: the placed waves first, the latest step first, so that
+    // crossing waves removed together each get back what was there before them; then the found
+    // ones in the order asked.
+    std::vector<WaveRemoval> removals;
+
+    bool Empty() const { return removals.empty(); }
+    // Whether the wave with its marker at marker goes.
+    bool Removes(Point marker) const;
+    // What the removal writes, which an indexed picture must hold exactly (IndexedPromotion.h):
+    // water blue when a found wave is painted over, else nothing (a placed wave gets back values
+    // the picture held).
+    std::vector<TColor> Colors() const;
+};
+
+// The plan to remove the waves whose markers are at these pixels of picture (a pixel that holds
+// no marker, lies outside or is asked twice is passed over). A wave a done step drew gets back
+// what its pixels held before it, except where a later step wrote them (unless that step's wave
+// goes too); any other is a found wave. Throws as ForEachRecordedPixel does on records it cannot
+// read.
+RemovalPlan PlanWaveRemoval(const RasterImage& picture, std::span<const Point> markers,
+                            const DoneSteps& history);
+
+// Watches the paths an edit writes, to record their pixels (PathChange).
+class PathWatcher {
+public:
+    virtual ~PathWatcher() = default;
+    // The path's pixels are about to be written; they are as they were.
+    virtual void Before(const RasterImage& raster, const Segment& path) = 0;
+    // The path last named is written.
+    virtual void After(const RasterImage& raster) = 0;
+};
+
+// Carries the plan out on raster: the picture it was planned on, or that picture made 24-bit
+// (a value recorded on the indexed picture is written as its table colour; one that cannot be
+// carried over is left alone).
+void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher* watcher = nullptr);
+
+} // namespace tidemoor

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace tidemoor {
@@ -419,7 +421,17 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
         writer->AppendMove(int(steps.size()));
         held.lock();
     };
-    for (int i = 0; i < 60; ++i) {
+    // The first edit is made before the copy can start, and journaled only a while later, as
+    // the editor's thread may be busy between the two: the copy holds that edit, so until its
+    // record is written the journal in place stays the one before.
+    steps.push_back(testing::WaveStep(*live, testing::RandomPath(random, *live), {}));
+    lock->Changed();
+    held.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ReadWhole(writer->Path()).base.name, "small.bmp");
+    writer->AppendStep(steps.back());
+    held.lock();
+    for (int i = 1; i < 60; ++i) {
         edit(i == 20);
         if (i % 15 == 7) {
             undo();

@@ -309,13 +309,22 @@ std::size_t Fingerprint(const State& s) {
     return h;
 }
 
+// Whether a new beginning's base is on its way in the folder (its file stands beside the journal).
+bool HasPartFile(const std::string& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (entry.path().extension() == ".part")
+            return true;
+    return false;
+}
+
 // An editor killed at a random moment while it edits pictures big enough for their bases to be
 // copied while the edits go on: its restore is the state after one of the edits it made, as the
 // same edits without a journal give it. Some kills must come while a base is being written (its
 // file is still beside the journal).
 TEST(JournalRestore, AnEditorKilledWhileABaseIsWrittenComesBackAsAfterOneOfItsEdits) {
     constexpr ViewExtent kSize{700, 500};
-    constexpr int kEdits = 300;
+    constexpr int kEdits = 150;
     int duringBase = 0, compared = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
@@ -328,37 +337,40 @@ TEST(JournalRestore, AnEditorKilledWhileABaseIsWrittenComesBackAsAfterOneOfItsEd
                 after();
             }
         };
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
+        // The child tells of each edit it made; it is killed a random while after a random one.
+        int made[2];
+        ASSERT_EQ(::pipe(made), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            ::close(started[0]);
+            ::close(made[0]);
             FakeSettings settings;
             auto d = std::make_unique<MapDocument>();
             d->SetWaveSettings(&settings);
             std::unique_ptr<JournalWriter> journal = JournalWriter::Create(folder);
             journal->SetBaseBehindBytes(0);
             d->SetJournal(std::move(journal));
-            const char go = 1;
-            if (::write(started[1], &go, 1) != 1)
-                ::_exit(2);
-            edits(*d, settings, [] {});
+            edits(*d, settings, [&] {
+                const char one = 1;
+                if (::write(made[1], &one, 1) != 1)
+                    ::_exit(2);
+            });
             for (;;)
                 ::pause();
         }
-        ::close(started[1]);
-        char go = 0;
-        ASSERT_EQ(::read(started[0], &go, 1), 1);
-        ::close(started[0]);
+        ::close(made[1]);
         std::mt19937 when(seed * 7919);
-        ::usleep(useconds_t(std::uniform_int_distribution<int>(2000, 120000)(when)));
+        const int after = std::uniform_int_distribution<int>(5, kEdits - 10)(when);
+        char one = 0;
+        for (int i = 0; i < after; ++i)
+            ASSERT_EQ(::read(made[0], &one, 1), 1);
+        // Half the seeds wait for the next base's file to appear first.
+        for (int tries = 0; seed % 2 == 1 && tries < 400 && !HasPartFile(folder); ++tries)
+            ::usleep(50);
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(when)) / (seed % 2 + 1));
         ASSERT_TRUE(testing::KillChild(child));
+        ::close(made[0]);
 
-        const auto names = std::filesystem::directory_iterator(folder);
-        duringBase += std::any_of(std::filesystem::begin(names), std::filesystem::end(names),
-                                  [](const std::filesystem::directory_entry& entry) {
-                                      return entry.path().extension() == ".part";
-                                  });
+        duringBase += HasPartFile(folder);
         // The same edits here, without a journal: the state after each one.
         std::vector<std::size_t> states;
         FakeSettings settings;

@@ -55,7 +55,7 @@ Peak ImportAndBlueWater(std::int32_t side, const std::string* journal) {
 }
 
 void BaseMemory(benchmark::State& state) {
-    const std::int32_t side = std::int32_t(state.range(0));
+    const std::int32_t side = 16384;
     std::string folder =
         (std::filesystem::temp_directory_path() / "tidemoor-base-memory-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr)
@@ -76,7 +76,6 @@ void BaseMemory(benchmark::State& state) {
 
 BENCHMARK(BaseMemory)
     ->Name("BaseMemory/16384x16384/24")
-    ->Arg(16384)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

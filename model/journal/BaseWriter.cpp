@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace tidemoor {
 
 BaseWriter::BaseWriter(int fd, const JournalBase& base, LivePicture live)
     : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), out_(base, live.picture.get()), live_(std::move(live)) {
+    if (fd_.Get() < 0)
+        dupError_ = errno;
     if (live_.lock)
         changes_ = live_.lock->Changes();
 }
@@ -19,7 +22,7 @@ BaseWriter::BaseWriter(int fd, const JournalBase& base, LivePicture live)
 int BaseWriter::Copy() {
     const LivePicture live = std::exchange(live_, {});
     if (fd_.Get() < 0)
-        return errno != 0 ? errno : EBADF;
+        return dupError_;
     if (const int error = out_.Head(fd_.Get()))
         return error;
     const std::uint64_t size = out_.PixelBytes();

@@ -49,6 +49,7 @@ public:
 
 private:
     Descriptor fd_;
+    int dupError_ = 0; // why fd_ could not be made
     JournalBaseOut out_;
     LivePicture live_;
     std::uint64_t changes_ = 0;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tidemoor {
@@ -38,6 +39,17 @@ Descriptor CreateLockedJournal(int folder, const std::string& name, const std::s
         throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + std::strerror(error));
     }
     return fd;
+}
+
+// ioprio_set(2) has no wrapper in the C library: the best-effort class at its lowest priority,
+// for the calling thread alone.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioBestEffortLowest = (2 << 13) | 7;
+
+// The base's thread yields the disk to whatever the user waits for. Its processor priority stays:
+// it holds the picture's lock for each band's copy, which an edit may be waiting for.
+void WriteBehind() {
+    ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioBestEffortLowest);
 }
 
 std::string NameIn(const std::string& path) {
@@ -188,7 +200,6 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
     // Each base has a file of its own: a stopped one's writer may not have ended yet.
     auto job = std::make_unique<BaseJob>();
     job->part = name_ + "." + std::to_string(++parts_) + ".part";
-    bool priorBehind = false;
     try {
         Descriptor fresh = CreateLockedJournal(folder_.Get(), job->part, Shown(job->part));
         std::shared_ptr<PictureLock> lock = picture.lock;
@@ -202,7 +213,7 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
         std::uint64_t bytes = 0;
         for (const JournalStep& step : prior)
             bytes += JournalStepBytes(step);
-        priorBehind = bytes >= kBackgroundBytes;
+        const bool priorBehind = bytes >= kBackgroundBytes;
         if (!priorBehind)
             for (const JournalStep& step : prior)
                 WriteJournalStep(fresh.Get(), step, true);
@@ -242,7 +253,10 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
     wake_.notify_all();
     std::thread thread;
     if (job->base->PixelBytes() >= baseBehindBytes_)
-        thread = StartThread([this, job = job.get()] { WriteBase(*job); });
+        thread = StartThread([this, job = job.get()] {
+            WriteBehind();
+            WriteBase(*job);
+        });
     if (!thread.joinable()) {
         // Small, or no thread to write it behind the editor: written here at once, so that what
         // follows is in the journal as it comes.

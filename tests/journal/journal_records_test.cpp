@@ -463,6 +463,54 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     EXPECT_EQ(cut.problem, "the journal ends before the picture it began from is whole");
 }
 
+// The history's first step made an indexed picture 24-bit; while the base of the 24-bit picture
+// waits for its first band, that step is undone and redone and undone again, each time giving the
+// picture other bytes in place. The base's copy can only write what no restore will see, and the
+// restore, applying the moves, is the indexed picture as it is now.
+TEST(JournalRecords, APictureMadeIndexedAgainWhileItsBaseIsWrittenComesBackIndexed) {
+    TempDir dir;
+    RasterImage indexed(300, 200, 8, {clWhite, TColor(0xC08040)});
+    for (std::int32_t y = 0; y < indexed.Height(); ++y)
+        for (std::int32_t x = 0; x < indexed.Width(); ++x)
+            indexed.WriteRaw(x, y, (x + 2 * y) % 7 == 0 ? 1 : 0);
+    auto live = std::make_shared<RasterImage>(PromotedToDirect(indexed));
+    auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
+    AppendPromotion(indexed, *store);
+    AppendChangeHeader(*live, *store);
+    const Segment path{{20, 30}, {20, 10}};
+    const PathChange change(*live, path);
+    DrawSegment(*live, path.start, path.end, clRed);
+    change.Finish(*live, *store);
+    store->Finish();
+    const JournalStep promoted{"Wave", store,        change.Box(),
+                               {},     {path, true}, PlacedWave{path, 0, 20}};
+    auto lock = std::make_shared<PictureLock>();
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->SetBaseBehindBytes(0);
+    std::unique_lock held(*lock);
+    writer->StartAnew({0, "coast.bmp", {300, 200}, promoted.after}, {live, lock}, {&promoted, 1});
+    for (const int index : {0, 1, 0}) {
+        ReplayChanges(*live, *promoted.changes,
+                      index == 0 ? ChangeDirection::Undo : ChangeDirection::Redo);
+        lock->Changed();
+        held.unlock();
+        writer->AppendMove(index);
+        held.lock();
+    }
+    held.unlock();
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+    ASSERT_EQ(live->BitsPerPixel(), 8);
+
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    ASSERT_TRUE(read.picture);
+    EXPECT_EQ(read.picture->BitsPerPixel(), 24);
+    int done = -1;
+    EXPECT_TRUE(Replayed(read, &done) == indexed);
+    EXPECT_EQ(done, 0);
+}
+
 TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
     TempDir dir;
     RasterImage first = BigPicture(1);

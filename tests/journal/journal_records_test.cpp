@@ -5,6 +5,7 @@
 #include "model/core/Exceptions.h"
 #include "model/core/ThreadStart.h"
 #include "model/editing/IndexedPromotion.h"
+#include "model/files/ByteDigest.h"
 #include "model/journal/DiedJournals.h"
 #include "model/journal/JournalWriter.h"
 
@@ -461,6 +462,44 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     EXPECT_FALSE(cut.hasBase);
     EXPECT_FALSE(cut.picture);
     EXPECT_EQ(cut.problem, "the journal ends before the picture it began from is whole");
+}
+
+// A journal left by an earlier build, whose base ends with its pixels (no count of the records it
+// needs after it), is read as before.
+TEST(JournalRecords, ABaseOfAnEarlierBuildWithoutItsCountIsReadAsBefore) {
+    TempDir dir;
+    RasterImage live = testing::SmallMap();
+    const RasterImage base = live;
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, testing::Held(live));
+    writer->AppendStep(testing::WaveStep(live, {{2, 2}, {9, 2}}, {}));
+    writer->Sync();
+    const std::vector<std::uint8_t> now = testing::ReadBytes(writer->Path());
+    // The base record: its head (marker, kind, length) after the magic, its payload, its digest.
+    const std::size_t head = sizeof kJournalMagic, payload = head + 13;
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | now[head + 5 + std::size_t(i)];
+    std::vector<std::uint8_t> earlier(now.begin(), now.begin() + std::ptrdiff_t(payload));
+    const std::uint64_t shorter = length - 8;
+    for (int i = 0; i < 8; ++i)
+        earlier[head + 5 + std::size_t(i)] = std::uint8_t(shorter >> (8 * i));
+    earlier.insert(earlier.end(), now.begin() + std::ptrdiff_t(payload),
+                   now.begin() + std::ptrdiff_t(payload + shorter));
+    ByteDigest digest;
+    digest.Add(earlier.data() + head + 4, std::size_t(9 + shorter));
+    for (int i = 0; i < 8; ++i)
+        earlier.push_back(std::uint8_t(digest.Value() >> (8 * i)));
+    earlier.insert(earlier.end(), now.begin() + std::ptrdiff_t(payload + length + 8), now.end());
+    const std::string path = dir.File("earlier.journal");
+    testing::WriteBytes(path, earlier);
+
+    const JournalContents read = ReadWhole(path);
+    EXPECT_EQ(read.problem, "");
+    ASSERT_TRUE(read.picture);
+    EXPECT_TRUE(*read.picture == base);
+    EXPECT_EQ(read.steps, 1);
+    EXPECT_TRUE(Replayed(read) == live);
 }
 
 // The history's first step made an indexed picture 24-bit; while the base of the 24-bit picture

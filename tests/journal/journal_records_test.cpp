@@ -374,6 +374,15 @@ RasterImage BigPicture(std::uint8_t seed) {
     return picture;
 }
 
+// The payload length in the head of a journal's base record, which follows the magic: the marker
+// (4 bytes), the kind (1), the length (8, little-endian).
+std::uint64_t BaseLength(const std::vector<std::uint8_t>& journal) {
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | journal[sizeof kJournalMagic + 5 + std::size_t(i)];
+    return length;
+}
+
 // A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
 // step is big enough to be written behind the editor.
 RasterImage BluishPicture() {
@@ -453,10 +462,7 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     EXPECT_EQ(done, int(steps.size()));
     EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
     // Cut right after the base, before the record of the edit it holds.
-    const std::vector<std::uint8_t> bytes = testing::ReadBytes(writer->Path());
-    std::uint64_t length = 0;
-    for (int i = 7; i >= 0; --i)
-        length = (length << 8) | bytes[sizeof kJournalMagic + 5 + std::size_t(i)];
+    const std::uint64_t length = BaseLength(testing::ReadBytes(writer->Path()));
     const JournalContents cut =
         ReadCut(writer->Path(), sizeof kJournalMagic + 13 + length + 8, dir);
     EXPECT_FALSE(cut.hasBase);
@@ -477,9 +483,7 @@ TEST(JournalRecords, ABaseOfAnEarlierBuildWithoutItsCountIsReadAsBefore) {
     const std::vector<std::uint8_t> now = testing::ReadBytes(writer->Path());
     // The base record: its head (marker, kind, length) after the magic, its payload, its digest.
     const std::size_t head = sizeof kJournalMagic, payload = head + 13;
-    std::uint64_t length = 0;
-    for (int i = 7; i >= 0; --i)
-        length = (length << 8) | now[head + 5 + std::size_t(i)];
+    const std::uint64_t length = BaseLength(now);
     std::vector<std::uint8_t> earlier(now.begin(), now.begin() + std::ptrdiff_t(payload));
     const std::uint64_t shorter = length - 8;
     for (int i = 0; i < 8; ++i)

@@ -118,10 +118,14 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     std::optional<StepWriter> step;
     PixelBox touched;
     bool recorded = false;
+    // Held from the first pixel changed until the edit is whole or put back, so that the base
+    // writer never copies a pixel that no record leads to.
+    std::unique_lock picture(*pictureLock_, std::defer_lock);
     try {
         if (std::optional<RasterImage> promoted = PromotionFor(*workBitmap_, colors))
             target = std::make_shared<RasterImage>(std::move(*promoted));
         step.emplace(history_, *target, target != workBitmap_ ? workBitmap_.get() : nullptr);
+        picture.lock();
         touched = std::forward<Change>(change)(*target, *step);
         if (std::shared_ptr<const StepStore> changes = step->Finish()) {
             journalQuiet_ = true;
@@ -130,11 +134,13 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
             journalQuiet_ = false;
             recorded = true;
         }
+        pictureLock_->Changed();
+        picture.unlock();
     } catch (const std::bad_alloc&) {
-        PutBackEdit(step, target, placementBefore);
+        PutBackEdit(step, target, placementBefore, picture);
         ThrowOutOfMemory();
     } catch (...) {
-        PutBackEdit(step, target, placementBefore);
+        PutBackEdit(step, target, placementBefore, picture);
         throw;
     }
     // The edit is whole from here on; what follows it only tells the journal and the view.
@@ -165,17 +171,21 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
 
 void MapDocument::PutBackEdit(std::optional<StepWriter>& step,
                               const std::shared_ptr<RasterImage>& target,
-                              const PlacementState& placement) {
+                              const PlacementState& placement,
+                              std::unique_lock<PictureLock>& picture) {
     journalQuiet_ = false;
     placement_ = placement;
     // A promoted picture is the edit's own and simply goes.
     if (!step || target != workBitmap_)
         return;
+    if (!picture.owns_lock())
+        picture.lock();
     try {
         step->PutBack(*workBitmap_);
     } catch (const std::exception&) {
         // The records cannot be read back: the picture keeps part of the edit, which no step of
         // the history leads to.
+        picture.unlock();
         ClearHistory();
         JournalAnew();
         RefreshView();
@@ -194,9 +204,15 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         return;
     // A step that made an indexed picture 24-bit changes the picture's format back or forth.
     const int bitsBefore = workBitmap_->BitsPerPixel();
+    std::unique_lock picture(*pictureLock_);
     try {
         ReplayChanges(*workBitmap_, *step.changes, direction);
+        pictureLock_->Changed();
+        picture.unlock();
     } catch (const std::exception& e) {
+        // Even a part of the step: the move journaled after it puts all of its pixels right.
+        pictureLock_->Changed();
+        picture.unlock();
         // The picture may be partly put back: no further step may build on it, and the last wave
         // may be damaged. The stack is inside this step's undo or redo, so it is cleared once
         // that has returned; until then undo and redo do nothing.
@@ -488,7 +504,7 @@ void MapDocument::JournalAnew() {
     const JournalBase base{std::int64_t(std::time(nullptr)), pictureName_, imported_,
                            CurrentWaveMemory()};
     try {
-        journal_->StartAnew(base, workBitmap_.get(), prior);
+        journal_->StartAnew(base, {workBitmap_, pictureLock_}, prior);
     } catch (const std::bad_alloc&) {
         return JournalLost();
     }

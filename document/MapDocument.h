@@ -2,6 +2,7 @@
 
 #include "document/EditHistory.h"
 #include "document/WaveList.h"
+#include "model/core/PictureLock.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/WavePlacement.h"
@@ -17,6 +18,7 @@
 #include <QSize>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -168,9 +170,10 @@ private:
     template <typename Change>
     void Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
               std::optional<PlacedWave> wave, Change&& change);
-    // An edit failed: the placement as it was, and the pixels it changed in place put back.
+    // An edit failed: the placement as it was, and the pixels it changed in place put back, under
+    // the picture's lock (taken here if the edit had not taken it yet).
     void PutBackEdit(std::optional<StepWriter>& step, const std::shared_ptr<RasterImage>& target,
-                     const PlacementState& placement);
+                     const PlacementState& placement, std::unique_lock<PictureLock>& picture);
     // Puts a step back or forward (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);
@@ -198,6 +201,9 @@ private:
     std::string pictureName_;
     std::shared_ptr<RasterImage> workBitmap_;
     std::shared_ptr<RasterImage> shownPicture_;
+    // Taken around every change of the working picture's pixels, which the journal's base writer
+    // may be reading meanwhile; never while the journal is called.
+    std::shared_ptr<PictureLock> pictureLock_ = std::make_shared<PictureLock>();
     PlacementState placement_;
     int zoomLevel_ = 0;
     ViewExtent imported_{};

@@ -19,6 +19,7 @@ namespace {
 constexpr std::uint8_t kMarker[4] = {'J', 'R', 'E', 'C'};
 constexpr std::size_t kHeadBytes = 13;  // marker, kind, length
 constexpr std::size_t kDigestBytes = 8; // after the payload
+constexpr std::size_t kSettleBytes = 8; // after a base's pixels
 constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
 // Texts and names longer than this are not the editor's own.
 constexpr std::uint32_t kMaxText = 4096;
@@ -258,8 +259,12 @@ bool ReadPicture(PayloadIn& in, bool keep, std::optional<RasterImage>& picture) 
     std::uint8_t has = 0;
     if (!in.U8(has) || has > 1)
         return false;
+    // A base written by an earlier build ends with its pixels; one of now with its settle count.
+    const auto endsRight = [&](std::uint64_t pixels) {
+        return in.Left() == pixels || in.Left() == pixels + kSettleBytes;
+    };
     if (has == 0)
-        return in.Left() == 0;
+        return endsRight(0);
     std::int32_t width = 0, height = 0;
     std::uint8_t bits = 0, order = 0, hasOrigin = 0;
     ChannelMasks masks;
@@ -289,7 +294,7 @@ bool ReadPicture(PayloadIn& in, bool keep, std::optional<RasterImage>& picture) 
         }
     }
     const std::uint64_t bytes = RasterImage::StrideFor(width, bits) * std::uint64_t(height);
-    if (bytes != in.Left())
+    if (!endsRight(bytes))
         return false;
     if (!keep)
         return in.Stream(bytes, [](const std::uint8_t*, std::size_t) {});
@@ -305,13 +310,15 @@ bool ReadPicture(PayloadIn& in, bool keep, std::optional<RasterImage>& picture) 
     return true;
 }
 
-bool ReadBase(PayloadIn& in, bool keep, JournalContents& out) {
+// settle: how many records after the base its picture needs (JournalBaseOut::End).
+bool ReadBase(PayloadIn& in, bool keep, JournalContents& out, std::uint64_t& settle) {
     std::uint64_t time = 0;
     if (!in.U64(time) || !in.Text(out.base.name) || !in.I32(out.base.imported.width) ||
         !in.I32(out.base.imported.height) || !in.Memory(out.base.memory))
         return false;
     out.base.time = std::int64_t(time);
-    return ReadPicture(in, keep, out.picture);
+    settle = 0;
+    return ReadPicture(in, keep, out.picture) && (in.Left() == 0 || in.U64(settle));
 }
 
 bool ReadStep(PayloadIn& in, bool keep, std::size_t stepMemory, JournalStep& step) {
@@ -430,48 +437,46 @@ int PutAt(int fd, const std::uint8_t* p, std::size_t n, std::uint64_t at) noexce
 
 } // namespace
 
-std::uint64_t JournalBaseFrame::Bytes() const {
-    return head.size() + pixels.size() + kDigestBytes;
-}
-
-JournalBaseFrame PrepareJournalBase(const JournalBase& base, const RasterImage* picture) {
+JournalBaseOut::JournalBaseOut(const JournalBase& base, const RasterImage* picture) {
     const Fields f = BaseFields(base, picture);
-    JournalBaseFrame frame;
     if (picture)
-        frame.pixels = picture->Bytes();
+        pixelBytes_ = picture->Bytes().size();
     std::uint8_t head[kHeadBytes];
     std::memcpy(head, kMarker, 4);
     head[4] = std::uint8_t(JournalKind::Base);
-    StoreU64(head + 5, f.Bytes().size() + frame.pixels.size());
-    frame.head.resize(sizeof kJournalMagic + kHeadBytes + f.Bytes().size());
-    std::memcpy(frame.head.data(), kJournalMagic, sizeof kJournalMagic);
-    std::memcpy(frame.head.data() + sizeof kJournalMagic, head, kHeadBytes);
-    std::memcpy(frame.head.data() + sizeof kJournalMagic + kHeadBytes, f.Bytes().data(),
+    StoreU64(head + 5, f.Bytes().size() + pixelBytes_ + kSettleBytes);
+    head_.resize(sizeof kJournalMagic + kHeadBytes + f.Bytes().size());
+    std::memcpy(head_.data(), kJournalMagic, sizeof kJournalMagic);
+    std::memcpy(head_.data() + sizeof kJournalMagic, head, kHeadBytes);
+    std::memcpy(head_.data() + sizeof kJournalMagic + kHeadBytes, f.Bytes().data(),
                 f.Bytes().size());
-    frame.digest.Add(head + 4, kHeadBytes - 4);
-    frame.digest.Add(f.Bytes().data(), f.Bytes().size());
-    return frame;
+    digest_.Add(head + 4, kHeadBytes - 4);
+    digest_.Add(f.Bytes().data(), f.Bytes().size());
 }
 
-int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept {
-    std::uint64_t at = 0;
-    if (const int error = PutAt(fd, frame.head.data(), frame.head.size(), at))
-        return error;
-    at += frame.head.size();
-    // The digest goes along with the writes, a piece at a time, so the pixels are read once.
-    ByteDigest digest = frame.digest;
-    constexpr std::size_t kPiece = std::size_t(4) << 20;
-    for (std::size_t done = 0; done < frame.pixels.size();) {
-        const std::size_t n = std::min(kPiece, frame.pixels.size() - done);
-        digest.Add(frame.pixels.data() + done, n);
-        if (const int error = PutAt(fd, frame.pixels.data() + done, n, at))
-            return error;
-        done += n;
-        at += n;
-    }
-    std::uint8_t end[kDigestBytes];
-    StoreU64(end, digest.Value());
-    return PutAt(fd, end, kDigestBytes, at);
+std::uint64_t JournalBaseOut::Bytes() const {
+    return head_.size() + pixelBytes_ + kSettleBytes + kDigestBytes;
+}
+
+int JournalBaseOut::Head(int fd) noexcept {
+    at_ = head_.size();
+    return PutAt(fd, head_.data(), head_.size(), 0);
+}
+
+int JournalBaseOut::Pixels(int fd, const std::uint8_t* p, std::size_t n) noexcept {
+    // The digest goes along with the writes, so the pixels are read once.
+    digest_.Add(p, n);
+    const int error = PutAt(fd, p, n, at_);
+    at_ += n;
+    return error;
+}
+
+int JournalBaseOut::End(int fd, std::uint64_t settle) noexcept {
+    std::uint8_t end[kSettleBytes + kDigestBytes];
+    StoreU64(end, settle);
+    digest_.Add(end, kSettleBytes);
+    StoreU64(end + kSettleBytes, digest_.Value());
+    return PutAt(fd, end, sizeof end, at_);
 }
 
 namespace {
@@ -541,6 +546,8 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
     out.wholeBytes = at;
     int count = 0; // the history's steps, for checking the moves
     int done = 0;
+    std::uint64_t settle = 0; // the records after the base that its picture needs
+    std::uint64_t after = 0;  // the whole records after the base
     while (at < file.Size()) {
         std::uint8_t head[kHeadBytes] = {};
         FrameHead frame;
@@ -554,7 +561,7 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
             event.kind = frame.kind;
             switch (frame.kind) {
             case JournalKind::Base:
-                whole = !out.hasBase && ReadBase(in, withContents, out) && in.Sealed();
+                whole = !out.hasBase && ReadBase(in, withContents, out, settle) && in.Sealed();
                 out.hasBase = whole;
                 break;
             case JournalKind::PriorStep:
@@ -577,6 +584,7 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
                 if (frame.kind != JournalKind::Base && withContents)
                     out.events.push_back(std::move(event));
                 out.steps += IsStep(frame.kind) ? 1 : 0;
+                after += frame.kind != JournalKind::Base ? 1 : 0;
                 at += kHeadBytes + frame.length + kDigestBytes;
                 out.wholeBytes = at;
                 continue;
@@ -602,6 +610,19 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
                               : "the journal is damaged at byte " + std::to_string(at);
         }
         break;
+    }
+    if (out.hasBase && after < settle) {
+        // Its picture was copied while the edits of those records went on: without them it is
+        // no picture the editor ever showed, and nothing after it can be restored either.
+        out.hasBase = false;
+        out.base = {};
+        out.picture.reset();
+        out.events.clear();
+        out.unreadSteps += out.steps;
+        out.steps = 0;
+        out.problem = out.problem.empty()
+                          ? "the journal ends before the picture it began from is whole"
+                          : "the picture it began from is not whole: " + out.problem;
     }
     if (!out.hasBase && out.problem.empty())
         out.problem = "the journal holds no picture";

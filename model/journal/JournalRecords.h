@@ -56,20 +56,33 @@ struct JournalBase {
 // Exception (WriteError) with the system's reason when a write fails.
 void WriteJournalMagic(int fd);
 
-// The journal's opening and its base record, gathered up to the picture's bytes, so that it can be
-// written where nothing may be allocated: by a child process of the threaded editor.
-struct JournalBaseFrame {
-    std::vector<std::uint8_t> head; // the magic, the record's head and its fields
-    ByteDigest digest;              // of the record's kind, length and fields
-    std::span<const std::uint8_t> pixels;
-    // What the frame takes in the file.
+// The journal's opening and its base record, written in pieces at the start of a file with
+// pwrite(2), the file offset left alone: the head and fields, the picture's bytes in order, then
+// the end. The base may be copied from the live picture while it is edited (a fuzzy checkpoint):
+// the records journaled from its start on follow it, and a restore applies them all; pixel records
+// set absolute values, so every pixel ends right whatever moment the copy caught it. The end says
+// how many of the records after the base were journaled while it was copied: until they are all
+// read, its picture is not whole. None of the pieces allocates or throws: each returns 0 or the
+// errno of the failure.
+class JournalBaseOut {
+public:
+    // picture: none when the editor has no working picture; only its format is read here.
+    JournalBaseOut(const JournalBase& base, const RasterImage* picture);
+    // What the base takes in the file, and its picture's bytes among that.
     std::uint64_t Bytes() const;
+    std::uint64_t PixelBytes() const { return pixelBytes_; }
+    int Head(int fd) noexcept;
+    // The next n bytes of the picture.
+    int Pixels(int fd, const std::uint8_t* p, std::size_t n) noexcept;
+    // settle: the records after the base that its picture needs.
+    int End(int fd, std::uint64_t settle) noexcept;
+
+private:
+    std::vector<std::uint8_t> head_; // the magic, the record's head and its fields
+    ByteDigest digest_;              // of the record's kind, length and payload so far
+    std::uint64_t pixelBytes_ = 0;
+    std::uint64_t at_ = 0; // where the next piece goes
 };
-// picture: none when the editor has no working picture; the frame points into it.
-JournalBaseFrame PrepareJournalBase(const JournalBase& base, const RasterImage* picture);
-// Writes the frame at the start of fd with pwrite(2), leaving the file offset alone. Allocates
-// nothing and throws nothing: 0, or the errno of the failure.
-int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept;
 
 // Writes the step's record; returns the bytes it takes in the file, which JournalStepBytes
 // tells beforehand.

@@ -4,6 +4,7 @@
 #include "model/core/ThreadStart.h"
 #include "model/journal/RecoveryFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tidemoor {
@@ -37,6 +39,17 @@ Descriptor CreateLockedJournal(int folder, const std::string& name, const std::s
         throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + std::strerror(error));
     }
     return fd;
+}
+
+// ioprio_set(2) has no wrapper in the C library: the best-effort class at its lowest priority,
+// for the calling thread alone.
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioBestEffortLowest = (2 << 13) | 7;
+
+// The base's thread yields the disk to whatever the user waits for. Its processor priority stays:
+// it holds the picture's lock for each band's copy, which an edit may be waiting for.
+void WriteBehind() {
+    ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioBestEffortLowest);
 }
 
 std::string NameIn(const std::string& path) {
@@ -111,8 +124,14 @@ JournalWriter::~JournalWriter() {
     }
     queueChanged_.notify_all();
     recorder_.join();
+    // Every change of the picture has its record by now: the base needs nothing more.
+    {
+        std::lock_guard lock(mutex_);
+        covered_ = std::max(covered_, Changes());
+    }
+    recorded_.notify_all();
     if (job_)
-        job_->watcher.join();
+        job_->thread.join();
     ReapStopped(true);
     {
         std::lock_guard lock(mutex_);
@@ -133,13 +152,17 @@ std::optional<std::string> JournalWriter::TakeFailure() {
 }
 
 void JournalWriter::Fail(const std::string& message) {
-    std::lock_guard lock(mutex_);
-    if (!failed_)
-        failure_ = message;
-    failed_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (!failed_)
+            failure_ = message;
+        failed_ = true;
+    }
+    recorded_.notify_all();
 }
 
-template <typename Writing> void JournalWriter::Write(Writing&& write) {
+template <typename Writing>
+void JournalWriter::Write(Writing&& write, std::optional<std::uint64_t> record) {
     if (Failed() || fd_.Get() < 0)
         return;
     try {
@@ -154,11 +177,17 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
     {
         std::lock_guard lock(mutex_);
         ++writes_;
+        if (record) {
+            ++records_;
+            covered_ = std::max(covered_, *record);
+        }
     }
     wake_.notify_all();
+    if (record)
+        recorded_.notify_all();
 }
 
-void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
+void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
                               std::span<const JournalStep> prior) {
     // The records on their way belong to the journal in place, which stays the journal if the
     // new beginning fails.
@@ -173,9 +202,10 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
     job->part = name_ + "." + std::to_string(++parts_) + ".part";
     try {
         Descriptor fresh = CreateLockedJournal(folder_.Get(), job->part, Shown(job->part));
-        const JournalBaseFrame frame = PrepareJournalBase(base, picture);
+        std::shared_ptr<PictureLock> lock = picture.lock;
+        job->base = std::make_unique<BaseWriter>(fresh.Get(), base, std::move(picture));
         // The steps follow the room the base will fill.
-        if (::lseek(fresh.Get(), off_t(frame.Bytes()), SEEK_SET) < 0)
+        if (::lseek(fresh.Get(), off_t(job->base->Bytes()), SEEK_SET) < 0)
             throw Exception(ErrorKind::WriteError,
                             "Cannot write file " + Shown(job->part) + ": " + std::strerror(errno));
         // The steps the history keeps follow the base; a big one (a Blue Water pass) goes behind
@@ -187,24 +217,27 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         if (!priorBehind)
             for (const JournalStep& step : prior)
                 WriteJournalStep(fresh.Get(), step, true);
-        job->base = std::make_unique<BackgroundBase>(fresh.Get(), frame);
         stepBytes_ = bytes;
         ++beginnings_;
         Descriptor previous;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard guard(mutex_);
             // The syncing thread works on a copy of the descriptor, so this one may go now.
             previous = std::exchange(fd_, std::move(fresh));
             ++writes_;
             baseWaiting_ = true;
+            // The base's start: every change before it is in the picture it copies.
+            lock_ = std::move(lock);
+            records_ = priorBehind ? 0 : prior.size();
+            covered_ = job->base->Changes();
         }
         if (priorBehind) {
-            std::lock_guard lock(queueMutex_);
+            std::lock_guard guard(queueMutex_);
             for (const JournalStep& step : prior)
-                queue_.push_back({step, true, 0});
+                queue_.push_back({step, true, 0, job->base->Changes()});
             queueChanged_.notify_all();
         }
-        std::lock_guard lock(jobMutex_);
+        std::lock_guard guard(jobMutex_);
         // The file in the journal's place stays locked until another takes its place; a given-up
         // base's file goes with the stopped job, whose thread closes it (the last close of a big
         // file costs its pages' release).
@@ -217,26 +250,29 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         Fail(e.what());
         return;
     }
-    if (!job->base->InBackground()) {
-        // Written already: in place at once, so that what follows is in the journal as it comes.
-        std::lock_guard lock(jobMutex_);
-        BaseEnded(job->base->Wait(), job->part);
-        return;
-    }
     wake_.notify_all();
-    std::thread watcher = StartThread([this, job = job.get()] { Watch(*job); });
-    if (!watcher.joinable()) {
-        // No thread to wait for the base behind the editor: it is waited for here.
-        std::lock_guard lock(jobMutex_);
-        BaseEnded(job->base->Wait(), job->part);
+    std::thread thread;
+    if (job->base->PixelBytes() >= baseBehindBytes_)
+        thread = StartThread([this, job = job.get()] {
+            WriteBehind();
+            WriteBase(*job);
+        });
+    if (!thread.joinable()) {
+        // Small, or no thread to write it behind the editor: written here at once, so that what
+        // follows is in the journal as it comes.
+        WriteBase(*job);
         return;
     }
     job_ = std::move(job);
-    job_->watcher = std::move(watcher);
+    job_->thread = std::move(thread);
 }
 
-void JournalWriter::Watch(BaseJob& job) {
-    const int result = job.base->Wait();
+void JournalWriter::WriteBase(BaseJob& job) {
+    int result = job.base->Copy();
+    if (result == 0) {
+        const std::optional<std::uint64_t> settle = Settled(job, job.base->Changes());
+        result = settle ? job.base->Finish(*settle) : -1;
+    }
     std::lock_guard lock(jobMutex_);
     if (job.stopped) {
         ::unlinkat(folder_.Get(), job.part.c_str(), 0);
@@ -245,6 +281,15 @@ void JournalWriter::Watch(BaseJob& job) {
         BaseEnded(result, job.part);
     }
     job.ended = true;
+}
+
+std::optional<std::uint64_t> JournalWriter::Settled(const BaseJob& job, std::uint64_t changes) {
+    // The editor journals each change right after making it, so the records are not far behind.
+    std::unique_lock lock(mutex_);
+    recorded_.wait(lock, [&] { return covered_ >= changes || failed_ || job.base->Stopped(); });
+    if (failed_ || job.base->Stopped())
+        return std::nullopt;
+    return records_;
 }
 
 void JournalWriter::StopBase() {
@@ -257,7 +302,7 @@ void JournalWriter::StopBase() {
         job_->stopped = !ended;
     }
     if (ended) {
-        job_->watcher.join();
+        job_->thread.join();
         job_.reset();
         return;
     }
@@ -268,6 +313,7 @@ void JournalWriter::StopBase() {
         baseWaiting_ = false;
     }
     baseEnded_.notify_all();
+    recorded_.notify_all();
 }
 
 void JournalWriter::ReapStopped(bool all) {
@@ -284,7 +330,7 @@ void JournalWriter::ReapStopped(bool all) {
         }
     }
     for (const std::unique_ptr<BaseJob>& job : going)
-        job->watcher.join();
+        job->thread.join();
 }
 
 std::string JournalWriter::Shown(const std::string& name) const {
@@ -324,25 +370,25 @@ void JournalWriter::AppendStep(const JournalStep& step) {
         std::lock_guard lock(queueMutex_);
         if (step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_) {
             stepBytes_ += JournalStepBytes(step);
-            queue_.push_back({step, false, 0});
+            queue_.push_back({step, false, 0, Changes()});
             queueChanged_.notify_all();
             return;
         }
     }
     // Nothing is on its way: written here, at once.
-    Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); });
+    Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); }, Changes());
 }
 
 void JournalWriter::AppendMove(int index) {
     {
         std::lock_guard lock(queueMutex_);
         if (!queue_.empty() || recording_) {
-            queue_.push_back({std::nullopt, false, index});
+            queue_.push_back({std::nullopt, false, index, Changes()});
             queueChanged_.notify_all();
             return;
         }
     }
-    Write([&](int fd) { WriteJournalMove(fd, index); });
+    Write([&](int fd) { WriteJournalMove(fd, index); }, Changes());
 }
 
 void JournalWriter::RecordLoop() {
@@ -358,9 +404,9 @@ void JournalWriter::RecordLoop() {
         // The editor's thread leaves the journal's file alone meanwhile: it starts anew or
         // removes the journal only once the queue is drained.
         if (record.step)
-            Write([&](int fd) { WriteJournalStep(fd, *record.step, record.prior); });
+            Write([&](int fd) { WriteJournalStep(fd, *record.step, record.prior); }, record.covers);
         else
-            Write([&](int fd) { WriteJournalMove(fd, record.move); });
+            Write([&](int fd) { WriteJournalMove(fd, record.move); }, record.covers);
         lock.lock();
         recording_ = false;
         queueChanged_.notify_all();
@@ -374,6 +420,12 @@ void JournalWriter::Drain() {
 
 void JournalWriter::Sync() {
     Drain();
+    // Between the editor's commands every change of the picture has its record.
+    {
+        std::lock_guard lock(mutex_);
+        covered_ = std::max(covered_, Changes());
+    }
+    recorded_.notify_all();
     // Stopped bases' files are gone too, once their writers have ended.
     ReapStopped(true);
     std::unique_lock lock(mutex_);
@@ -431,6 +483,7 @@ void JournalWriter::SyncLoop() {
         }
         durable_ = target;
         synced_.notify_all();
+        recorded_.notify_all();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/files/Descriptor.h"
-#include "model/journal/BackgroundBase.h"
+#include "model/journal/BaseWriter.h"
 #include "model/journal/DiedJournals.h"
 #include "model/journal/JournalRecords.h"
 
@@ -24,13 +24,14 @@ namespace tidemoor {
 // another editor can tell it from the journal of one that died. Each record is written at once
 // with write(2); a thread of its own makes the writes durable (fdatasync) together, a quarter of a
 // second after the first of them, so every record is on disk within about a second, and the
-// editor never waits for the disk. A new beginning's base picture is written by a child
-// process (BackgroundBase) into a file of its own, whose steps follow at once; when the base is
-// whole, that file takes the old journal's place. A step whose records weigh kBackgroundBytes or
-// more (a Blue Water pass over a big map) is written by a thread of its own, and the records
-// after it follow it there in order, so that the editor does not wait for the big write either.
-// A failure stops the journal: nothing more is written, and the failure is reported once
-// (TakeFailure).
+// editor never waits for the disk. A new beginning's base picture is written into a file of its
+// own by a thread of the journal's (BaseWriter) from the live picture while editing goes on, and
+// the records journaled from its start on follow it there at once; when the base and the records
+// of the edits it may have caught are written, that file takes the old journal's place. A step
+// whose records weigh kBackgroundBytes or more (a Blue Water pass over a big map) is written by a
+// thread of its own, and the records after it follow it there in order, so that the editor does not
+// wait for the big write either. A failure stops the journal: nothing more is written, and the
+// failure is reported once (TakeFailure).
 class JournalWriter {
 public:
     // A new journal in the recovery folder at path, made readable by its owner only, holding
@@ -53,8 +54,9 @@ public:
     // The journal begins again from base: a new file takes the place of the old one whole, so a
     // journal is never seen half begun. prior: steps the history keeps whose pixels the picture
     // already holds, all done. Returns before the picture is on disk: the picture may change at
-    // once; until the new file is whole, a restore finds the old one.
-    void StartAnew(const JournalBase& base, const RasterImage* picture,
+    // once, each change under its lock (PictureLock::Changed) and journaled after it; until the
+    // new file is whole, a restore finds the old one. Called without the picture's lock held.
+    void StartAnew(const JournalBase& base, LivePicture picture,
                    std::span<const JournalStep> prior = {});
     void AppendStep(const JournalStep& step);
     void AppendMove(int index);
@@ -72,15 +74,22 @@ public:
     // The editor was closed: the journal goes, and nothing more is written.
     void Remove();
 
-    // A step at least this big is written behind the editor.
-    static constexpr std::size_t kBackgroundBytes = BackgroundBase::kBackgroundBytes;
+    // A step at least this big is written behind the editor, and so is a base whose picture
+    // holds at least this many bytes (SetBaseBehindBytes, for tests, sets another).
+    static constexpr std::size_t kBackgroundBytes = std::size_t(8) << 20;
+    void SetBaseBehindBytes(std::size_t bytes) { baseBehindBytes_ = bytes; }
 
 private:
     JournalWriter(std::string path, Descriptor folder, Descriptor fd);
     // The path of the file named name in the journal's folder, for messages.
     std::string Shown(const std::string& name) const;
     void Fail(const std::string& message);
-    template <typename Writing> void Write(Writing&& write);
+    // record: when what is written is a record, the picture's changes it covers (those made
+    // before it was appended).
+    template <typename Writing>
+    void Write(Writing&& write, std::optional<std::uint64_t> record = std::nullopt);
+    // The picture's changes so far, for a record appended now.
+    std::uint64_t Changes() const { return lock_ ? lock_->Changes() : 0; }
     void SyncLoop();
     // The base is written (result 0) or failed: its file takes the journal's place, or goes.
     void BaseEnded(int result, const std::string& part);
@@ -91,6 +100,9 @@ private:
     Descriptor fd_;
     std::uint64_t stepBytes_ = 0;
     std::uint64_t beginnings_ = 0;
+    std::size_t baseBehindBytes_ = kBackgroundBytes;
+    // The lock of the picture the journal began from.
+    std::shared_ptr<PictureLock> lock_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -104,18 +116,27 @@ private:
     bool failed_ = false;
     std::optional<std::string> failure_;
     std::thread syncer_;
+    // The records written into the file since its base, and the picture's changes they cover.
+    std::uint64_t records_ = 0;
+    std::uint64_t covered_ = 0;
+    std::condition_variable recorded_;
 
-    // A base being written into a file of its own (part), and the thread that waits for it and
-    // puts the file in the journal's place.
+    // A base being written into a file of its own (part), and the thread that writes it and puts
+    // the file in the journal's place.
     struct BaseJob {
-        std::unique_ptr<BackgroundBase> base;
+        std::unique_ptr<BaseWriter> base;
         std::string part;
-        std::thread watcher;
+        std::thread thread;
         bool stopped = false; // under jobMutex_
         bool ended = false;   // under jobMutex_
         Descriptor file;      // a stopped job's file, closed by its thread
     };
-    void Watch(BaseJob& job);
+    // Copies the base, waits for the records of the changes it may hold, ends it and puts its file
+    // in the journal's place (or removes it, stopped).
+    void WriteBase(BaseJob& job);
+    // How many records after the base its picture needs: those up to the first that covers
+    // changes, once written; none when the job is stopped or the journal failed meanwhile.
+    std::optional<std::uint64_t> Settled(const BaseJob& job, std::uint64_t changes);
     // The base on its way is given up: its writer is stopped without waiting for its end, and its
     // file goes when it has ended.
     void StopBase();
@@ -128,6 +149,7 @@ private:
         std::optional<JournalStep> step; // else a move
         bool prior = false;              // a step kept from before a new beginning
         int move = 0;
+        std::uint64_t covers = 0; // the picture's changes made before it was appended
     };
     void RecordLoop();
     // Waits until the thread has written every queued record.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace tidemoor::document {
@@ -25,12 +26,13 @@ namespace {
 
 using testing::TempDir;
 
-RasterImage Picture(std::mt19937& random) {
+RasterImage Picture(std::mt19937& random, ViewExtent size = {30, 20}) {
     const bool indexed = std::uniform_int_distribution<int>(0, 2)(random) == 0;
-    RasterImage r = indexed ? RasterImage(30, 20, 8, {clWhite, TColor(0xC08040), clBlack})
-                            : RasterImage(30, 20, 24);
-    for (std::int32_t y = 0; y < 20; ++y)
-        for (std::int32_t x = 0; x < 30; ++x)
+    RasterImage r =
+        indexed ? RasterImage(size.width, size.height, 8, {clWhite, TColor(0xC08040), clBlack})
+                : RasterImage(size.width, size.height, 24);
+    for (std::int32_t y = 0; y < size.height; ++y)
+        for (std::int32_t x = 0; x < size.width; ++x)
             r.WritePixel(x, y, (x * 7 + y * 3) % 5 == 0 ? TColor(0xC08040) : clWhite);
     return r;
 }
@@ -68,11 +70,11 @@ std::string Describe(const State& s) {
 
 // One random edit of the document, as a user would make it.
 void RandomEdit(MapDocument& d, FakeSettings& settings, std::mt19937& random,
-                const std::string& folder) {
+                const std::string& folder, ViewExtent size = {30, 20}) {
     const int what = std::uniform_int_distribution<int>(0, 19)(random);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     if (what == 0 || !d.WorkBitmap()) {
-        d.ImportPicture(Picture(random));
+        d.ImportPicture(Picture(random, size));
     } else if (what == 1) {
         try {
             d.Export(folder + "/map.bmp");
@@ -112,18 +114,24 @@ JournalContents ReadCut(const std::string& path, std::uint64_t size, const TempD
 }
 
 TEST(JournalRestore, ACutJournalRestoresTheStateAfterItsLastWholeRecord) {
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         TempDir dir;
         std::mt19937 random(seed);
         // Half the seeds with a budget so small that the history drops its oldest steps and the
         // journal begins anew with the steps it still keeps.
         const std::size_t budget = seed % 2 == 0 ? 3000 : EditHistory::kDefaultBudget;
+        // Half of them write every base behind the editor, and often go on editing before it is
+        // whole; a state is taken only once everything is on disk.
+        const bool behind = seed / 2 % 2 == 1;
         FakeSettings settings;
         MapDocument live;
         live.SetWaveSettings(&settings);
         live.SetHistoryBudget(budget);
-        live.SetJournal(JournalWriter::Create(dir.File("recovery")));
+        std::unique_ptr<JournalWriter> journal = JournalWriter::Create(dir.File("recovery"));
+        if (behind)
+            journal->SetBaseBehindBytes(0);
+        live.SetJournal(std::move(journal));
         const std::string path = live.Journal()->Path();
         // The states since the journal last began, with where each one's record ends.
         std::vector<std::pair<std::uint64_t, State>> states;
@@ -131,6 +139,12 @@ TEST(JournalRestore, ACutJournalRestoresTheStateAfterItsLastWholeRecord) {
         int checked = 0;
         for (int op = 0; op < 60; ++op) {
             RandomEdit(live, settings, random, dir.Path().string());
+            if (behind && op % 15 != 14 && std::uniform_int_distribution<int>(0, 1)(random) == 0) {
+                // The next edit comes while this one's records, or a base, may be on their way:
+                // the cuts are taken between states whose records follow each other.
+                states.clear();
+                continue;
+            }
             live.Journal()->Sync();
             ASSERT_FALSE(live.Journal()->Failed());
             const std::uint64_t size = testing::ReadBytes(path).size();
@@ -279,6 +293,110 @@ TEST(JournalRestore, AnEditorKilledAfterNEditsComesBackEqual) {
     EXPECT_TRUE(report.complete) << report.problem;
     EXPECT_TRUE(StateOf(restored) == StateOf(expected))
         << Describe(StateOf(restored)) << " instead of " << Describe(StateOf(expected));
+}
+
+// The state a restore gives back, small enough to keep one for each edit of a long run.
+std::size_t Fingerprint(const State& s) {
+    std::size_t h = std::hash<std::string>()(Describe(s) + std::to_string(s.lastWave.start.x) +
+                                             "," + std::to_string(s.lastWave.start.y));
+    if (s.picture) {
+        const auto& bytes = s.picture->Bytes();
+        h ^= std::hash<std::string_view>()(
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) +
+             0x9e3779b97f4a7c15 + (h << 6) + (h >> 2);
+        h ^= std::size_t(s.picture->BitsPerPixel()) << 1;
+    }
+    return h;
+}
+
+// Whether a new beginning's base is on its way in the folder (its file stands beside the journal).
+bool HasPartFile(const std::string& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (entry.path().extension() == ".part")
+            return true;
+    return false;
+}
+
+// An editor killed at a random moment while it edits pictures big enough for their bases to be
+// copied while the edits go on: its restore is the state after one of the edits it made, as the
+// same edits without a journal give it. Some kills must come while a base is being written (its
+// file is still beside the journal).
+TEST(JournalRestore, AnEditorKilledWhileABaseIsWrittenComesBackAsAfterOneOfItsEdits) {
+    constexpr ViewExtent kSize{700, 500};
+    constexpr int kEdits = 150;
+    int duringBase = 0, compared = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        TempDir dir;
+        const std::string folder = dir.File("recovery");
+        const auto edits = [&](MapDocument& d, FakeSettings& settings, const auto& after) {
+            std::mt19937 random(seed);
+            for (int i = 0; i < kEdits; ++i) {
+                RandomEdit(d, settings, random, dir.Path().string(), kSize);
+                after();
+            }
+        };
+        // The child tells of each edit it made; it is killed a random while after a random one.
+        int made[2];
+        ASSERT_EQ(::pipe(made), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(made[0]);
+            FakeSettings settings;
+            auto d = std::make_unique<MapDocument>();
+            d->SetWaveSettings(&settings);
+            std::unique_ptr<JournalWriter> journal = JournalWriter::Create(folder);
+            journal->SetBaseBehindBytes(0);
+            d->SetJournal(std::move(journal));
+            edits(*d, settings, [&] {
+                const char one = 1;
+                if (::write(made[1], &one, 1) != 1)
+                    ::_exit(2);
+            });
+            for (;;)
+                ::pause();
+        }
+        ::close(made[1]);
+        std::mt19937 when(seed * 7919);
+        const int after = std::uniform_int_distribution<int>(5, kEdits - 10)(when);
+        char one = 0;
+        for (int i = 0; i < after; ++i)
+            ASSERT_EQ(::read(made[0], &one, 1), 1);
+        // Half the seeds wait for the next base's file to appear first.
+        for (int tries = 0; seed % 2 == 1 && tries < 400 && !HasPartFile(folder); ++tries)
+            ::usleep(50);
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(when)) / (seed % 2 + 1));
+        ASSERT_TRUE(testing::KillChild(child));
+        ::close(made[0]);
+
+        duringBase += HasPartFile(folder);
+        // The same edits here, without a journal: the state after each one.
+        std::vector<std::size_t> states;
+        FakeSettings settings;
+        MapDocument expected;
+        expected.SetWaveSettings(&settings);
+        states.push_back(Fingerprint(StateOf(expected)));
+        edits(expected, settings, [&] { states.push_back(Fingerprint(StateOf(expected))); });
+
+        std::vector<DiedJournal> died = FindDiedJournals(folder, std::time(nullptr));
+        ASSERT_LE(died.size(), 1u);
+        if (died.empty())
+            continue; // killed before it held anything to lose
+        MapDocument restored;
+        const MapDocument::RestoreReport report =
+            restored.Restore(ReadJournal(died[0].lock.Get(), true));
+        // A kill in the middle of a record's write loses that record and leaves the rest whole.
+        if (!report.complete) {
+            EXPECT_EQ(report.problem, "the journal ends in the middle of a record");
+        }
+        const State got = StateOf(restored);
+        EXPECT_NE(std::find(states.begin(), states.end(), Fingerprint(got)), states.end())
+            << Describe(got);
+        ++compared;
+    }
+    EXPECT_GT(compared, 6);
+    EXPECT_GT(duringBase, 0);
 }
 
 // A picture file at path, as an export writes one.

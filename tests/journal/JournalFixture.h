@@ -5,6 +5,7 @@
 #include "model/editing/BlueWater.h"
 #include "model/editing/DrawSegment.h"
 #include "model/history/PixelChanges.h"
+#include "model/journal/BaseWriter.h"
 #include "model/journal/JournalRecords.h"
 
 #include <memory>
@@ -19,6 +20,11 @@ inline RasterImage SmallMap(int width = 40, int height = 30) {
         for (int x = 0; x < width; ++x)
             raster.WritePixel(x, y, (x + y) % 3 == 0 ? TColor(0xE01010) : clWhite);
     return raster;
+}
+
+// A picture as the journal's base writer takes one, a copy of picture that nothing edits.
+inline LivePicture Held(const RasterImage& picture) {
+    return {std::make_shared<const RasterImage>(picture), std::make_shared<PictureLock>()};
 }
 
 // Draws a wave into raster and returns its step, as the editor records one.

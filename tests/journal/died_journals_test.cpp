@@ -29,7 +29,7 @@ using testing::TempDir;
 std::unique_ptr<JournalWriter> OneWaveJournal(const std::string& folder) {
     RasterImage picture = testing::SmallMap();
     auto writer = JournalWriter::Create(folder);
-    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, &picture);
+    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, testing::Held(picture));
     writer->AppendStep(testing::WaveStep(picture, {{1, 1}, {6, 1}}, {}));
     writer->Sync();
     return writer;
@@ -78,7 +78,7 @@ TEST(DiedJournals, NothingToLoseOldAndHalfMadeJournalsAreRemoved) {
     {
         RasterImage picture = testing::SmallMap();
         auto writer = JournalWriter::Create(folder);
-        writer->StartAnew({}, &picture);
+        writer->StartAnew({}, testing::Held(picture));
         empty = writer->Path();
         old = OneWaveJournal(folder)->Path();
     }
@@ -100,7 +100,7 @@ TEST(DiedJournals, AnEditorKilledWhileANewBaseIsWrittenLeavesAWholeJournal) {
         auto writer = OneWaveJournal(folder);
         // Big enough to be written by a process of its own, which the kill below takes along.
         RasterImage big(2048, 1600, 24);
-        writer->StartAnew({0, "big.bmp", {2048, 1600}, {}}, &big);
+        writer->StartAnew({0, "big.bmp", {2048, 1600}, {}}, testing::Held(big));
         writer->AppendStep(testing::WaveStep(big, {{1, 1}, {6, 1}}, {}));
         writer.release(); // killed with it open
     });
@@ -159,7 +159,7 @@ TEST(DiedJournals, AReadOnlyFolderFailsCleanlyAndOnce) {
         EXPECT_THROW(JournalWriter::Create(folder), Exception);
         // A new beginning needs a new file in the folder: it fails, and says so once.
         RasterImage picture = testing::SmallMap();
-        writer->StartAnew({}, &picture);
+        writer->StartAnew({}, testing::Held(picture));
         EXPECT_TRUE(writer->Failed());
         const std::optional<std::string> failure = writer->TakeFailure();
         ASSERT_TRUE(failure);
@@ -238,14 +238,14 @@ TEST(DiedJournals, AFolderSwappedAfterItWasOpenedIsNeitherWrittenNorEmptied) {
     const std::string moved = dir.File("moved");
     RasterImage picture = testing::SmallMap();
     auto writer = JournalWriter::Create(folder);
-    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, &picture);
+    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, testing::Held(picture));
     writer->Sync();
     ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     testing::WriteBytes(folder + "/planted", {1, 2, 3});
     const std::map<std::string, std::string> planted = Entries(folder);
     // A new beginning makes a file, writes it and puts it in the journal's place.
-    writer->StartAnew({0, "again.bmp", {40, 30}, {}}, &picture);
+    writer->StartAnew({0, "again.bmp", {40, 30}, {}}, testing::Held(picture));
     writer->AppendStep(testing::WaveStep(picture, {{1, 1}, {6, 1}}, {}));
     writer->Sync();
     EXPECT_FALSE(writer->Failed());

@@ -5,21 +5,26 @@
 #include "model/core/Exceptions.h"
 #include "model/core/ThreadStart.h"
 #include "model/editing/IndexedPromotion.h"
+#include "model/files/ByteDigest.h"
 #include "model/journal/DiedJournals.h"
 #include "model/journal/JournalWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace tidemoor {
@@ -82,7 +87,8 @@ TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
     ASSERT_NE(live.Origin(), nullptr);
     const RasterImage base = live;
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}}, &base);
+    writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}},
+                      testing::Held(base));
     const Segment path{{5, 5}, {12, 9}};
     const JournalStep wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
     writer->AppendStep(wave);
@@ -131,7 +137,7 @@ RandomJournal WriteRandomJournal(unsigned seed, const TempDir& dir) {
     RandomJournal out;
     RasterImage live = testing::SmallMap(23, 17);
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "random.bmp", {23, 17}, {}}, &live);
+    writer->StartAnew({0, "random.bmp", {23, 17}, {}}, testing::Held(live));
     // The base is written in the background: the file is whole once it is on disk.
     writer->Sync();
     out.path = writer->Path();
@@ -233,7 +239,7 @@ TEST(JournalRecords, LengthsAndSizesFromTheFileAreNeverTrusted) {
     TempDir dir;
     RasterImage picture = testing::SmallMap(8, 8);
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({}, &picture);
+    writer->StartAnew({}, testing::Held(picture));
     writer->Sync();
     const std::vector<std::uint8_t> good = testing::ReadBytes(writer->Path());
     struct Case {
@@ -272,7 +278,7 @@ TEST(JournalRecords, ABaseThatFailsItsCheckGivesNoPicture) {
     indexed.WriteRaw(3, 3, 1);
     RasterImage live = testing::SmallMap();
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({1700000000, "coast.bmp", {20, 10}, {}}, &indexed);
+    writer->StartAnew({1700000000, "coast.bmp", {20, 10}, {}}, testing::Held(indexed));
     writer->AppendStep(testing::WaveStep(live, {{1, 1}, {6, 1}}, {}));
     writer->AppendStep(testing::WaveStep(live, {{1, 5}, {6, 5}}, {}));
     writer->Sync();
@@ -304,7 +310,7 @@ TEST(JournalRecords, ANewBeginningKeepsThePriorStepsWithoutReplayingThem) {
     RasterImage live = testing::SmallMap();
     const JournalStep first = testing::WaveStep(live, {{2, 2}, {9, 2}}, {});
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "again.bmp", {40, 30}, first.after}, &live, {&first, 1});
+    writer->StartAnew({0, "again.bmp", {40, 30}, first.after}, testing::Held(live), {&first, 1});
     writer->AppendMove(0);
     writer->Sync();
     const JournalContents read = ReadWhole(writer->Path());
@@ -368,32 +374,184 @@ RasterImage BigPicture(std::uint8_t seed) {
     return picture;
 }
 
-TEST(JournalRecords, ABigBaseIsThePictureAsItWasWhileTheEditorGoesOn) {
+// The payload length in the head of a journal's base record, which follows the magic: the marker
+// (4 bytes), the kind (1), the length (8, little-endian).
+std::uint64_t BaseLength(const std::vector<std::uint8_t>& journal) {
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | journal[sizeof kJournalMagic + 5 + std::size_t(i)];
+    return length;
+}
+
+// A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
+// step is big enough to be written behind the editor.
+RasterImage BluishPicture() {
+    RasterImage picture(1800, 1700, 24);
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x)
+            picture.WritePixel(x, y, TColor(0xE01010));
+    return picture;
+}
+
+// Edits made while a big base is copied, each under the picture's lock and journaled right after
+// it, as the editor makes them: whatever moment the copy caught each band, the restore is the
+// picture as it is now. The test holds the lock until its first edit is made, so the copy cannot
+// have missed that one, and a journal cut before its record has no whole picture.
+TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     TempDir dir;
-    RasterImage live = BigPicture(7);
-    ASSERT_GE(live.Bytes().size(), BackgroundBase::kBackgroundBytes);
-    const RasterImage asItWas = live;
+    auto live = std::make_shared<RasterImage>(BluishPicture());
+    ASSERT_GE(live->Bytes().size(), JournalWriter::kBackgroundBytes);
+    auto lock = std::make_shared<PictureLock>();
     auto writer = JournalWriter::Create(dir.Path().string());
     RasterImage small = testing::SmallMap();
-    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &small);
+    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, testing::Held(small));
     writer->AppendStep(testing::WaveStep(small, {{1, 1}, {6, 1}}, {}));
     writer->Sync();
-    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &live);
+    std::unique_lock held(*lock);
+    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, {live, lock});
     // While the base is on its way, the journal in place and the new one stay locked: another
     // editor starting now is offered neither.
     EXPECT_TRUE(FindDiedJournals(dir.Path().string(), std::time(nullptr)).empty());
-    // At once, while the base may still be on its way: every pixel changes, a step follows.
-    std::fill(live.Row(0), live.Row(0) + live.Bytes().size(), std::uint8_t(0x55));
-    writer->AppendStep(testing::WaveStep(live, {{3, 3}, {40, 3}}, {}));
+    // Edits, a Blue Water pass and undos, each made under the lock and journaled after it.
+    std::mt19937 random(3);
+    std::vector<JournalStep> steps;
+    const auto edit = [&](bool blue) {
+        steps.push_back(blue ? testing::BlueWaterStep(*live, {})
+                             : testing::WaveStep(*live, testing::RandomPath(random, *live), {}));
+        lock->Changed();
+        held.unlock();
+        writer->AppendStep(steps.back());
+        held.lock();
+    };
+    const auto undo = [&] {
+        ReplayChanges(*live, *steps.back().changes, ChangeDirection::Undo);
+        steps.pop_back();
+        lock->Changed();
+        held.unlock();
+        writer->AppendMove(int(steps.size()));
+        held.lock();
+    };
+    // The first edit is made before the copy can start, and journaled only a while later, as
+    // the editor's thread may be busy between the two: the copy holds that edit, so until its
+    // record is written the journal in place stays the one before.
+    steps.push_back(testing::WaveStep(*live, testing::RandomPath(random, *live), {}));
+    lock->Changed();
+    held.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ReadWhole(writer->Path()).base.name, "small.bmp");
+    writer->AppendStep(steps.back());
+    held.lock();
+    for (int i = 1; i < 60; ++i) {
+        edit(i == 20);
+        if (i % 15 == 7) {
+            undo();
+            undo();
+        }
+    }
+    held.unlock();
     writer->Sync();
     ASSERT_FALSE(writer->Failed());
 
     const JournalContents read = ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
-    EXPECT_EQ(read.steps, 1);
+    EXPECT_EQ(read.steps, 60);
     ASSERT_TRUE(read.picture);
-    EXPECT_TRUE(*read.picture == asItWas);
+    EXPECT_EQ(read.base.name, "big.bmp");
+    int done = -1;
+    EXPECT_TRUE(Replayed(read, &done) == *live);
+    EXPECT_EQ(done, int(steps.size()));
     EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
+    // Cut right after the base, before the record of the edit it holds.
+    const std::uint64_t length = BaseLength(testing::ReadBytes(writer->Path()));
+    const JournalContents cut =
+        ReadCut(writer->Path(), sizeof kJournalMagic + 13 + length + 8, dir);
+    EXPECT_FALSE(cut.hasBase);
+    EXPECT_FALSE(cut.picture);
+    EXPECT_EQ(cut.problem, "the journal ends before the picture it began from is whole");
+}
+
+// A journal left by an earlier build, whose base ends with its pixels (no count of the records it
+// needs after it), is read as before.
+TEST(JournalRecords, ABaseOfAnEarlierBuildWithoutItsCountIsReadAsBefore) {
+    TempDir dir;
+    RasterImage live = testing::SmallMap();
+    const RasterImage base = live;
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->StartAnew({0, "coast.bmp", {40, 30}, {}}, testing::Held(live));
+    writer->AppendStep(testing::WaveStep(live, {{2, 2}, {9, 2}}, {}));
+    writer->Sync();
+    const std::vector<std::uint8_t> now = testing::ReadBytes(writer->Path());
+    // The base record: its head (marker, kind, length) after the magic, its payload, its digest.
+    const std::size_t head = sizeof kJournalMagic, payload = head + 13;
+    const std::uint64_t length = BaseLength(now);
+    std::vector<std::uint8_t> earlier(now.begin(), now.begin() + std::ptrdiff_t(payload));
+    const std::uint64_t shorter = length - 8;
+    for (int i = 0; i < 8; ++i)
+        earlier[head + 5 + std::size_t(i)] = std::uint8_t(shorter >> (8 * i));
+    earlier.insert(earlier.end(), now.begin() + std::ptrdiff_t(payload),
+                   now.begin() + std::ptrdiff_t(payload + shorter));
+    ByteDigest digest;
+    digest.Add(earlier.data() + head + 4, std::size_t(9 + shorter));
+    for (int i = 0; i < 8; ++i)
+        earlier.push_back(std::uint8_t(digest.Value() >> (8 * i)));
+    earlier.insert(earlier.end(), now.begin() + std::ptrdiff_t(payload + length + 8), now.end());
+    const std::string path = dir.File("earlier.journal");
+    testing::WriteBytes(path, earlier);
+
+    const JournalContents read = ReadWhole(path);
+    EXPECT_EQ(read.problem, "");
+    ASSERT_TRUE(read.picture);
+    EXPECT_TRUE(*read.picture == base);
+    EXPECT_EQ(read.steps, 1);
+    EXPECT_TRUE(Replayed(read) == live);
+}
+
+// The history's first step made an indexed picture 24-bit; while the base of the 24-bit picture
+// waits for its first band, that step is undone and redone and undone again, each time giving the
+// picture other bytes in place. The base's copy can only write what no restore will see, and the
+// restore, applying the moves, is the indexed picture as it is now.
+TEST(JournalRecords, APictureMadeIndexedAgainWhileItsBaseIsWrittenComesBackIndexed) {
+    TempDir dir;
+    RasterImage indexed(300, 200, 8, {clWhite, TColor(0xC08040)});
+    for (std::int32_t y = 0; y < indexed.Height(); ++y)
+        for (std::int32_t x = 0; x < indexed.Width(); ++x)
+            indexed.WriteRaw(x, y, (x + 2 * y) % 7 == 0 ? 1 : 0);
+    auto live = std::make_shared<RasterImage>(PromotedToDirect(indexed));
+    auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
+    AppendPromotion(indexed, *store);
+    AppendChangeHeader(*live, *store);
+    const Segment path{{20, 30}, {20, 10}};
+    const PathChange change(*live, path);
+    DrawSegment(*live, path.start, path.end, clRed);
+    change.Finish(*live, *store);
+    store->Finish();
+    const JournalStep promoted{"Wave", store,        change.Box(),
+                               {},     {path, true}, PlacedWave{path, 0, 20}};
+    auto lock = std::make_shared<PictureLock>();
+    auto writer = JournalWriter::Create(dir.Path().string());
+    writer->SetBaseBehindBytes(0);
+    std::unique_lock held(*lock);
+    writer->StartAnew({0, "coast.bmp", {300, 200}, promoted.after}, {live, lock}, {&promoted, 1});
+    for (const int index : {0, 1, 0}) {
+        ReplayChanges(*live, *promoted.changes,
+                      index == 0 ? ChangeDirection::Undo : ChangeDirection::Redo);
+        lock->Changed();
+        held.unlock();
+        writer->AppendMove(index);
+        held.lock();
+    }
+    held.unlock();
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+    ASSERT_EQ(live->BitsPerPixel(), 8);
+
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    ASSERT_TRUE(read.picture);
+    EXPECT_EQ(read.picture->BitsPerPixel(), 24);
+    int done = -1;
+    EXPECT_TRUE(Replayed(read, &done) == indexed);
+    EXPECT_EQ(done, 0);
 }
 
 TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
@@ -402,8 +560,8 @@ TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
     const RasterImage second = BigPicture(2);
     {
         auto writer = JournalWriter::Create(dir.Path().string());
-        writer->StartAnew({0, "first.bmp", {1800, 1700}, {}}, &first);
-        writer->StartAnew({0, "second.bmp", {1800, 1700}, {}}, &second);
+        writer->StartAnew({0, "first.bmp", {1800, 1700}, {}}, testing::Held(first));
+        writer->StartAnew({0, "second.bmp", {1800, 1700}, {}}, testing::Held(second));
         writer->AppendMove(0);
         writer->Sync();
         const JournalContents read = ReadWhole(writer->Path());
@@ -413,14 +571,14 @@ TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
         EXPECT_TRUE(*read.picture == second);
         EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
 
-        writer->StartAnew({0, "third.bmp", {1800, 1700}, {}}, &first);
+        writer->StartAnew({0, "third.bmp", {1800, 1700}, {}}, testing::Held(first));
         writer->Remove();
         EXPECT_TRUE(FilesIn(dir.Path().string()).empty());
     }
     // An editor that ends without a close leaves its journal whole, base and all.
     {
         auto writer = JournalWriter::Create(dir.Path().string());
-        writer->StartAnew({0, "left.bmp", {1800, 1700}, {}}, &first);
+        writer->StartAnew({0, "left.bmp", {1800, 1700}, {}}, testing::Held(first));
         const std::string path = writer->Path();
         writer.reset();
         ASSERT_EQ(FilesIn(dir.Path().string()).size(), 1u);
@@ -435,7 +593,7 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
     RasterImage small = testing::SmallMap();
     const RasterImage big = BigPicture(3);
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &small);
+    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, testing::Held(small));
     writer->AppendStep(testing::WaveStep(small, {{1, 1}, {6, 1}}, {}));
     writer->Sync();
     const std::vector<std::uint8_t> before = testing::ReadBytes(writer->Path());
@@ -443,7 +601,7 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
         // The big base's writer is refused.
         const FileSizeLimit limit(1 << 20);
         ASSERT_TRUE(limit.InForce());
-        writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &big);
+        writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, testing::Held(big));
         writer->Sync();
     }
 
@@ -457,21 +615,11 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
     EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
 }
 
-// A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
-// step is big enough to be written behind the editor.
-RasterImage BluishPicture() {
-    RasterImage picture(1800, 1700, 24);
-    for (std::int32_t y = 0; y < picture.Height(); ++y)
-        for (std::int32_t x = 0; x < picture.Width(); ++x)
-            picture.WritePixel(x, y, TColor(0xE01010));
-    return picture;
-}
-
 TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrder) {
     TempDir dir;
     RasterImage live = BluishPicture();
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
+    writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, testing::Held(live));
     writer->Sync();
     const std::uint64_t baseBytes = FileSize(writer->Path());
     const JournalStep blue = testing::BlueWaterStep(live, {});
@@ -503,7 +651,7 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
     // An editor that ends without a close: the step reaches its journal.
     {
         auto writer = JournalWriter::Create(dir.Path().string());
-        writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
+        writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, testing::Held(live));
         const std::string path = writer->Path();
         writer->AppendStep(testing::BlueWaterStep(live, {}));
         writer.reset();
@@ -518,12 +666,12 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
     live = base;
     {
         auto writer = JournalWriter::Create(dir.Path().string());
-        writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
+        writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, testing::Held(live));
         // Three of them, so that some still wait for their turn when the new beginning comes.
         const JournalStep blue = testing::BlueWaterStep(live, {});
         for (int i = 0; i < 3; ++i)
             writer->AppendStep(blue);
-        writer->StartAnew({0, "blue.bmp", {1800, 1700}, {}}, &live);
+        writer->StartAnew({0, "blue.bmp", {1800, 1700}, {}}, testing::Held(live));
         writer->Sync();
         const JournalContents read = ReadWhole(writer->Path());
         EXPECT_EQ(read.problem, "");
@@ -546,7 +694,7 @@ TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
     const JournalStep wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
     const JournalStep prior[] = {blue, wave};
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "again.bmp", {1800, 1700}, wave.after}, &live, prior);
+    writer->StartAnew({0, "again.bmp", {1800, 1700}, wave.after}, testing::Held(live), prior);
     writer->AppendMove(0);
     writer->Sync();
     const JournalContents read = ReadWhole(writer->Path());
@@ -565,7 +713,7 @@ TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     TempDir dir;
     RasterImage live = testing::SmallMap();
     auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &live);
+    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, testing::Held(live));
     writer->Sync();
     RasterImage bluish = BluishPicture();
     const JournalStep blue = testing::BlueWaterStep(bluish, {});
@@ -614,13 +762,35 @@ TEST(JournalThreads, AJournalWhoseThreadsCannotStartIsRefusedWithAMessageAndLeav
     }
 }
 
+// Processes started in this one, as the fork handlers of every library in it see them.
+std::atomic<int> forks{0};
+
+// A big base is written by a thread of the editor's own: no process is started for it, so no
+// library's fork handlers run and nothing that reaps children can turn recovery off.
+TEST(JournalThreads, ABigBaseStartsNoProcess) {
+    static const bool counting = ::pthread_atfork([] { ++forks; }, nullptr, nullptr) == 0;
+    ASSERT_TRUE(counting);
+    TempDir dir;
+    auto writer = JournalWriter::Create(dir.Path().string());
+    const RasterImage live = BigPicture(6);
+    ASSERT_GE(live.Bytes().size(), JournalWriter::kBackgroundBytes);
+    const int before = forks;
+    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, testing::Held(live));
+    writer->Sync();
+    EXPECT_EQ(forks - before, 0);
+    const JournalContents read = ReadWhole(writer->Path());
+    EXPECT_EQ(read.problem, "");
+    ASSERT_TRUE(read.picture);
+    EXPECT_TRUE(*read.picture == live);
+}
+
 TEST(JournalThreads, ABigBaseWithNoThreadToWaitForItIsWaitedForAtOnce) {
     TempDir dir;
     auto writer = JournalWriter::Create(dir.Path().string());
     RasterImage live = BigPicture(5);
-    ASSERT_GE(live.Bytes().size(), BackgroundBase::kBackgroundBytes);
+    ASSERT_GE(live.Bytes().size(), JournalWriter::kBackgroundBytes);
     const ThreadStartLimit limit(0);
-    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, &live);
+    writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, testing::Held(live));
     writer->AppendStep(testing::WaveStep(live, {{3, 3}, {40, 3}}, {}));
     writer->Sync();
     ASSERT_FALSE(writer->Failed());

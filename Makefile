@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench fuzz sanitize package
+.PHONY: deps configure build run test bench fuzz sanitize tsan format tidy hardened package
 
 deps:
 	@scripts/install-deps
@@ -92,6 +92,19 @@ sanitize: deps
 	$(call configure_in,$(SANITIZE_DIR),-DTIDEMOOR_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The model, document and journal tests (the programs with threads of their own: the journal's
+# writer, the base, the workers of a conversion) under ThreadSanitizer, which fails a test on any
+# data race. An allocation too big for the address space returns null there as it does in the
+# plain build (tests limit the address space to see an edit refused), rather than ending the
+# program.
+TSAN_DIR ?= build-tsan
+tsan_programs = model_tests document_tests document_memory_tests journal_tests
+tsan: deps
+	$(call configure_in,$(TSAN_DIR),-DTIDEMOOR_TSAN=ON)
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(tsan_programs)
+	@QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="allocator_may_return_null=1 $(TSAN_OPTIONS)" \
+		ctest --test-dir $(TSAN_DIR) -R '^(model|document|journal)[.]' --output-on-failure -j $(JOBS)
 
 # A long random walk through the windows (GUI soak) under AddressSanitizer and
 # UndefinedBehaviorSanitizer: SOAK_STEPS commands from SOAK_SEED, every step checked.

@@ -31,15 +31,22 @@ test: build
 # installs it in a clean Debian chroot.
 PACKAGE_DIR ?= build-package
 package_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+package_cmake = -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTIDEMOOR_BUILD_TESTS=OFF \
+	"-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+	"-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)"
 package: deps
-	$(call configure_in,$(PACKAGE_DIR),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-		-DTIDEMOOR_BUILD_TESTS=OFF \
-		"-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
-		"-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)")
+	$(call configure_in,$(PACKAGE_DIR),$(package_cmake))
 	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	@cd $(PACKAGE_DIR) && cpack -G DEB -B $(CURDIR)/$(PACKAGE_DIR)/cpack >/dev/null
 	@cp $(PACKAGE_DIR)/cpack/tidemoor_*_amd64.deb .
 	@ls tidemoor_*_amd64.deb
+
+# The package's build (Release, the hardening flags) with warnings as errors: the optimiser at
+# -O3 and _FORTIFY_SOURCE see what the test build does not.
+HARDENED_DIR ?= build-hardened
+hardened: deps
+	$(call configure_in,$(HARDENED_DIR),$(package_cmake) -DTIDEMOOR_WERROR=ON)
+	@cmake --build $(HARDENED_DIR) -j $(JOBS)
 
 # Every in-process benchmark (Google Benchmark, optimised build, the windows' ones offscreen),
 # then the whole-process comparison with ImageMagick, Pillow and numpy (bench/compare, which

@@ -54,6 +54,7 @@ void WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 // The little-endian fields of a payload, gathered before they are written.
 class Fields {
 public:
+    Fields() { bytes_.reserve(kFieldsBytes); }
     void U8(std::uint8_t v) { bytes_.push_back(v); }
     void U32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -82,6 +83,9 @@ public:
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 private:
+    // Room for every payload but a long text, taken at once rather than in small steps (growing
+    // from nothing a byte at a time, GCC 12 at -O3 takes the vector's growth for an overflow).
+    static constexpr std::size_t kFieldsBytes = 256;
     std::vector<std::uint8_t> bytes_;
 };
 

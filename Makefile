@@ -113,6 +113,24 @@ tsan: deps
 	@QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="allocator_may_return_null=1 $(TSAN_OPTIONS)" \
 		ctest --test-dir $(TSAN_DIR) -R '^(model|document|journal)[.]' --output-on-failure -j $(JOBS)
 
+# Every C++ source file against the project's .clang-format: fails on a line it would change.
+format_sources = $(shell find model document ui app tools tests bench fuzz resources \
+	-name '*.cpp' -o -name '*.h')
+format: deps
+	@clang-format --dry-run --Werror $(format_sources)
+
+# clang-tidy with the checks of .clang-tidy (tests/.clang-tidy for the tests) over every source
+# file of the programs, tests, benchmarks and fuzz targets, in parallel. It reads the compile
+# commands of a clang configuration that names them all (nothing needs building: no source
+# includes a generated file). Quiet when clean; the findings when not.
+TIDY_DIR ?= build-tidy
+tidy: deps
+	$(call configure_in,$(TIDY_DIR),-DTIDEMOOR_BUILD_BENCH=ON -DTIDEMOOR_BUILD_FUZZ=ON,CC=clang CXX=clang++)
+	@run-clang-tidy -p $(TIDY_DIR) -j $(JOBS) -quiet \
+		'$(CURDIR)/(model|document|ui|app|tools|tests|bench|fuzz)/' >$(TIDY_DIR)/tidy.log 2>&1 || \
+		{ sed -r 's/\x1b\[[0-9;]*m//g' $(TIDY_DIR)/tidy.log | \
+		grep -Ev '^(clang-tidy-[0-9]+ |[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter|Error while processing)'; exit 1; }
+
 # A long random walk through the windows (GUI soak) under AddressSanitizer and
 # UndefinedBehaviorSanitizer: SOAK_STEPS commands from SOAK_SEED, every step checked.
 SOAK_DIR ?= build-soak

@@ -36,7 +36,7 @@ std::uint64_t Load64(const std::uint8_t* p) {
 
 [[noreturn]] void ThrowWriteFailure(int error) {
     throw Exception(ErrorKind::WriteError,
-                    std::string("Cannot write the recovery journal: ") + std::strerror(error));
+                    std::string("Cannot write the recovery journal: ") + SystemReason(error));
 }
 
 void WriteAll(int fd, const std::uint8_t* p, std::size_t n) {

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -214,8 +215,11 @@ TEST(RasterImage, RejectsFormatsAndSizesOutsideTheLimits) {
 }
 
 // Whether the kernel marked the mapping that holds address for transparent huge pages (the "hg"
-// of its VmFlags in /proc/self/smaps); nullopt where the kernel shows no such flags.
+// of its VmFlags in /proc/self/smaps); nullopt where the kernel has no such pages or shows no
+// such flags.
 std::optional<bool> MarkedForHugePages(const void* address) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        return std::nullopt;
     const auto a = reinterpret_cast<std::uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
     std::string line;

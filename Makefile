@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench fuzz sanitize package
+.PHONY: deps configure build run test bench fuzz sanitize tsan format tidy hardened package
 
 deps:
 	@scripts/install-deps
@@ -31,15 +31,22 @@ test: build
 # installs it in a clean Debian chroot.
 PACKAGE_DIR ?= build-package
 package_flag = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+package_cmake = -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTIDEMOOR_BUILD_TESTS=OFF \
+	"-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
+	"-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)"
 package: deps
-	$(call configure_in,$(PACKAGE_DIR),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-		-DTIDEMOOR_BUILD_TESTS=OFF \
-		"-DCMAKE_CXX_FLAGS=$(call package_flag,CPPFLAGS) $(call package_flag,CXXFLAGS)" \
-		"-DCMAKE_EXE_LINKER_FLAGS=$(call package_flag,LDFLAGS)")
+	$(call configure_in,$(PACKAGE_DIR),$(package_cmake))
 	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	@cd $(PACKAGE_DIR) && cpack -G DEB -B $(CURDIR)/$(PACKAGE_DIR)/cpack >/dev/null
 	@cp $(PACKAGE_DIR)/cpack/tidemoor_*_amd64.deb .
 	@ls tidemoor_*_amd64.deb
+
+# The package's build (Release, the hardening flags) with warnings as errors: the optimiser at
+# -O3 and _FORTIFY_SOURCE see what the test build does not.
+HARDENED_DIR ?= build-hardened
+hardened: deps
+	$(call configure_in,$(HARDENED_DIR),$(package_cmake) -DTIDEMOOR_WERROR=ON)
+	@cmake --build $(HARDENED_DIR) -j $(JOBS)
 
 # Every in-process benchmark (Google Benchmark, optimised build, the windows' ones offscreen),
 # then the whole-process comparison with ImageMagick, Pillow and numpy (bench/compare, which
@@ -92,6 +99,37 @@ sanitize: deps
 	$(call configure_in,$(SANITIZE_DIR),-DTIDEMOOR_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The model, document and journal tests (the programs with threads of their own: the journal's
+# writer, the base, the workers of a conversion) under ThreadSanitizer, which fails a test on any
+# data race. An allocation too big for the address space returns null there as it does in the
+# plain build (tests limit the address space to see an edit refused), rather than ending the
+# program.
+TSAN_DIR ?= build-tsan
+tsan_programs = model_tests document_tests document_memory_tests journal_tests
+tsan: deps
+	$(call configure_in,$(TSAN_DIR),-DTIDEMOOR_TSAN=ON)
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(tsan_programs)
+	@QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="allocator_may_return_null=1 $(TSAN_OPTIONS)" \
+		ctest --test-dir $(TSAN_DIR) -R '^(model|document|journal)[.]' --output-on-failure -j $(JOBS)
+
+# Every C++ source file against the project's .clang-format: fails on a line it would change.
+format_sources = $(shell find model document ui app tools tests bench fuzz resources \
+	-name '*.cpp' -o -name '*.h')
+format: deps
+	@clang-format --dry-run --Werror $(format_sources)
+
+# clang-tidy with the checks of .clang-tidy (tests/.clang-tidy for the tests) over every source
+# file of the programs, tests, benchmarks and fuzz targets, in parallel. It reads the compile
+# commands of a clang configuration that names them all (nothing needs building: no source
+# includes a generated file). Quiet when clean; the findings when not.
+TIDY_DIR ?= build-tidy
+tidy: deps
+	$(call configure_in,$(TIDY_DIR),-DTIDEMOOR_BUILD_BENCH=ON -DTIDEMOOR_BUILD_FUZZ=ON,CC=clang CXX=clang++)
+	@run-clang-tidy -p $(TIDY_DIR) -j $(JOBS) -quiet \
+		'$(CURDIR)/(model|document|ui|app|tools|tests|bench|fuzz)/' >$(TIDY_DIR)/tidy.log 2>&1 || \
+		{ sed -r 's/\x1b\[[0-9;]*m//g' $(TIDY_DIR)/tidy.log | \
+		grep -Ev '^(clang-tidy-[0-9]+ |[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter|Error while processing)'; exit 1; }
 
 # A long random walk through the windows (GUI soak) under AddressSanitizer and
 # UndefinedBehaviorSanitizer: SOAK_STEPS commands from SOAK_SEED, every step checked.

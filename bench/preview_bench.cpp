@@ -38,10 +38,10 @@ void ResetPeak() {
 // Water in stripes of blue with a little variation on white land, written a row at a time so
 // that making the file never holds it whole.
 std::string WriteFile(std::int32_t width, std::int32_t height) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tidemoor-preview-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(width) + "x" + std::to_string(height) + ".bmp"))
-                                 .string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("tidemoor-preview-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(width) + "x" + std::to_string(height) + ".bmp"))
+                           .string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return {};

@@ -448,9 +448,9 @@ void Register() {
             for (const auto& [name, operation] : operations) {
                 const std::string label = std::string(name) + "/" + std::to_string(width) + "x" +
                                           std::to_string(height) + "/" + std::to_string(bits);
-                benchmark::RegisterBenchmark(label.c_str(), [=, op = operation](
-                                                                benchmark::State& state) {
-                    op(state, EditorFor(width, height, bits));
+                benchmark::RegisterBenchmark(label.c_str(), [=, op = operation, w = width,
+                                                             h = height](benchmark::State& state) {
+                    op(state, EditorFor(w, h, bits));
                 })->Unit(benchmark::kMillisecond);
             }
     // The same edits with the journal on.
@@ -466,9 +466,9 @@ void Register() {
                 const std::string label = std::string(name) + "/" + std::to_string(width) + "x" +
                                           std::to_string(height) + "/" + std::to_string(bits) +
                                           "/journal";
-                benchmark::RegisterBenchmark(label.c_str(), [=, op = operation](
-                                                                benchmark::State& state) {
-                    op(state, EditorFor(width, height, bits, true));
+                benchmark::RegisterBenchmark(label.c_str(), [=, op = operation, w = width,
+                                                             h = height](benchmark::State& state) {
+                    op(state, EditorFor(w, h, bits, true));
                 })->Unit(benchmark::kMillisecond);
             }
     benchmark::RegisterBenchmark("BlueWater/16384x16384/24/journal", [](benchmark::State& state) {

@@ -48,7 +48,7 @@ private:
 };
 
 std::string RiverFile(const Folder& folder, std::int32_t width, std::int32_t height) {
-    const std::string path =
+    std::string path =
         folder.File("river-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp");
     if (!std::filesystem::exists(path)) {
         const std::vector<std::uint8_t> file = bench::Bmp24(bench::RiverPicture(width, height));

@@ -119,7 +119,7 @@ void PassIndexed(RasterImage& raster, Progress& progress, BlueWaterWatcher* watc
 // was. Lanes 0, 3, 6, 9 and 12 hold blue; shifting the register by one and two bytes brings each
 // pixel's green and red into the same lane, and the decision is spread back to them after.
 // Returns where the scalar loop takes over (fewer than 16 bytes before end).
-std::uint8_t* Pass24Simd(std::uint8_t* p, std::uint8_t* end) {
+std::uint8_t* Pass24Simd(std::uint8_t* p, const std::uint8_t* end) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi8(-1);
     const __m128i v50 = _mm_set1_epi8(50);
@@ -180,7 +180,7 @@ __attribute__((target("avx2"))) inline __m256i LoadLanes(const std::uint8_t* at)
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15)), 1);
 }
 
-__attribute__((target("avx2"))) std::uint8_t* Pass24Avx2(std::uint8_t* p, std::uint8_t* end) {
+__attribute__((target("avx2"))) std::uint8_t* Pass24Avx2(std::uint8_t* p, const std::uint8_t* end) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ones = _mm256_set1_epi8(-1);
     const __m256i v50 = _mm256_set1_epi8(50);
@@ -306,7 +306,7 @@ namespace detail {
 
 bool HasRowKernel(RowKernel kernel) {
     switch (kernel) {
-    case RowKernel::Scalar:
+    case RowKernel::Scalar: // NOLINT(bugprone-branch-clone): the next is alike in SSE2 builds only
         return true;
     case RowKernel::Sse2:
 #if defined(__SSE2__)

@@ -12,8 +12,8 @@ bool HasRowKernel(RowKernel kernel);
 // The fastest kernel this processor runs.
 RowKernel BestRowKernel();
 
-// Turns every bluish pixel of 24-bit pixels [begin, end) (blue, green, red bytes) into water blue
-// with the given kernel, which must be available. end - begin is a multiple of 3.
-void BlueWaterRow24(std::uint8_t* begin, std::uint8_t* end, RowKernel kernel);
+// Turns every bluish pixel of 24-bit pixels [p, end) (blue, green, red bytes) into water blue
+// with the given kernel, which must be available. end - p is a multiple of 3.
+void BlueWaterRow24(std::uint8_t* p, std::uint8_t* end, RowKernel kernel);
 
 } // namespace tidemoor::detail

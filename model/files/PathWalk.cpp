@@ -102,7 +102,7 @@ bool FindFileToWrite(const std::string& path, FileInFolder& found) {
                 folderAtEnd = folderAtEnd || text.back() == '/';
             if (text[0] == '/') {
                 folder = Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                where = "/";
+                where.assign(1, '/'); // a char: GCC 12 at -O3 takes "/" for an overlap
             }
             continue;
         }

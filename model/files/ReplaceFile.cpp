@@ -270,12 +270,12 @@ void ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     ReplaceFile(path, whole);
 }
 
-void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progress* progress) {
+void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces, Progress* progress) {
     // Every way of writing below ends in WriteAll, which reports to progress.
     const FileInFolder target = FindTarget(path);
     struct stat st {};
     if (!StatTarget(target, st)) {
-        ReplaceByRename(path, target, nullptr, bytes, progress);
+        ReplaceByRename(path, target, nullptr, pieces, progress);
         return;
     }
     if (S_ISDIR(st.st_mode))
@@ -285,13 +285,13 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> bytes, Progr
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
         CannotCreate(path, "Is a pipe or a socket");
     if (!S_ISREG(st.st_mode))
-        return WriteToDevice(path, target, bytes, progress);
+        return WriteToDevice(path, target, pieces, progress);
     // Renaming would replace a file we may not write: refuse as opening it would.
     if (!MayWrite(target))
         CannotCreate(path);
     // Another hard link must see the new bytes, so the inode itself is written.
-    if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, bytes, progress))
-        WriteInPlace(path, target, bytes, progress);
+    if (st.st_nlink > 1 || !ReplaceByRename(path, target, &st, pieces, progress))
+        WriteInPlace(path, target, pieces, progress);
 }
 
 ReplaceFileWriter::ReplaceFileWriter(std::string path, std::uint64_t size, Progress* progress)

@@ -96,6 +96,6 @@ public:
 };
 
 // Makes ReplaceFile use calls (nullptr: the system's own again). For tests only.
-void SetFileCallsForTesting(FileCalls* calls);
+void SetFileCallsForTesting(FileCalls* replacement);
 
 } // namespace tidemoor

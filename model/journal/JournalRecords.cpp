@@ -28,7 +28,7 @@ constexpr std::uint64_t kMaxCountingBytes = std::uint64_t(256) << 20;
 
 [[noreturn]] void ThrowWriteFailure(int error) {
     throw Exception(ErrorKind::WriteError,
-                    std::string("Cannot write the recovery journal: ") + std::strerror(error));
+                    std::string("Cannot write the recovery journal: ") + SystemReason(error));
 }
 
 void WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
@@ -39,6 +39,7 @@ void WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 // The little-endian fields of a payload, gathered before they are written.
 class Fields {
 public:
+    Fields() { bytes_.reserve(kFieldsBytes); }
     void U8(std::uint8_t v) { bytes_.push_back(v); }
     void U32(std::uint32_t v) {
         std::uint8_t b[4];
@@ -68,6 +69,9 @@ public:
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 private:
+    // Room for every payload but a long text, taken at once rather than in small steps (growing
+    // from nothing a byte at a time, GCC 12 at -O3 takes the vector's growth for an overflow).
+    static constexpr std::size_t kFieldsBytes = 256;
     std::vector<std::uint8_t> bytes_;
 };
 

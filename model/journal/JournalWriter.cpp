@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,7 +26,7 @@ Descriptor CreateLockedJournal(int folder, const std::string& name, const std::s
         ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         throw Exception(ErrorKind::CannotCreate,
-                        "Cannot create file " + shown + ": " + std::strerror(errno));
+                        "Cannot create file " + shown + ": " + SystemReason(errno));
     const char* failed = nullptr;
     if (::fchmod(fd.Get(), 0600) != 0)
         failed = "Cannot create file ";
@@ -36,7 +35,7 @@ Descriptor CreateLockedJournal(int folder, const std::string& name, const std::s
     if (failed != nullptr) {
         const int error = errno;
         ::unlinkat(folder, name.c_str(), 0);
-        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + std::strerror(error));
+        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + SystemReason(error));
     }
     return fd;
 }
@@ -76,7 +75,7 @@ JournalWriter::JournalWriter(std::string path, Descriptor folder, Descriptor fd)
         syncer_.join();
     }
     throw Exception(ErrorKind::CannotCreate,
-                    "Cannot start a thread for " + path_ + ": " + std::strerror(EAGAIN));
+                    "Cannot start a thread for " + path_ + ": " + SystemReason(EAGAIN));
 }
 
 std::unique_ptr<JournalWriter> JournalWriter::Create(const std::string& folder) {
@@ -110,7 +109,7 @@ std::unique_ptr<JournalWriter> JournalWriter::Adopt(DiedJournal& journal) {
     if (::ftruncate(fd, off_t(journal.wholeBytes)) != 0 ||
         ::lseek(fd, off_t(journal.wholeBytes), SEEK_SET) < 0)
         throw Exception(ErrorKind::WriteError,
-                        "Cannot write file " + journal.path + ": " + std::strerror(errno));
+                        "Cannot write file " + journal.path + ": " + SystemReason(errno));
     return std::unique_ptr<JournalWriter>(
         new JournalWriter(journal.path, std::move(folder), std::move(journal.lock)));
 }
@@ -207,7 +206,7 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
         // The steps follow the room the base will fill.
         if (::lseek(fresh.Get(), off_t(job->base->Bytes()), SEEK_SET) < 0)
             throw Exception(ErrorKind::WriteError,
-                            "Cannot write file " + Shown(job->part) + ": " + std::strerror(errno));
+                            "Cannot write file " + Shown(job->part) + ": " + SystemReason(errno));
         // The steps the history keeps follow the base; a big one (a Blue Water pass) goes behind
         // the editor with them, after the switch below.
         std::uint64_t bytes = 0;
@@ -341,10 +340,10 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
     std::string failure;
     if (result != 0)
         failure = result > 0
-                      ? std::string("Cannot write the recovery journal: ") + std::strerror(result)
+                      ? std::string("Cannot write the recovery journal: ") + SystemReason(result)
                       : "Cannot write the recovery journal: its writer ended early";
     else if (::renameat(folder_.Get(), part.c_str(), folder_.Get(), name_.c_str()) != 0)
-        failure = "Cannot write file " + path_ + ": " + std::strerror(errno);
+        failure = "Cannot write file " + path_ + ": " + SystemReason(errno);
     if (!failure.empty()) {
         ::unlinkat(folder_.Get(), part.c_str(), 0);
         Fail(failure);
@@ -471,7 +470,7 @@ void JournalWriter::SyncLoop() {
         lock.unlock();
         std::string failure;
         if (fd >= 0 && ::fdatasync(fd) != 0)
-            failure = std::string("Cannot write the recovery journal: ") + std::strerror(errno);
+            failure = std::string("Cannot write the recovery journal: ") + SystemReason(errno);
         if (fd >= 0)
             ::close(fd);
         if (folder && failure.empty())

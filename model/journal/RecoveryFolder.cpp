@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +21,7 @@ bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0) {
         if (errno == EEXIST)
             return false;
-        Refuse(path, std::string("cannot create the folder: ") + std::strerror(errno));
+        Refuse(path, std::string("cannot create the folder: ") + SystemReason(errno));
     }
     const Descriptor made(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
@@ -60,11 +59,11 @@ Descriptor OpenRecoveryFolder(const std::string& folder) {
             Refuse(folder, "it is a symbolic link");
         if (::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
             Refuse(folder, "it is not a folder");
-        Refuse(folder, std::strerror(error));
+        Refuse(folder, SystemReason(error));
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
-        Refuse(folder, std::strerror(errno));
+        Refuse(folder, SystemReason(errno));
     if (st.st_uid != ::geteuid())
         Refuse(folder, "it belongs to another user");
     if ((st.st_mode & 0777) != 0700) {

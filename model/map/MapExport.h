@@ -69,7 +69,7 @@ void ConvertToMapPalette(RasterImage& raster, Progress& progress);
 RasterImage MapPaletteCopy(const RasterImage& raster);
 // The writing step, for a raster already converted to the map palette (its row padding is cleared
 // on the way); fails as ExportMap does. progress, when given, follows the bytes written.
-void WriteMapFile(RasterImage& mapped, const std::string& path, MapFormat format = MapFormat::Bmp,
+void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format = MapFormat::Bmp,
                   Progress* progress = nullptr);
 
 // The 1078 bytes of a width x height BMP map file before its pixel rows: file header, info header

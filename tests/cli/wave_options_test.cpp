@@ -115,7 +115,7 @@ TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
     TColor shade = kNoColor;
     std::string direction;
     for (const WaveDirection& d : kWaveDirections)
-        for (const TColor nudge : {0x010101u, 0x020000u, 0x000200u, 0x000002u, 0x030303u}) {
+        for (const TColor nudge : {0x010101, 0x020000, 0x000200, 0x000002, 0x030303}) {
             const TColor c = d.markerColor ^ nudge;
             RasterImage one(1, 1, 24);
             one.WritePixel(0, 0, c);

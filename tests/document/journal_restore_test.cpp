@@ -274,7 +274,7 @@ TEST(JournalRestore, AnEditorKilledAfterNEditsComesBackEqual) {
         d->SetWaveSettings(&settings);
         d->SetJournal(JournalWriter::Create(folder));
         KilledEditorsEdits(*d, settings, dir.Path().string());
-        d.release(); // killed with it open
+        (void)d.release(); // killed with it open
     });
     ASSERT_GT(child, 0);
     ASSERT_TRUE(testing::KillChild(child));
@@ -420,7 +420,7 @@ pid_t RunningEditor(const std::string& folder, const std::string& path, int wave
             d->ArmAddWave();
             d->ClickOnMap({3 + 2 * i, 4});
         }
-        d.release(); // killed with it open
+        (void)d.release(); // killed with it open
     });
 }
 

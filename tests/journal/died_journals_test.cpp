@@ -102,7 +102,7 @@ TEST(DiedJournals, AnEditorKilledWhileANewBaseIsWrittenLeavesAWholeJournal) {
         RasterImage big(2048, 1600, 24);
         writer->StartAnew({0, "big.bmp", {2048, 1600}, {}}, testing::Held(big));
         writer->AppendStep(testing::WaveStep(big, {{1, 1}, {6, 1}}, {}));
-        writer.release(); // killed with it open
+        (void)writer.release(); // killed with it open
     });
     ASSERT_GT(child, 0);
     ASSERT_TRUE(testing::KillChild(child));
@@ -183,7 +183,7 @@ TEST(DiedJournals, OnlyRegularFilesOfTheUsersOwnWithMode0600AreJournals) {
     const std::vector<std::uint8_t> journal = testing::ReadBytes(genuine);
     const std::time_t now = std::time(nullptr);
     const auto plant = [&](const std::string& name, mode_t mode, bool old = false) {
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         testing::WriteBytes(path, journal);
         ::chmod(path.c_str(), mode);
         const timespec times[2] = {{now - kJournalKeepSeconds - 10, 0},

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tidemoor {
@@ -208,14 +214,36 @@ TEST(RasterImage, RejectsFormatsAndSizesOutsideTheLimits) {
     EXPECT_NO_THROW(RasterImage(0, 5, 24));
 }
 
-// Big pixel buffers start on a huge-page boundary so that the kernel can back them with huge
-// pages; small ones come from the ordinary allocator. Either way a new raster is all zero and
-// copies, moves and compares as before.
+// Whether the kernel marked the mapping that holds address for transparent huge pages (the "hg"
+// of its VmFlags in /proc/self/smaps); nullopt where the kernel has no such pages or shows no
+// such flags.
+std::optional<bool> MarkedForHugePages(const void* address) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        return std::nullopt;
+    const auto a = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2)
+            inside = begin <= a && a < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (line + " ").find(" hg ") != std::string::npos;
+    }
+    return std::nullopt;
+}
+
+// Big pixel buffers start on a huge-page boundary and are marked for huge pages so that the
+// kernel can back them with huge pages; small ones come from the ordinary allocator, unmarked
+// (where they land is that allocator's affair: ThreadSanitizer's puts a block of 2 MiB on a
+// boundary by chance). Either way a new raster is all zero and copies, moves and compares as
+// before.
 TEST(RasterImage, BigBuffersAreHugePageAlignedAndBehaveAsSmallOnes) {
     constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     struct Case {
         std::int32_t width, height;
-        bool aligned;
+        bool big;
     };
     for (const Case& c : {Case{1000, 699, false},    // 2 MiB less a little
                           Case{1024, 683, true},     // 2 MiB and a little more
@@ -224,7 +252,12 @@ TEST(RasterImage, BigBuffersAreHugePageAlignedAndBehaveAsSmallOnes) {
         RasterImage r(c.width, c.height, 24);
         const PixelBytes& bytes = r.Bytes();
         ASSERT_EQ(bytes.size(), r.Stride() * std::size_t(c.height));
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % kHugePage == 0, c.aligned);
+        if (c.big) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % kHugePage, 0u);
+        }
+        if (const std::optional<bool> marked = MarkedForHugePages(bytes.data())) {
+            EXPECT_EQ(*marked, c.big);
+        }
         EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
         r.WritePixel(c.width - 1, c.height - 1, clBlue);
         const RasterImage copy = r;

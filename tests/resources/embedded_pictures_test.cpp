@@ -222,7 +222,8 @@ TEST(EmbeddedPictures, SampleMapWavesLieWhollyInTheWater) {
                 for (int dx = -1; dx <= 1; ++dx) {
                     const Point n{at.x + dx, at.y + dy};
                     if (map.ReadPixel(n.x, n.y) == clRed &&
-                        std::find(visited.end() - std::min<std::ptrdiff_t>(3, visited.size()),
+                        std::find(visited.end() -
+                                      std::min<std::ptrdiff_t>(3, std::ptrdiff_t(visited.size())),
                                   visited.end(), n) == visited.end())
                         next.push_back(n);
                 }

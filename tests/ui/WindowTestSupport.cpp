@@ -127,7 +127,7 @@ void Editor::HorizontalWheel(int angleDelta) {
 
 QString Editor::WriteBmp(const QString& name, int width, int height,
                          const std::function<TColor(int, int)>& colour) {
-    const QString path = Path(name);
+    QString path = Path(name);
     WriteFile(path, Bmp24(width, height, colour));
     return path;
 }

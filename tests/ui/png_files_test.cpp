@@ -28,7 +28,7 @@ QString WritePng(Editor& e, const QString& name, const PngLayout& layout) {
                       const bool water = (x + y) % 3 == 0;
                       return water ? std::uint32_t(c == 2 ? 200 : 40 + x) : 255u;
                   }));
-    const QString path = e.Path(name);
+    QString path = e.Path(name);
     WriteFile(path, file);
     return path;
 }

@@ -337,7 +337,7 @@ TEST(WavesWindow, RemovalByKeysOrButtonLeavesTheOthersWithNoBox) {
         EXPECT_EQ(e.document->CanEraseLastWave(), !lastGoes);
         // The map marks the wave the list now selects.
         EXPECT_EQ(e.form1->Image1->SelectionMark(), Waves(e).SelectedMarker());
-        EXPECT_EQ(Waves(e).SelectedMarker().has_value(), kept.size() > 0);
+        EXPECT_EQ(Waves(e).SelectedMarker().has_value(), !kept.empty());
     }
 }
 

@@ -100,7 +100,7 @@ int Failure(const std::string& message, const std::string& file = {}) {
         std::cerr << "tidemoor-map: " << file << ": ";
     std::string line = WithErrorPeriod(message);
     for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;)
-        line.replace(at, 2, " ");
+        line.replace(at, 2, 1, ' ');
     std::cerr << line << "\n";
     return 1;
 }
@@ -225,7 +225,11 @@ void Tell(const Warnings& warnings) {
 }
 
 std::string PointText(Point p) {
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    std::string text = "("; // appended: GCC 12 at -O3 takes "(" + text for an overlap
+    text += std::to_string(p.x);
+    text += ", ";
+    text += std::to_string(p.y);
+    return text + ")";
 }
 
 // The wave a step draws, or none.

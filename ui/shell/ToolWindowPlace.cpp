@@ -111,6 +111,7 @@ void PlaceToolWindow(QWidget& window, QPoint wanted, const std::vector<const QWi
     if (margins.isNull() && !others.empty())
         margins = FrameMargins(*others.front());
     std::vector<WindowOnScreen> windows;
+    windows.reserve(others.size());
     for (const QWidget* other : others)
         windows.push_back({other->frameGeometry(), FrameMargins(*other).top()});
     const QRect frame = ToolWindowFrame(screen->availableGeometry(), window.size().grownBy(margins),

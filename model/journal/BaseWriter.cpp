@@ -15,6 +15,8 @@ BaseWriter::BaseWriter(int fd, const JournalBase& base, LivePicture live)
     : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), out_(base, live.picture.get()), live_(std::move(live)) {
     if (fd_.Get() < 0)
         dupError_ = errno;
+    if (live_.picture)
+        start_ = live_.picture->Bytes().data();
     if (live_.lock)
         changes_ = live_.lock->Changes();
 }
@@ -35,7 +37,6 @@ int BaseWriter::Copy() {
         return ENOMEM;
     }
     const RasterImage& picture = *live.picture;
-    const std::uint8_t* const start = picture.Bytes().data();
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(size - done, band.size()));
         {
@@ -48,8 +49,8 @@ int BaseWriter::Copy() {
             // place, and the first such after the base's start is an undo, whose record gives
             // every pixel its value: what the rest of the base holds is never seen, so it is left
             // zero.
-            if (picture.Bytes().data() == start && picture.Bytes().size() == size)
-                std::memcpy(band.data(), start + done, n);
+            if (picture.Bytes().data() == start_ && picture.Bytes().size() == size)
+                std::memcpy(band.data(), start_ + done, n);
             else
                 std::memset(band.data(), 0, n);
             if (live.lock)

@@ -52,6 +52,9 @@ private:
     int dupError_ = 0; // why fd_ could not be made
     JournalBaseOut out_;
     LivePicture live_;
+    // Where the picture's bytes were when the base began, taken on the editor's thread: the
+    // copy's thread may look at the picture only under its lock.
+    const std::uint8_t* start_ = nullptr;
     std::uint64_t changes_ = 0;
     std::atomic<bool> stopped_{false};
 };

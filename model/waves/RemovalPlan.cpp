@@ -3,8 +3,8 @@
 #include "model/editing/DrawSegment.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/ColorMapper.h"
-#include "model/waves/FoundWave.h"
 #include "model/map/StrayMarkers.h"
+#include "model/waves/FoundWave.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -30,7 +30,8 @@ public:
                                      std::int32_t first)>;
 
     // bands (at least 1) bands of bandRows rows of width map indices each (8 bits, map palette;
-    // each row's padding zero).
+    // each row's padding zero); width 0: no rows of the ring's own, for a filler that keeps its
+    // bands elsewhere and passes only where they go.
     MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take);
     // Stops the thread; bands not taken yet are left.
     ~MapBandRing();

@@ -4,6 +4,7 @@
 // tidied, no temporary file. The map export writes a BMP map's bands this way as it maps them.
 #include "BandedRows.h"
 #include "InChild.h"
+#include "MapOracle.h"
 #include "TempDir.h"
 
 #include "model/core/Exceptions.h"
@@ -225,8 +226,8 @@ RasterImage Picture() {
 
 Bytes WholeMap() {
     RasterImage r = Picture();
-    ConvertToMapPalette(r);
-    return EncodeMapFile(r);
+    r = MapPaletteCopy(r);
+    return testing::MapFileBytes(r);
 }
 
 // What one banded export did: its error, and whether keep got the map first.

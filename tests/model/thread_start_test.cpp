@@ -8,7 +8,6 @@
 #include "model/map/MapExport.h"
 #include "model/map/PaletteMapping.h"
 #include "model/map/StrayMarkers.h"
-#include "model/map/StreamedMapFile.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +53,8 @@ struct Written {
     DirectionCounts streamedStray{};
 };
 
-// The map three ways: a copy mapped in memory, an export with its look for stray markers beside
-// the write, a streamed file with its ring of bands.
+// The map three ways: a copy mapped in memory, an export that keeps the map, an export that never
+// holds it whole (its ring of bands).
 Written WriteAll(const RasterImage& picture, const testing::TempDir& dir) {
     Written w{MapPaletteCopy(picture), {}, {}, {}, {}};
     {
@@ -68,7 +67,7 @@ Written WriteAll(const RasterImage& picture, const testing::TempDir& dir) {
         w.exported = testing::ReadBytes(dir.File("exported.bmp"));
     }
     RasterRows rows(picture);
-    WriteStreamedMapFile(rows, dir.File("streamed.bmp"), {}, &w.streamedStray);
+    ExportMap(rows, dir.File("streamed.bmp"), MapFormat::Bmp, {}, {}, &w.streamedStray);
     w.streamed = testing::ReadBytes(dir.File("streamed.bmp"));
     return w;
 }

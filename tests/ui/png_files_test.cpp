@@ -1,4 +1,5 @@
 // PNG through the windows: the import (menu and drop) and the save dialog's PNG map entry.
+#include "MapOracle.h"
 #include "WindowTestSupport.h"
 
 #include "PngBuilder.h"
@@ -166,8 +167,8 @@ TEST(PngExport, TheSaveDialogsPngMapEntryWritesThePngMapWhateverTheName) {
         EXPECT_TRUE(e.files.saveFormats.empty());
         EXPECT_TRUE(e.document->WorkBitmap() == nullptr);
         const std::vector<std::uint8_t> written = ReadFile(target);
-        EXPECT_EQ(written,
-                  c.format == MapFormat::Png ? EncodeMapPng(mapped) : EncodeMapFile(mapped));
+        EXPECT_EQ(written, c.format == MapFormat::Png ? EncodeMapPng(mapped)
+                                                      : testing::MapFileBytes(mapped));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/files/PictureFileRows.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
+#include "tests/support/MapOracle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,7 +131,7 @@ void BM_ConvertToMapPalette(benchmark::State& state) {
         state.PauseTiming();
         RasterImage r = source;
         state.ResumeTiming();
-        r = MapPaletteCopy(r);
+        r = tidemoor::testing::MapPaletteCopy(r);
         benchmark::DoNotOptimize(r.Bytes().data());
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * w * h);
@@ -138,12 +139,13 @@ void BM_ConvertToMapPalette(benchmark::State& state) {
 
 void BM_ConvertEightBit(benchmark::State& state) {
     RasterImage source = MapPicture(2338, 1614);
-    source = MapPaletteCopy(source); // now an 8-bit raster: the reduction is skipped
+    source =
+        tidemoor::testing::MapPaletteCopy(source); // now an 8-bit raster: the reduction is skipped
     for (auto _ : state) {
         state.PauseTiming();
         RasterImage r = source;
         state.ResumeTiming();
-        r = MapPaletteCopy(r);
+        r = tidemoor::testing::MapPaletteCopy(r);
         benchmark::DoNotOptimize(r.Bytes().data());
     }
 }

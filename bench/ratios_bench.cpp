@@ -6,6 +6,7 @@
 #include "model/editing/BlueWater.h"
 #include "model/map/MapExport.h"
 #include "model/map/StrayMarkers.h"
+#include "tests/support/MapOracle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,7 @@ void ExportMapping(benchmark::State& state) {
         state.PauseTiming();
         RasterImage r = source;
         state.ResumeTiming();
-        r = MapPaletteCopy(r);
+        r = tidemoor::testing::MapPaletteCopy(r);
         benchmark::DoNotOptimize(r.Bytes().data());
     }
 }
@@ -77,7 +78,7 @@ BENCHMARK(ExportMapping)->Apply(SizeArgs);
 // The look for stray markers over the picture's map (mapped once, not timed): the noisy water
 // makes hundreds of thousands of them, in clusters of every shape.
 void StrayMarkers(benchmark::State& state) {
-    const RasterImage map = MapPaletteCopy(Picture(state));
+    const RasterImage map = tidemoor::testing::MapPaletteCopy(Picture(state));
     for (auto _ : state) {
         StrayMarkerScan scan(map.Width());
         for (std::int32_t y = 0; y < map.Height(); ++y)

@@ -40,7 +40,7 @@ void ReadAndExport(std::span<const std::uint8_t> bytes, bool withFileHeader) {
             sum += std::uint32_t(raster.ReadPixel(x, y));
     (void)sum;
 
-    raster = tidemoor::MapPaletteCopy(raster);
+    raster = tidemoor::testing::MapPaletteCopy(raster);
     const std::vector<std::uint8_t> map = tidemoor::testing::MapFileBytes(raster);
     tidemoor::RasterImage back;
     tidemoor::SpanSource mapSource(map);

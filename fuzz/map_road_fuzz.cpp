@@ -137,7 +137,7 @@ void Click(RasterImage* raster, tidemoor::PlacementState& state, Point at, int d
 void Export(std::optional<RasterImage>& work) {
     const std::string path = Folder() + "/map.bmp";
     RasterImage expected = *work;
-    expected = tidemoor::MapPaletteCopy(expected);
+    expected = tidemoor::testing::MapPaletteCopy(expected);
     const std::vector<std::uint8_t> bytes = tidemoor::testing::MapFileBytes(expected);
 
     tidemoor::ExportMap(*work, path);
@@ -150,7 +150,7 @@ void Export(std::optional<RasterImage>& work) {
         Check(back.Width() == expected.Width() && back.Height() == expected.Height());
         Check(back.BitsPerPixel() == 8 && back.Bytes() == expected.Bytes());
         // The converted raster maps every pixel to the index it already has.
-        back = tidemoor::MapPaletteCopy(back);
+        back = tidemoor::testing::MapPaletteCopy(back);
         Check(tidemoor::testing::MapFileBytes(back) == bytes);
     }
     work.reset();

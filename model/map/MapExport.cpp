@@ -280,13 +280,6 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output, M
         *held = rows.Held();
 }
 
-RasterImage MapPaletteCopy(const RasterImage& raster) {
-    RasterImage map = MapCanvas(raster.Width(), raster.Height());
-    if (!raster.IsEmpty())
-        PaletteMapping(raster).MapRows(raster, 0, raster.Height(), map, 0);
-    return map;
-}
-
 std::vector<std::uint8_t> MapFileHead(std::int32_t width, std::int32_t height) {
     const MapPaletteTable map = BuildMapPalette();
     return BmpHead({.width = width,

@@ -100,9 +100,6 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output,
                           Progress* writing = nullptr, RowsHeld* held = nullptr,
                           DirectionCounts* stray = nullptr);
 
-// The mapping into a new raster, the source untouched.
-RasterImage MapPaletteCopy(const RasterImage& raster);
-
 // The 1078 bytes of a width x height BMP map file before its pixel rows: file header, info header
 // and the whole map palette.
 std::vector<std::uint8_t> MapFileHead(std::int32_t width, std::int32_t height);

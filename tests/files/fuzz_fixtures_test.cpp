@@ -29,7 +29,7 @@ void Replay(std::span<const std::uint8_t> bytes, bool withFileHeader) {
         return;
     }
     RasterImage mapped = r;
-    mapped = MapPaletteCopy(mapped);
+    mapped = testing::MapPaletteCopy(mapped);
     RasterImage back;
     ReadBmp(testing::MapFileBytes(mapped), back);
     ASSERT_EQ(back.Width(), r.Width());

@@ -328,7 +328,7 @@ Reference ReferenceOf(const std::string& input) {
     NoProgress none;
     Reference r;
     ImportWaterImage(input, picture, none, r.held);
-    r.map = MapPaletteCopy(picture);
+    r.map = testing::MapPaletteCopy(picture);
     r.bmp = MapFileBytes(r.map);
     r.png = EncodeMapPng(r.map);
     r.stray = StrayMarkersOf(r.map);
@@ -518,7 +518,7 @@ std::string WritePicture(const RasterImage& picture, const std::string& path, bo
 TEST(MapFileWriter, AFailedWriteOrReadLeavesTheOldFileAndNothingBesideIt) {
     const Bytes old{'o', 'l', 'd'};
     const RasterImage picture = ScenePicture();
-    const RasterImage map = MapPaletteCopy(picture);
+    const RasterImage map = testing::MapPaletteCopy(picture);
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "streamed");
         const std::string kept = keep ? ", map kept" : "";
@@ -570,7 +570,7 @@ TEST(MapFileWriter, AWriterEndedWithoutItsCommitLeavesTheTargetAsItWas) {
             MapFileWriter writer(dir.File("map"), {.format = format, .lookForStray = true});
             rows.SendTo(writer, nullptr);
             writer.Finish();
-            EXPECT_EQ(writer.Stray(), StrayMarkersOf(MapPaletteCopy(picture)));
+            EXPECT_EQ(writer.Stray(), StrayMarkersOf(testing::MapPaletteCopy(picture)));
         }
         EXPECT_TRUE(ReadBytes(dir.File("map")) == old);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"map"});

@@ -609,7 +609,7 @@ TEST(PngMap, SameIndicesAndPaletteAsTheBmpMap) {
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RasterImage mapped = MapPaletteCopy(c.picture);
+        RasterImage mapped = testing::MapPaletteCopy(c.picture);
         const RasterImage fromBmp = [&] {
             RasterImage back;
             ReadBmp(testing::MapFileBytes(mapped), back);
@@ -657,7 +657,7 @@ TEST(PngMap, ConvertFileToMapFileReadsPngAndWritesEitherFormat) {
         SCOPED_TRACE(format == MapFormat::Png ? "png" : "bmp");
         const std::string out = dir.File(format == MapFormat::Png ? "out.png" : "out.bmp");
         ConvertFileToMapFile(dir.File("in.png"), out, format);
-        RasterImage mapped = MapPaletteCopy(picture);
+        RasterImage mapped = testing::MapPaletteCopy(picture);
         EXPECT_EQ(ReadBytes(out),
                   format == MapFormat::Png ? EncodeMapPng(mapped) : testing::MapFileBytes(mapped));
     }

@@ -46,7 +46,7 @@ RasterImage Picture() {
 
 Bytes ExpectedMap() {
     RasterImage r = Picture();
-    r = MapPaletteCopy(r);
+    r = testing::MapPaletteCopy(r);
     return testing::MapFileBytes(r);
 }
 

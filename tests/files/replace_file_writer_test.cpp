@@ -226,7 +226,7 @@ RasterImage Picture() {
 
 Bytes WholeMap() {
     RasterImage r = Picture();
-    r = MapPaletteCopy(r);
+    r = testing::MapPaletteCopy(r);
     return testing::MapFileBytes(r);
 }
 

@@ -47,7 +47,7 @@ RasterImage Picture() {
 
 Bytes ExpectedMap() {
     RasterImage r = Picture();
-    r = MapPaletteCopy(r);
+    r = testing::MapPaletteCopy(r);
     return testing::MapFileBytes(r);
 }
 

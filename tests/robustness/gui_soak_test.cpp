@@ -564,7 +564,7 @@ private:
             return ExpectBoxes({});
         }
         RasterImage converted = *work;
-        converted = MapPaletteCopy(converted);
+        converted = testing::MapPaletteCopy(converted);
         if (mustFail) {
             ++refused_;
             if (e_.boxes.errors !=

@@ -7,6 +7,7 @@
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"
+#include "model/map/PaletteMapping.h"
 #include "model/map/StrayMarkers.h"
 
 #include <cstdint>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace tidemoor::testing {
+
+// The export's mapping of a whole raster into a new one, the source untouched.
+inline RasterImage MapPaletteCopy(const RasterImage& raster) {
+    RasterImage map = MapCanvas(raster.Width(), raster.Height());
+    if (!raster.IsEmpty())
+        PaletteMapping(raster).MapRows(raster, 0, raster.Height(), map, 0);
+    return map;
+}
 
 // The bytes of the BMP map file for a raster already in the map palette, whole in memory.
 inline std::vector<std::uint8_t> MapFileBytes(const RasterImage& mapped) {

@@ -160,7 +160,7 @@ TEST(PngExport, TheSaveDialogsPngMapEntryWritesThePngMapWhateverTheName) {
         Editor e;
         e.Import(WritePng(e, "river.png", {.width = 23, .height = 19}));
         ASSERT_TRUE(e.document->WorkBitmap() != nullptr);
-        RasterImage mapped = MapPaletteCopy(*e.document->WorkBitmap());
+        RasterImage mapped = testing::MapPaletteCopy(*e.document->WorkBitmap());
         const QString target = e.Path(c.name);
         e.ExportAs(target, c.format);
         EXPECT_TRUE(e.boxes.errors.empty());

@@ -107,7 +107,8 @@ public:
             writer_->WriteAt(0, piece);
         }
         // Where the file takes nothing before the end, or the map is kept, the rows are gathered.
-        if (options_.keep || !writer_ || !writer_->Streaming())
+        gathered_ = options_.keep || !writer_ || !writer_->Streaming();
+        if (gathered_)
             whole_ = MapCanvas(width, height);
         if (options_.lookForStray)
             scan_.emplace(width);
@@ -125,7 +126,7 @@ public:
             const auto bands = static_cast<int>(
                 std::min<std::int64_t>(kRingBands, (height_ + bandRows_ - 1) / bandRows_));
             // A gathered map's bands are mapped at their place in it, not in rows of the ring.
-            ring_.emplace(Gathered() ? 0 : band.Width(), bandRows_, bands,
+            ring_.emplace(gathered_ ? 0 : band.Width(), bandRows_, bands,
                           [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
                                  std::int32_t at) { Put(mapped, top, rows, at); });
         }
@@ -139,7 +140,7 @@ public:
             const std::int32_t rows = std::min(bandRows_, band.Height() - top);
             const std::int32_t into = ring_->Next();
             writing_.Forward();
-            if (Gathered())
+            if (gathered_)
                 mapping_->MapRows(band, top, top + rows, whole_, first, rowsProgress);
             else
                 mapping_->MapRows(band, top, top + rows, ring_->Rows(), into - top, rowsProgress);
@@ -179,16 +180,13 @@ public:
     }
 
 private:
-    // Whether the bands are mapped at their place in the whole map.
-    bool Gathered() const { return !whole_.IsEmpty(); }
-
     // On the ring's thread: the count rows of mapped from top, picture rows first.., to the stray
     // scan and to their place in the file; a gathered map's rows are read where they lie in it.
     // The file holds the rows bottom row first, so the band's rows lie together there, its last
     // row first.
     void Put(const RasterImage& mapped, std::int32_t top, std::int32_t count, std::int32_t first) {
-        const RasterImage& rows = Gathered() ? whole_ : mapped;
-        const std::int32_t from = Gathered() ? first : top;
+        const RasterImage& rows = gathered_ ? whole_ : mapped;
+        const std::int32_t from = gathered_ ? first : top;
         if (scan_)
             for (std::int32_t y = from; y < from + count; ++y)
                 scan_->AddRow(rows.Row(y));
@@ -207,6 +205,7 @@ private:
     std::int32_t width_ = 0, height_ = 0;
     std::int32_t bandRows_ = 0;
     std::size_t stride_ = 0;
+    bool gathered_ = false; // the bands are mapped at their place in the whole map
     std::vector<std::uint8_t> head_;
     std::optional<ReplaceFileWriter> writer_;
     std::optional<PaletteMapping> mapping_;

@@ -20,8 +20,10 @@ MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, T
     }
     for (int k = 0; k < std::max(bands, 1); ++k)
         free_.push_back(k * bandRows_);
-    // No thread: Pass takes each band as it comes.
-    thread_ = StartThread([this] { Run(); });
+    // A single band has nothing to overlap with; and where no thread starts, Pass takes each band
+    // as it comes.
+    if (bands > 1)
+        thread_ = StartThread([this] { Run(); });
 }
 
 MapBandRing::~MapBandRing() {

@@ -18,10 +18,10 @@ namespace tidemoor {
 // the filling: the filler fills a free band (Next), hands its first rows over (Pass) and goes on
 // with the next band while the ring's thread takes them; it waits only when every band still
 // waits to be taken. Bands are taken in the order they were passed, each once, and a band is only
-// given out again once it has been taken. Where no thread can be started, Pass takes the band
-// itself. The bands are rows of one raster of 2 MiB at least (rows past the bands unused): a block
-// the allocator gives huge pages (LargeBlocks.h), whose first use costs a few faults instead of
-// one every 4 KiB.
+// given out again once it has been taken. A ring of one band, and one whose thread cannot be
+// started, has Pass take the band itself. The bands are rows of one raster of 2 MiB at least (rows
+// past the bands unused): a block the allocator gives huge pages (LargeBlocks.h), whose first use
+// costs a few faults instead of one every 4 KiB.
 class MapBandRing {
 public:
     // Called on the ring's thread with the raster of the bands, the first row of a band in it,

@@ -120,12 +120,19 @@ public:
         if (!mapping_) {
             // The first band tells the picture's format.
             mapping_.emplace(band);
-            const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), options_.bandPixels);
-            bandRows_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+            std::int32_t passed = 0; // rows of the picture to a band of the ring
+            if (gathered_) {
+                // Each of the picture's bands is mapped at its place in the map as it comes, its
+                // mapping spread over the cores, and taken while the next one is read.
+                bandRows_ = height_;
+                passed = band.Height();
+            } else {
+                const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), options_.bandPixels);
+                bandRows_ = passed = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                    pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+            }
             const auto bands = static_cast<int>(
-                std::min<std::int64_t>(kRingBands, (height_ + bandRows_ - 1) / bandRows_));
-            // A gathered map's bands are mapped at their place in it, not in rows of the ring.
+                std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
             ring_.emplace(gathered_ ? 0 : band.Width(), bandRows_, bands,
                           [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
                                  std::int32_t at) { Put(mapped, top, rows, at); });

@@ -41,15 +41,17 @@ struct MapWriteOptions {
 };
 
 // The one writer of map files, the road of every export: it takes a picture's rows (PictureRows)
-// and maps each band of them onto the map palette (an 8-bit indexed picture skips the general
-// 256-colour reduction; the picture itself is not changed). A thread of its own takes the mapped
-// bands: for a BMP it writes each at its place in the file (the head first, then the rows bottom
-// row first, ReplaceFileWriter) while the next band is mapped, and it looks for stray markers in
-// them when asked to. Where the file cannot be written as it is made (a device, a file written in
-// place: see ReplaceFileWriter), for a PNG (whose rows are compressed together) and where keep is
-// given, the map is gathered whole. Commit then makes the file at path hold the map, through the
-// safe replace of ReplaceFile: a failure, or a writer ended without Commit, leaves an existing
-// file as it was and no temporary file behind. An empty picture writes a file of length 0.
+// and maps them onto the map palette (an 8-bit indexed picture skips the general 256-colour
+// reduction; the picture itself is not changed), a band of bandPixels (more for direct colours) at
+// a time into a small ring of bands. The ring's thread takes each band while the next is mapped:
+// for a BMP it writes the band at its place in the file (the head first, then the rows bottom row
+// first, ReplaceFileWriter), and it looks for stray markers in it when asked to. Where the file
+// cannot be written as it is made (a device, a file written in place: see ReplaceFileWriter), for
+// a PNG (whose rows are compressed together) and where keep is given, the map is gathered whole:
+// each band of the picture is then mapped as it comes at its place in the map, and taken while the
+// next one is read. Commit makes the file at path hold the map, through the safe replace of
+// ReplaceFile: a failure, or a writer ended without Commit, leaves an existing file as it was and
+// no temporary file behind. An empty picture writes a file of length 0.
 class MapFileWriter final : public PictureRows::Sink {
 public:
     MapFileWriter(std::string path, MapWriteOptions options);

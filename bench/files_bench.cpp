@@ -2,9 +2,10 @@
 // one (8000 x 6000), in process.
 #include "bench/RiverPicture.h"
 #include "model/codecs/BmpCodec.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
-#include "model/map/StreamedMapFile.h"
+#include "tests/support/MapOracle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +96,7 @@ void BM_ImportWaterImage(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-// File to map file, the picture read in bands: range(2) 0 keeps the map (ConvertFileToMap), 1
+// File to map file, the picture read in bands: range(2) 0 keeps the map (ExportMap with keep), 1
 // writes it a band at a time without holding it, as the batch tool's conversion without steps
 // does (ConvertFileToMapFile). A picture one pixel wide shows whether time follows the file's
 // bytes or its rows.
@@ -109,9 +110,13 @@ void BM_ConvertFileToMap(benchmark::State& state) {
         std::fclose(f);
     }
     for (auto _ : state) {
-        if (state.range(2) == 0)
-            benchmark::DoNotOptimize(ConvertFileToMap(input, output).Bytes().data());
-        else
+        if (state.range(2) == 0) {
+            PictureFileRows rows(input);
+            RasterImage map;
+            ExportMap(rows, output, MapFormat::Bmp,
+                      [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); });
+            benchmark::DoNotOptimize(map.Bytes().data());
+        } else
             ConvertFileToMapFile(input, output);
     }
     std::filesystem::remove(input);
@@ -126,7 +131,7 @@ void BM_ConvertToMapPalette(benchmark::State& state) {
         state.PauseTiming();
         RasterImage r = source;
         state.ResumeTiming();
-        ConvertToMapPalette(r);
+        r = tidemoor::testing::MapPaletteCopy(r);
         benchmark::DoNotOptimize(r.Bytes().data());
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * w * h);
@@ -134,12 +139,13 @@ void BM_ConvertToMapPalette(benchmark::State& state) {
 
 void BM_ConvertEightBit(benchmark::State& state) {
     RasterImage source = MapPicture(2338, 1614);
-    ConvertToMapPalette(source); // now an 8-bit raster: the reduction is skipped
+    source =
+        tidemoor::testing::MapPaletteCopy(source); // now an 8-bit raster: the reduction is skipped
     for (auto _ : state) {
         state.PauseTiming();
         RasterImage r = source;
         state.ResumeTiming();
-        ConvertToMapPalette(r);
+        r = tidemoor::testing::MapPaletteCopy(r);
         benchmark::DoNotOptimize(r.Bytes().data());
     }
 }

@@ -4,8 +4,9 @@
 #include "bench/RiverPicture.h"
 #include "model/codecs/BmpCodec.h"
 #include "model/editing/BlueWater.h"
-#include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
+#include "model/map/StrayMarkers.h"
+#include "tests/support/MapOracle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,7 @@ void ExportMapping(benchmark::State& state) {
         state.PauseTiming();
         RasterImage r = source;
         state.ResumeTiming();
-        ConvertToMapPalette(r);
+        r = tidemoor::testing::MapPaletteCopy(r);
         benchmark::DoNotOptimize(r.Bytes().data());
     }
 }
@@ -77,9 +78,14 @@ BENCHMARK(ExportMapping)->Apply(SizeArgs);
 // The look for stray markers over the picture's map (mapped once, not timed): the noisy water
 // makes hundreds of thousands of them, in clusters of every shape.
 void StrayMarkers(benchmark::State& state) {
-    const RasterImage map = MapPaletteCopy(Picture(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(StrayMarkersOf(map));
+    const RasterImage map = tidemoor::testing::MapPaletteCopy(Picture(state));
+    for (auto _ : state) {
+        StrayMarkerScan scan(map.Width());
+        for (std::int32_t y = 0; y < map.Height(); ++y)
+            scan.AddRow(map.Row(y));
+        scan.Finish();
+        benchmark::DoNotOptimize(scan.Stray());
+    }
 }
 BENCHMARK(StrayMarkers)->Apply(SizeArgs);
 

@@ -3,6 +3,7 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/map/MapExport.h"
+#include "tests/support/MapOracle.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +40,8 @@ void ReadAndExport(std::span<const std::uint8_t> bytes, bool withFileHeader) {
             sum += std::uint32_t(raster.ReadPixel(x, y));
     (void)sum;
 
-    tidemoor::ConvertToMapPalette(raster);
-    const std::vector<std::uint8_t> map = tidemoor::EncodeMapFile(raster);
+    raster = tidemoor::testing::MapPaletteCopy(raster);
+    const std::vector<std::uint8_t> map = tidemoor::testing::MapFileBytes(raster);
     tidemoor::RasterImage back;
     tidemoor::SpanSource mapSource(map);
     // At 8 bits the map may hold more bytes than the picture did (8 times a 1-bit one).

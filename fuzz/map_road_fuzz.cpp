@@ -8,6 +8,7 @@
 #include "model/editing/BlueWater.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapExport.h"
+#include "tests/support/MapOracle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -140,8 +141,8 @@ void Click(RasterImage* raster, tidemoor::PlacementState& state, Point at, int d
 void Export(std::optional<RasterImage>& work) {
     const std::string path = Folder() + "/map.bmp";
     RasterImage expected = *work;
-    tidemoor::ConvertToMapPalette(expected);
-    const std::vector<std::uint8_t> bytes = tidemoor::EncodeMapFile(expected);
+    expected = tidemoor::testing::MapPaletteCopy(expected);
+    const std::vector<std::uint8_t> bytes = tidemoor::testing::MapFileBytes(expected);
 
     tidemoor::ExportMap(*work, path);
     Check(*work == expected);
@@ -153,8 +154,8 @@ void Export(std::optional<RasterImage>& work) {
         Check(back.Width() == expected.Width() && back.Height() == expected.Height());
         Check(back.BitsPerPixel() == 8 && back.Bytes() == expected.Bytes());
         // The converted raster maps every pixel to the index it already has.
-        tidemoor::ConvertToMapPalette(back);
-        Check(tidemoor::EncodeMapFile(back) == bytes);
+        back = tidemoor::testing::MapPaletteCopy(back);
+        Check(tidemoor::testing::MapFileBytes(back) == bytes);
     }
     work.reset();
 }

@@ -6,6 +6,7 @@
 #include "model/codecs/PngCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/map/MapExport.h"
+#include "tests/support/MapOracle.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   raster.ReadPixel(tidemoor::PreviewSample(i, thumb.Width(), raster.Width()),
                                    tidemoor::PreviewSample(j, thumb.Height(), raster.Height())));
 
-    const tidemoor::RasterImage mapped = tidemoor::MapPaletteCopy(raster);
+    const tidemoor::RasterImage mapped = tidemoor::testing::MapPaletteCopy(raster);
     const std::vector<std::uint8_t> map = tidemoor::EncodeMapPng(mapped);
     tidemoor::SpanSource mapSource(map);
     tidemoor::RasterImage back;

@@ -11,15 +11,19 @@ namespace tidemoor {
 
 MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
     : take_(std::move(take)), bandRows_(std::max(bandRows, 1)) {
-    const std::uint64_t stride = RasterImage::StrideFor(width, 8);
-    const std::int64_t rows = std::max<std::int64_t>(
-        std::int64_t(bandRows_) * std::max(bands, 1),
-        std::int64_t((kHugePage + stride - 1) / std::max<std::uint64_t>(stride, 1)));
-    rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
+    if (width > 0) {
+        const std::uint64_t stride = RasterImage::StrideFor(width, 8);
+        const std::int64_t rows = std::max<std::int64_t>(
+            std::int64_t(bandRows_) * std::max(bands, 1),
+            std::int64_t((kHugePage + stride - 1) / std::max<std::uint64_t>(stride, 1)));
+        rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
+    }
     for (int k = 0; k < std::max(bands, 1); ++k)
         free_.push_back(k * bandRows_);
-    // No thread: Pass takes each band as it comes.
-    thread_ = StartThread([this] { Run(); });
+    // A single band has nothing to overlap with; and where no thread starts, Pass takes each band
+    // as it comes.
+    if (bands > 1)
+        thread_ = StartThread([this] { Run(); });
 }
 
 MapBandRing::~MapBandRing() {

@@ -18,10 +18,10 @@ namespace tidemoor {
 // the filling: the filler fills a free band (Next), hands its first rows over (Pass) and goes on
 // with the next band while the ring's thread takes them; it waits only when every band still
 // waits to be taken. Bands are taken in the order they were passed, each once, and a band is only
-// given out again once it has been taken. Where no thread can be started, Pass takes the band
-// itself. The bands are rows of one raster of 2 MiB at least (rows past the bands unused): a block
-// the allocator gives huge pages (LargeBlocks.h), whose first use costs a few faults instead of
-// one every 4 KiB.
+// given out again once it has been taken. A ring of one band, and one whose thread cannot be
+// started, has Pass take the band itself. The bands are rows of one raster of 2 MiB at least (rows
+// past the bands unused): a block the allocator gives huge pages (LargeBlocks.h), whose first use
+// costs a few faults instead of one every 4 KiB.
 class MapBandRing {
 public:
     // Called on the ring's thread with the raster of the bands, the first row of a band in it,
@@ -30,7 +30,8 @@ public:
                                      std::int32_t first)>;
 
     // bands (at least 1) bands of bandRows rows of width map indices each (8 bits, map palette;
-    // each row's padding zero).
+    // each row's padding zero); width 0: no rows of the ring's own, for a filler that keeps its
+    // bands elsewhere and passes only where they go.
     MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take);
     // Stops the thread; bands not taken yet are left.
     ~MapBandRing();

@@ -1,11 +1,9 @@
 #include "model/map/MapCheck.h"
 
-#include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tidemoor {
 
@@ -43,31 +41,6 @@ void CountRows(const RasterImage& mapped, std::int32_t rows, MapCounts& counts,
 }
 
 } // namespace
-
-MapCounts CountMap(const RasterImage& mapped) {
-    if (mapped.IsEmpty())
-        return {};
-    if (mapped.BitsPerPixel() != 8)
-        throw std::invalid_argument("map counts are taken of an 8-bit raster");
-    MapCounts counts;
-    StrayMarkerScan scan(mapped.Width());
-    CountRows(mapped, mapped.Height(), counts, scan);
-    scan.Finish();
-    counts.stray = scan.Stray();
-    return counts;
-}
-
-DirectionCounts StrayMarkersOf(const RasterImage& mapped) {
-    if (mapped.IsEmpty())
-        return {};
-    if (mapped.BitsPerPixel() != 8)
-        throw std::invalid_argument("stray markers are looked for in an 8-bit raster");
-    StrayMarkerScan scan(mapped.Width());
-    for (std::int32_t y = 0; y < mapped.Height(); ++y)
-        scan.AddRow(mapped.Row(y));
-    scan.Finish();
-    return scan.Stray();
-}
 
 MapCounts CountMapOf(const RasterImage& picture, std::int64_t bandPixels) {
     if (picture.IsEmpty())

@@ -2,90 +2,289 @@
 
 #include "model/codecs/BmpCodec.h"
 #include "model/codecs/PngCodec.h"
-#include "model/core/ThreadStart.h"
 #include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
-#include "model/map/MapCheck.h"
+#include "model/map/MapBandRing.h"
 #include "model/map/MapPalette.h"
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
-#include <exception>
+#include <atomic>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace tidemoor {
 
 namespace {
 
-// The mapping of a picture's bands into its map, made for the picture's format when the first
-// band comes (every band of a picture has the same format).
-class BandMapping {
+// The pixels of a band of the map for a picture of bitsPerPixel. Direct colours cost several
+// times what the ring's thread does with the same rows: their bands are made big enough for the
+// mapping to spread over two cores at least, whatever the rows' width takes off.
+std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
+    return bitsPerPixel <= 8 ? bandPixels
+                             : std::max(bandPixels, 5 * PaletteMapping::kPixelsPerThread / 2);
+}
+
+// Bands of the ring between the mapping and the writing: one being filled, one being written, one
+// spare for when the writing lags a little behind.
+constexpr int kRingBands = 3;
+// A narrow picture's bands are kept to this many rows, so that its rows, which cost the stray scan
+// more than their pixels, still take turns with the mapping.
+constexpr std::int32_t kMaxBandRows = 1 << 16;
+
+// The writing's progress as the ring's thread reports it, passed on on the thread that made the
+// relay, where the caller's progress belongs: at once when reported there, else when Forward is
+// called there.
+class ProgressRelay final : public Progress {
 public:
-    void Map(const RasterImage& band, RasterImage& map, std::int32_t shift, Progress* progress) {
-        if (band.IsEmpty())
+    explicit ProgressRelay(Progress* to) : to_(to), owner_(std::this_thread::get_id()) {}
+    void SetMaximum(int maximum) override {
+        maximum_ = maximum;
+        if (std::this_thread::get_id() == owner_)
+            Forward();
+    }
+    void SetPosition(int position) override {
+        position_ = position;
+        if (std::this_thread::get_id() == owner_)
+            Forward();
+    }
+    void Forward() {
+        if (to_ == nullptr || maximum_ < 0)
             return;
-        if (!mapping_)
-            mapping_.emplace(band);
-        mapping_->MapRows(band, 0, band.Height(), map, shift, progress);
+        const int maximum = maximum_, position = position_;
+        if (maximum != forwardedMaximum_)
+            to_->SetMaximum(forwardedMaximum_ = maximum);
+        if (position != forwardedPosition_)
+            to_->SetPosition(forwardedPosition_ = position);
     }
+    Progress* To() const { return to_; }
 
 private:
-    std::optional<PaletteMapping> mapping_;
+    Progress* to_;
+    std::thread::id owner_;
+    std::atomic<int> maximum_{-1}, position_{-1};
+    int forwardedMaximum_ = -1, forwardedPosition_ = -1;
 };
 
-// Takes a picture's rows into its map.
-class Mapping final : public PictureRows::Sink {
+// A band's rows as the mapping of a part of them reports them, against the band's height: the
+// part's own maximum is left out.
+class RowsOfBand final : public Progress {
 public:
-    void Start(std::int32_t width, std::int32_t height) override {
-        map_ = MapCanvas(width, height);
-    }
-    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
-        mapping_.Map(band, map_, first, progress);
-    }
-    RasterImage& Map() { return map_; }
+    explicit RowsOfBand(Progress& to) : to_(to) {}
+    void SetMaximum(int) override {}
+    void SetPosition(int position) override { to_.SetPosition(position); }
 
 private:
-    BandMapping mapping_;
-    RasterImage map_;
+    Progress& to_;
 };
 
-RasterImage MapOf(PictureRows& rows, Progress* progress) {
-    Mapping mapping;
-    rows.SendTo(mapping, progress);
-    return std::move(mapping.Map());
+} // namespace
+
+// Maps a picture's rows a band at a time into the bands of a ring (or, where the map is gathered
+// whole, straight into its place in the map), whose thread writes each band to its place in the
+// BMP file and looks for stray markers in it when asked to. The band buffers' and the map's row
+// padding, which the file holds, stays zero: MapCanvas makes it so and the mapping leaves it.
+class MapFileWriter::Bands {
+public:
+    Bands(std::string path, MapWriteOptions options)
+        : path_(std::move(path)), options_(std::move(options)), writing_(options_.writing) {}
+
+    void Start(std::int32_t width, std::int32_t height) {
+        width_ = width;
+        height_ = height;
+        if (width == 0 || height == 0) {
+            whole_ = MapCanvas(width, height);
+            return; // an empty file
+        }
+        stride_ = RasterImage::StrideFor(width, 8);
+        if (options_.format == MapFormat::Bmp) {
+            head_ = MapFileHead(width, height);
+            writer_.emplace(path_, head_.size() + stride_ * std::uint64_t(height), &writing_);
+            const ByteSpan piece[] = {head_};
+            writer_->WriteAt(0, piece);
+        }
+        // Where the file takes nothing before the end, or the map is kept, the rows are gathered.
+        gathered_ = options_.keep || !writer_ || !writer_->Streaming();
+        if (gathered_)
+            whole_ = MapCanvas(width, height);
+        if (options_.lookForStray)
+            scan_.emplace(width);
+    }
+
+    void Take(const RasterImage& band, std::int32_t first, Progress* progress) {
+        if (width_ == 0 || height_ == 0 || band.IsEmpty())
+            return;
+        if (!mapping_) {
+            // The first band tells the picture's format.
+            mapping_.emplace(band);
+            std::int32_t passed = 0; // rows of the picture to a band of the ring
+            if (gathered_) {
+                // Each of the picture's bands is mapped at its place in the map as it comes, its
+                // mapping spread over the cores, and taken while the next one is read.
+                bandRows_ = height_;
+                passed = band.Height();
+            } else {
+                const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), options_.bandPixels);
+                bandRows_ = passed = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                    pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+            }
+            const auto bands = static_cast<int>(
+                std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
+            ring_.emplace(gathered_ ? 0 : band.Width(), bandRows_, bands,
+                          [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
+                                 std::int32_t at) { Put(mapped, top, rows, at); });
+        }
+        std::optional<RowsOfBand> rowsDone;
+        if (progress) {
+            progress->SetMaximum(band.Height());
+            rowsDone.emplace(*progress);
+        }
+        Progress* rowsProgress = rowsDone ? &*rowsDone : nullptr;
+        for (std::int32_t top = 0; top < band.Height(); top += bandRows_) {
+            const std::int32_t rows = std::min(bandRows_, band.Height() - top);
+            const std::int32_t into = ring_->Next();
+            writing_.Forward();
+            if (gathered_)
+                mapping_->MapRows(band, top, top + rows, whole_, first, rowsProgress);
+            else
+                mapping_->MapRows(band, top, top + rows, ring_->Rows(), into - top, rowsProgress);
+            ring_->Pass(rows, first + top);
+            if (progress)
+                progress->SetPosition(top + rows);
+        }
+    }
+
+    void Finish() {
+        if (ring_)
+            ring_->Finish();
+        writing_.Forward();
+        if (scan_)
+            scan_->Finish();
+        map_ = &whole_;
+        if (options_.keep)
+            map_ = &options_.keep(std::move(whole_));
+    }
+
+    const DirectionCounts& Stray() const { return scan_ ? scan_->Stray() : none_; }
+
+    void Commit() {
+        if (width_ == 0 || height_ == 0) {
+            ReplaceFile(path_, std::span<const std::uint8_t>());
+            return;
+        }
+        if (options_.format == MapFormat::Png) {
+            const std::vector<std::uint8_t> png = EncodeMapPng(*map_);
+            ReplaceFile(path_, std::vector<ByteSpan>{png}, writing_.To());
+            return;
+        }
+        std::vector<ByteSpan> pieces{head_};
+        if (!writer_->Streaming())
+            AppendBmpRowPieces(pieces, *map_);
+        writer_->Commit(pieces);
+    }
+
+private:
+    // On the ring's thread: the count rows of mapped from top, picture rows first.., to the stray
+    // scan and to their place in the file; a gathered map's rows are read where they lie in it.
+    // The file holds the rows bottom row first, so the band's rows lie together there, its last
+    // row first.
+    void Put(const RasterImage& mapped, std::int32_t top, std::int32_t count, std::int32_t first) {
+        const RasterImage& rows = gathered_ ? whole_ : mapped;
+        const std::int32_t from = gathered_ ? first : top;
+        if (scan_)
+            for (std::int32_t y = from; y < from + count; ++y)
+                scan_->AddRow(rows.Row(y));
+        if (!writer_ || !writer_->Streaming())
+            return;
+        pieces_.clear();
+        for (std::int32_t y = from + count - 1; y >= from; --y)
+            pieces_.emplace_back(rows.Row(y), stride_);
+        const std::int32_t below = height_ - (first + count);
+        writer_->WriteAt(head_.size() + stride_ * std::uint64_t(below), pieces_);
+    }
+
+    std::string path_;
+    MapWriteOptions options_;
+    ProgressRelay writing_;
+    std::int32_t width_ = 0, height_ = 0;
+    std::int32_t bandRows_ = 0;
+    std::size_t stride_ = 0;
+    bool gathered_ = false; // the bands are mapped at their place in the whole map
+    std::vector<std::uint8_t> head_;
+    std::optional<ReplaceFileWriter> writer_;
+    std::optional<PaletteMapping> mapping_;
+    std::optional<StrayMarkerScan> scan_;
+    DirectionCounts none_{};
+    RasterImage whole_;          // the map, where it is gathered
+    RasterImage* map_ = &whole_; // where the map lies after Finish
+    std::vector<ByteSpan> pieces_;
+    std::optional<MapBandRing> ring_; // last: its thread ends before what it uses goes
+};
+
+MapFileWriter::MapFileWriter(std::string path, MapWriteOptions options)
+    : bands_(std::make_unique<Bands>(std::move(path), std::move(options))) {}
+
+MapFileWriter::~MapFileWriter() = default;
+
+void MapFileWriter::Start(std::int32_t width, std::int32_t height) {
+    bands_->Start(width, height);
 }
 
-RasterImage MapOf(const RasterImage& raster, Progress* progress) {
+void MapFileWriter::Take(const RasterImage& band, std::int32_t first, Progress* progress) {
+    bands_->Take(band, first, progress);
+}
+
+void MapFileWriter::Finish() {
+    bands_->Finish();
+}
+
+const DirectionCounts& MapFileWriter::Stray() const {
+    return bands_->Stray();
+}
+
+void MapFileWriter::Commit() {
+    bands_->Commit();
+}
+
+void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
+               MapExportProgress progress, DirectionCounts* stray) {
+    MapWriteOptions options;
+    options.format = format;
+    options.writing = progress.writing;
+    options.keep = keep;
+    options.lookForStray = stray != nullptr;
+    MapFileWriter writer(path, options);
+    rows.SendTo(writer, progress.mapping);
+    writer.Finish();
+    // A failed write is only reported here, after keep has the map.
+    writer.Commit();
+    if (stray)
+        *stray = writer.Stray();
+}
+
+void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
+               MapExportProgress progress, DirectionCounts* stray) {
     RasterRows rows(raster);
-    return MapOf(rows, progress);
+    ExportMap(
+        rows, path, format,
+        [&raster](RasterImage&& map) -> RasterImage& { return raster = std::move(map); }, progress,
+        stray);
 }
 
-} // namespace
-
-RasterImage MapPaletteCopy(const RasterImage& raster) {
-    return MapOf(raster, nullptr);
+void ConvertFileToMapFile(const std::string& input, const std::string& output, MapFormat format,
+                          Progress* reading, Progress* writing, RowsHeld* held,
+                          DirectionCounts* stray) {
+    // The picture's bands as big as the map's, so that each is read, mapped and written while it
+    // is in the processor's cache.
+    PictureFileRows rows(
+        input, [](int bitsPerPixel) { return BandPixelsFor(bitsPerPixel, kMapBandPixels); });
+    ExportMap(rows, output, format, {}, {reading, writing}, stray);
+    if (held)
+        *held = rows.Held();
 }
-
-void ConvertToMapPalette(RasterImage& raster) {
-    raster = MapOf(raster, nullptr);
-}
-
-void ConvertToMapPalette(RasterImage& raster, Progress& progress) {
-    raster = MapOf(raster, &progress);
-}
-
-namespace {
-
-void CheckMapped(const RasterImage& mapped) {
-    if (mapped.BitsPerPixel() != 8)
-        throw std::invalid_argument("a map file is written from an 8-bit raster");
-}
-
-} // namespace
 
 std::vector<std::uint8_t> MapFileHead(std::int32_t width, std::int32_t height) {
     const MapPaletteTable map = BuildMapPalette();
@@ -98,168 +297,6 @@ std::vector<std::uint8_t> MapFileHead(std::int32_t width, std::int32_t height) {
 
 std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped) {
     return EncodeIndexedPng(mapped, BuildMapPalette());
-}
-
-std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped) {
-    if (mapped.IsEmpty())
-        return {};
-    CheckMapped(mapped);
-    std::vector<std::uint8_t> file = MapFileHead(mapped.Width(), mapped.Height());
-    AppendBmpRows(file, mapped);
-    return file;
-}
-
-void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format,
-                  Progress* progress) {
-    if (raster.IsEmpty()) {
-        ReplaceFile(path, std::span<const std::uint8_t>());
-        return;
-    }
-    CheckMapped(raster);
-    if (format == MapFormat::Png) {
-        const std::vector<std::uint8_t> png = EncodeMapPng(raster);
-        ReplaceFile(path, std::vector<ByteSpan>{png}, progress);
-        return;
-    }
-    // The rows go out straight from the raster, bottom row first, with no copy of the file.
-    const std::vector<std::uint8_t> head = MapFileHead(raster.Width(), raster.Height());
-    std::vector<ByteSpan> pieces{head};
-    AppendBmpRowPieces(pieces, raster);
-    ReplaceFile(path, pieces, progress);
-}
-
-namespace {
-
-// Takes a picture's rows into its map, as Mapping does, and writes each band of the BMP map file
-// as soon as it is mapped, so that the disk works while the next band is read and mapped.
-class StreamedMapping final : public PictureRows::Sink {
-public:
-    StreamedMapping(std::string path, Progress* writing)
-        : path_(std::move(path)), writing_(writing) {}
-    void Start(std::int32_t width, std::int32_t height) override {
-        map_ = MapCanvas(width, height);
-        if (map_.IsEmpty())
-            return; // an empty file, written as WriteMapFile writes it
-        const std::vector<std::uint8_t> head = MapFileHead(map_.Width(), map_.Height());
-        headBytes_ = head.size();
-        writer_.emplace(path_, headBytes_ + map_.Stride() * std::uint64_t(height), writing_);
-        const ByteSpan piece[] = {head};
-        writer_->WriteAt(0, piece);
-    }
-    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override {
-        mapping_.Map(band, map_, first, progress);
-        if (!writer_ || !writer_->Streaming() || band.IsEmpty())
-            return;
-        // The file holds the rows bottom row first: the band's rows lie together, last one first.
-        const std::int32_t last = first + band.Height();
-        const std::size_t stride = map_.Stride();
-        const std::size_t used = std::size_t(map_.Width());
-        std::vector<ByteSpan> rows;
-        rows.reserve(std::size_t(band.Height()));
-        for (std::int32_t y = last - 1; y >= first; --y) {
-            std::uint8_t* row = map_.Row(y);
-            std::fill(row + used, row + stride, std::uint8_t(0));
-            rows.emplace_back(row, stride);
-        }
-        writer_->WriteAt(headBytes_ + stride * std::uint64_t(map_.Height() - last), rows);
-    }
-    RasterImage& Map() { return map_; }
-    // Writes what is left at path (the whole map where it was not streamed); map is the map, moved
-    // wherever the caller keeps it.
-    void Commit(RasterImage& map) {
-        if (!writer_) {
-            WriteMapFile(map, path_, MapFormat::Bmp, writing_);
-            return;
-        }
-        const std::vector<std::uint8_t> head = MapFileHead(map.Width(), map.Height());
-        std::vector<ByteSpan> whole{head};
-        if (!writer_->Streaming())
-            AppendBmpRowPieces(whole, map);
-        writer_->Commit(whole);
-    }
-
-private:
-    std::string path_;
-    Progress* writing_;
-    BandMapping mapping_;
-    RasterImage map_;
-    std::uint64_t headBytes_ = 0;
-    std::optional<ReplaceFileWriter> writer_;
-};
-
-// Writes the map through write, looking for its stray markers meanwhile when stray is given: on a
-// thread of their own, since the write ends in a sync that mostly waits for the disk, and the
-// mapping's other core is free by then, so the look costs no time where a pass after the write
-
-template <typename Write>
-void WriteLooking(const RasterImage& map, DirectionCounts* stray, Write write) {
-    if (stray == nullptr) {
-        write();
-        return;
-    }
-    DirectionCounts found{};
-    std::exception_ptr failure;
-    std::thread look = StartThread([&] {
-        try {
-            found = StrayMarkersOf(map);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    if (!look.joinable()) {
-        // No thread for the look: it follows the write.
-        write();
-        *stray = StrayMarkersOf(map);
-        return;
-    }
-    try {
-        write();
-    } catch (...) {
-        look.join();
-        throw;
-    }
-    look.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    *stray = found;
-}
-
-} // namespace
-
-void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
-               MapExportProgress progress, DirectionCounts* stray) {
-    if (format == MapFormat::Png) {
-        RasterImage& map = keep(MapOf(rows, progress.mapping));
-        WriteLooking(map, stray, [&] { WriteMapFile(map, path, format, progress.writing); });
-        return;
-    }
-    // A failed write is only reported by Commit, after keep has the map.
-    StreamedMapping mapping(path, progress.writing);
-    rows.SendTo(mapping, progress.mapping);
-    RasterImage& map = keep(std::move(mapping.Map()));
-    WriteLooking(map, stray, [&] { mapping.Commit(map); });
-}
-
-void ExportMap(RasterImage& raster, const std::string& path, MapFormat format,
-               MapExportProgress progress) {
-    RasterRows rows(raster);
-    ExportMap(
-        rows, path, format,
-        [&raster](RasterImage&& map) -> RasterImage& { return raster = std::move(map); }, progress);
-}
-
-RasterImage ConvertFileToMap(const std::string& input, const std::string& output, MapFormat format,
-                             Progress* reading, Progress* writing, RowsHeld* held,
-                             DirectionCounts* stray) {
-    PictureFileRows rows(input);
-    RasterImage map;
-    ExportMap(
-        rows, output, format,
-        [&map](RasterImage&& made) -> RasterImage& { return map = std::move(made); },
-        {reading, writing}, stray);
-    if (held)
-        *held = rows.Held();
-    return map;
 }
 
 } // namespace tidemoor

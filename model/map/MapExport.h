@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,60 +26,88 @@ struct MapExportProgress {
 // the new map and returns it where it now lies.
 using MapKeeper = std::function<RasterImage&(RasterImage&& map)>;
 
-// The road from a picture to a map file, the one every export takes:
-// 1. the picture's rows, as rows hands them over, are mapped into a new 8-bit raster whose colour
-//    table is the map palette (an 8-bit indexed picture skips the general 256-colour reduction);
-//    the picture itself is not changed;
-// 2. keep takes the map;
-// 3. the map is written at path in format through ReplaceFile: to a temporary file beside it,
-//    renamed over the target only when every byte is written, so a failure leaves an existing
-//    file as it was. A BMP map's rows go to that file a band at a time as they are mapped
-//    (ReplaceFileWriter), so the disk works while the rest is mapped; keep still takes the map
-//    before any failure of the write is reported.
-// Fails as reading the picture fails, and as ReplaceFile does ("Cannot create file <path>" or
-// "Stream write error"); a failed write leaves the map where keep put it. An empty picture writes
-// a file of length 0. stray, when given, receives the map's stray markers (StrayMarkersOf,
-// MapCheck.h), looked for while step 3 ends the write (its sync) rather than after it.
+// About how many pixels of the map are mapped at a time (at least one row).
+inline constexpr std::int64_t kMapBandPixels = std::int64_t(1) << 19;
+
+// How MapFileWriter writes.
+struct MapWriteOptions {
+    MapFormat format = MapFormat::Bmp;
+    Progress* writing = nullptr; // the bytes written, reported on the thread that made the writer
+    // Takes the whole map once every row is mapped, before the file is committed; empty: the map
+    // of a BMP is never held whole.
+    MapKeeper keep;
+    bool lookForStray = false; // whether Stray() is wanted
+    std::int64_t bandPixels = kMapBandPixels;
+};
+
+// The one writer of map files, the road of every export: it takes a picture's rows (PictureRows)
+// and maps them onto the map palette (an 8-bit indexed picture skips the general 256-colour
+// reduction; the picture itself is not changed), a band of bandPixels (more for direct colours) at
+// a time into a small ring of bands. The ring's thread takes each band while the next is mapped:
+// for a BMP it writes the band at its place in the file (the head first, then the rows bottom row
+// first, ReplaceFileWriter), and it looks for stray markers in it when asked to. Where the file
+// cannot be written as it is made (a device, a file written in place: see ReplaceFileWriter), for
+// a PNG (whose rows are compressed together) and where keep is given, the map is gathered whole:
+// each band of the picture is then mapped as it comes at its place in the map, and taken while the
+// next one is read. Commit makes the file at path hold the map, through the safe replace of
+// ReplaceFile: a failure, or a writer ended without Commit, leaves an existing file as it was and
+// no temporary file behind. An empty picture writes a file of length 0.
+class MapFileWriter final : public PictureRows::Sink {
+public:
+    MapFileWriter(std::string path, MapWriteOptions options);
+    ~MapFileWriter() override;
+    MapFileWriter(const MapFileWriter&) = delete;
+    MapFileWriter& operator=(const MapFileWriter&) = delete;
+
+    void Start(std::int32_t width, std::int32_t height) override;
+    void Take(const RasterImage& band, std::int32_t first, Progress* progress) override;
+
+    // After the rows: waits until every band is taken, then gives keep the map. Throws what
+    // taking a band threw. Stray() is complete from here on.
+    void Finish();
+    // The map's stray markers (StrayMarkers.h), when looked for.
+    const DirectionCounts& Stray() const;
+    // Makes the file at path hold the map; fails as ReplaceFile does ("Cannot create file <path>"
+    // or "Stream write error"). Finish first.
+    void Commit();
+
+private:
+    class Bands;
+    std::unique_ptr<Bands> bands_;
+};
+
+// The road from a picture to a map file, the one every export takes: MapFileWriter's Start, the
+// rows, Finish and Commit. keep, when given, takes the map before any failure of the write is
+// reported, and a failed write leaves the map where keep put it. Fails as reading the picture
+// fails, and as ReplaceFile does. stray, when given, receives the map's stray markers, looked for
+// while the map is written.
 void ExportMap(PictureRows& rows, const std::string& path, MapFormat format, const MapKeeper& keep,
                MapExportProgress progress = {}, DirectionCounts* stray = nullptr);
 
 // The road for a picture in memory, in place: raster becomes its map and is written. On a failed
 // write the raster stays converted; the caller releases it after success.
 void ExportMap(RasterImage& raster, const std::string& path, MapFormat format = MapFormat::Bmp,
-               MapExportProgress progress = {});
+               MapExportProgress progress = {}, DirectionCounts* stray = nullptr);
 
-// The road for the picture file at input (PictureFileRows): the same map as ImportWaterImage
-// followed by ExportMap, with the same failures, but a BMP's rows read a band at a time instead of
-// holding the whole picture first (run-length and PNG pictures excepted). Returns the map it
-// wrote (8 bits, map palette), for a look at what it holds. reading, when given, follows the rows
-// read and mapped; writing the bytes written.
+// The road for the picture file at input (PictureFileRows), for a caller that has no use for the
+// map: the same map as ImportWaterImage followed by ExportMap, with the same failures, but a BMP's
+// rows read a band at a time (run-length and PNG pictures excepted), each band read, mapped and
+// written while it is in the processor's cache, so that neither the picture nor a BMP map is
+// held whole. reading, when given, follows the rows read and mapped; writing the bytes written.
 // held, when given, tells how many of its rows the input held (RowsHeldOf, BmpCodec.h); stray
-// receives the map's stray markers, found as ExportMap finds them.
+// receives the map's stray markers.
 struct RowsHeld;
-RasterImage ConvertFileToMap(const std::string& input, const std::string& output,
-                             MapFormat format = MapFormat::Bmp, Progress* reading = nullptr,
-                             Progress* writing = nullptr, RowsHeld* held = nullptr,
-                             DirectionCounts* stray = nullptr);
-
-// The road's stages on their own.
-// The mapping step, in place.
-void ConvertToMapPalette(RasterImage& raster);
-// The same, reporting the rows mapped.
-void ConvertToMapPalette(RasterImage& raster, Progress& progress);
-// The same mapping into a new raster, the source untouched.
-RasterImage MapPaletteCopy(const RasterImage& raster);
-// The writing step, for a raster already converted to the map palette (its row padding is cleared
-// on the way); fails as ExportMap does. progress, when given, follows the bytes written.
-void WriteMapFile(RasterImage& raster, const std::string& path, MapFormat format = MapFormat::Bmp,
-                  Progress* progress = nullptr);
+void ConvertFileToMapFile(const std::string& input, const std::string& output,
+                          MapFormat format = MapFormat::Bmp, Progress* reading = nullptr,
+                          Progress* writing = nullptr, RowsHeld* held = nullptr,
+                          DirectionCounts* stray = nullptr);
 
 // The 1078 bytes of a width x height BMP map file before its pixel rows: file header, info header
 // and the whole map palette.
 std::vector<std::uint8_t> MapFileHead(std::int32_t width, std::int32_t height);
-// The bytes of the map file for a raster already converted to the map palette.
-std::vector<std::uint8_t> EncodeMapFile(const RasterImage& mapped);
-// The same as an indexed PNG: 8 bits per pixel, the whole 256-entry map palette as its table, the
-// raster's indices unfiltered. An empty raster gives no bytes.
+// The bytes of the PNG map for a raster already converted to the map palette: 8 bits per pixel,
+// the whole 256-entry map palette as its table, the raster's indices unfiltered. An empty raster
+// gives no bytes.
 std::vector<std::uint8_t> EncodeMapPng(const RasterImage& mapped);
 
 } // namespace tidemoor

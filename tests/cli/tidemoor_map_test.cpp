@@ -1,5 +1,6 @@
 #include "BmpBuilder.h"
 #include "InChild.h"
+#include "MapOracle.h"
 #include "PngBuilder.h"
 #include "TempDir.h"
 #include "ToolRun.h"
@@ -761,7 +762,7 @@ TEST(TidemoorMap, ACutBmpConvertsAndIsReported) {
         {2 * 16, "the file ends after row 2 of 6; the rest is black."},
         {0, "the file ends after row 0 of 6; the rest is black."},
     };
-    const TColor black = MapPaletteCopy(RasterImage(1, 1, 24)).ReadPixel(0, 0);
+    const TColor black = testing::MapPaletteCopy(RasterImage(1, 1, 24)).ReadPixel(0, 0);
     for (const Case& c : cases)
         for (const bool steps : {false, true}) {
             SCOPED_TRACE(std::to_string(c.rowBytes) + (steps ? " with a step" : ""));

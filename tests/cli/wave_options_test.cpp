@@ -1,6 +1,7 @@
 // inspect --waves lists the waves as the editor's Waves window does; convert --remove-wave takes
 // one out by the found-wave rule, in order with the other steps.
 #include "BmpBuilder.h"
+#include "MapOracle.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -120,7 +121,7 @@ TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
             RasterImage one(1, 1, 24);
             one.WritePixel(0, 0, c);
             const WaveDirection* mapped =
-                DirectionOfMapIndex(std::uint8_t(MapPaletteCopy(one).ReadRaw(0, 0)));
+                DirectionOfMapIndex(std::uint8_t(testing::MapPaletteCopy(one).ReadRaw(0, 0)));
             if (shade == kNoColor && DirectionOfMarker(c) == nullptr && mapped != nullptr) {
                 shade = c;
                 direction = mapped->name;
@@ -235,7 +236,7 @@ TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
             .exitCode,
         0);
     const RasterImage removed = Load(map);
-    const RasterImage all = MapPaletteCopy(WavesPicture());
+    const RasterImage all = testing::MapPaletteCopy(WavesPicture());
     for (std::int32_t y = 0; y < all.Height(); ++y)
         for (std::int32_t x = 0; x < all.Width(); ++x) {
             // The custom wave's marker and first red pixel; the crossing wave's marker and run,
@@ -263,7 +264,7 @@ TEST(WaveOptions, RemoveWaveOnAnIndexedPictureWithoutWaterBlue) {
     ASSERT_EQ(o.exitCode, 0) << o.err;
     const RasterImage removed = Load(map);
     const RasterImage before = Load(dir.File("indexed.bmp"));
-    const RasterImage beforeMap = MapPaletteCopy(before);
+    const RasterImage beforeMap = testing::MapPaletteCopy(before);
     for (std::int32_t x = 0; x < 8; ++x) {
         const bool taken = x >= 1 && x <= 4;
         EXPECT_EQ(removed.ReadRaw(x, 1), taken ? 1u : beforeMap.ReadRaw(x, 1)) << x;
@@ -382,7 +383,7 @@ TEST(WaveOptions, AWaveOutsideThePictureFailsAndOneCutAtItsEdgeIsTold) {
     ASSERT_EQ(RunTool(dir, {"convert", in, out, "--wave", "east,40,390,20"}).exitCode, 0);
     RasterImage drawn = Water(400, 300);
     DrawWave(drawn, QuickWavePlan({390, 20}, Dir(kEast), 40));
-    EXPECT_EQ(Load(out), MapPaletteCopy(drawn));
+    EXPECT_EQ(Load(out), testing::MapPaletteCopy(drawn));
     EXPECT_EQ(Load(out).ReadRaw(390, 20), std::uint32_t(Dir(kEast).paletteEntry));
     EXPECT_EQ(Load(out).ReadRaw(399, 20), 16u);
 }

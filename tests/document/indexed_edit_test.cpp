@@ -2,6 +2,7 @@
 // as part of that edit (undo gives the indexed picture back bit for bit), and the map then holds
 // the edit's own indices; a table that holds the colours keeps the picture indexed.
 #include "FakeSettings.h"
+#include "MapOracle.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
@@ -71,7 +72,7 @@ TEST(IndexedEdits, BlueWaterAndAWaveGiveTheirOwnIndicesAndUndoGivesTheIndexedPic
         d.UndoStack().redo();
         EXPECT_EQ(*d.WorkBitmap(), edited);
 
-        const RasterImage map = MapPaletteCopy(*d.WorkBitmap());
+        const RasterImage map = testing::MapPaletteCopy(*d.WorkBitmap());
         EXPECT_EQ(map.ReadRaw(20, 4), std::uint32_t(kWaveDirections[4].paletteEntry));
         for (std::int32_t y = 5; y < 10; ++y)
             EXPECT_EQ(map.ReadRaw(20, y), std::uint32_t(kMapPath)) << y;

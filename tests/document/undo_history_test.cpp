@@ -3,6 +3,7 @@
 // memory budget.
 #include "FakeSettings.h"
 #include "HistoryOracle.h"
+#include "MapOracle.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Exceptions.h"
@@ -150,7 +151,8 @@ private:
             failed = true;
         }
         if (failed)
-            oracle_.Start(MapPaletteCopy(*before), d_.Placement().LastWave, oracle_.CanErase());
+            oracle_.Start(testing::MapPaletteCopy(*before), d_.Placement().LastWave,
+                          oracle_.CanErase());
         else
             oracle_.Start(std::nullopt, d_.Placement().LastWave,
                           before ? false : oracle_.CanErase());

@@ -1,4 +1,5 @@
 // Inputs the fuzzer once found troublesome, replayed the way the fuzz target runs them.
+#include "MapOracle.h"
 #include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/map/MapExport.h"
@@ -28,9 +29,9 @@ void Replay(std::span<const std::uint8_t> bytes, bool withFileHeader) {
         return;
     }
     RasterImage mapped = r;
-    ConvertToMapPalette(mapped);
+    mapped = testing::MapPaletteCopy(mapped);
     RasterImage back;
-    ReadBmp(EncodeMapFile(mapped), back);
+    ReadBmp(testing::MapFileBytes(mapped), back);
     ASSERT_EQ(back.Width(), r.Width());
     ASSERT_EQ(back.Height(), r.Height());
     for (std::int32_t y = 0; y < r.Height(); ++y)

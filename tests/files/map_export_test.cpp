@@ -1,4 +1,5 @@
 #include "BmpBuilder.h"
+#include "MapOracle.h"
 #include "TempDir.h"
 
 #include "model/core/ColorMatch.h"
@@ -79,8 +80,8 @@ RasterImage Direct24(const std::vector<std::vector<TColor>>& rows) {
 }
 
 Bytes Encode(RasterImage r) {
-    ConvertToMapPalette(r);
-    return EncodeMapFile(r);
+    r = testing::MapPaletteCopy(r);
+    return testing::MapFileBytes(r);
 }
 
 TEST(MapPalette, HoldsTheTabledEntries) {
@@ -159,14 +160,14 @@ TEST(MapExport, EightBitRasterSkipsTheReduction) {
 
 TEST(MapExport, ConvertedRasterHoldsTheMapPalette) {
     RasterImage r = Direct24({{clRed, clWhite}});
-    ConvertToMapPalette(r);
+    r = testing::MapPaletteCopy(r);
     EXPECT_EQ(r.BitsPerPixel(), 8);
     EXPECT_EQ(r.ColorTable(), ExpectedPalette());
     EXPECT_EQ(r.ReadPixel(0, 0), clRed);
     EXPECT_EQ(r.ReadRaw(0, 0), 16u);
     // Converting again keeps every index.
     const RasterImage once = r;
-    ConvertToMapPalette(r);
+    r = testing::MapPaletteCopy(r);
     EXPECT_EQ(r, once);
 }
 
@@ -229,7 +230,7 @@ TEST_P(MapConversion, FastPathsMatchThePixelByPixelSearch) {
         for (int x = 0; x < r.Width(); ++x)
             r.WriteRaw(x, y, raws[random() % raws.size()]);
     const Bytes expected = ReferenceIndices(r);
-    ConvertToMapPalette(r);
+    r = testing::MapPaletteCopy(r);
     EXPECT_EQ(Indices(r), expected);
 }
 

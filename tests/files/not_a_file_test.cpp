@@ -103,7 +103,7 @@ TEST_P(NotARegularFile, ImportFailsAtOnceWithCannotOpen) {
     EXPECT_EQ(UnderAlarm([&] { OpenPictureFile(path); }), "Cannot open file " + path);
     // The open dialog's preview and the batch conversion open the same way.
     EXPECT_EQ(UnderAlarm([&] { PreviewPictureFile(path, 160); }), "Cannot open file " + path);
-    EXPECT_EQ(UnderAlarm([&] { ConvertFileToMap(path, dir.File("map.bmp")); }),
+    EXPECT_EQ(UnderAlarm([&] { ConvertFileToMapFile(path, dir.File("map.bmp")); }),
               "Cannot open file " + path);
     EXPECT_FALSE(std::filesystem::exists(dir.File("map.bmp")));
 }

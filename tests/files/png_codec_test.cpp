@@ -1,6 +1,7 @@
 #include "AddressSpace.h"
 #include "BmpBuilder.h"
 #include "InChild.h"
+#include "MapOracle.h"
 #include "PngBuilder.h"
 #include "TempDir.h"
 
@@ -608,10 +609,10 @@ TEST(PngMap, SameIndicesAndPaletteAsTheBmpMap) {
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RasterImage mapped = MapPaletteCopy(c.picture);
+        RasterImage mapped = testing::MapPaletteCopy(c.picture);
         const RasterImage fromBmp = [&] {
             RasterImage back;
-            ReadBmp(EncodeMapFile(mapped), back);
+            ReadBmp(testing::MapFileBytes(mapped), back);
             return back;
         }();
         TempDir dir;
@@ -643,7 +644,7 @@ TEST(PngMap, AnEmptyPictureWritesAnEmptyFile) {
     EXPECT_TRUE(EncodeMapPng(RasterImage{}).empty());
 }
 
-TEST(PngMap, ConvertFileToMapReadsPngAndWritesEitherFormat) {
+TEST(PngMap, ConvertFileToMapFileReadsPngAndWritesEitherFormat) {
     const PngLayout layout{.width = 21, .height = 17, .interlaced = true};
     const Bytes file =
         EncodePng(layout, PngImage(layout, [](std::uint32_t x, std::uint32_t y, int c) {
@@ -655,10 +656,10 @@ TEST(PngMap, ConvertFileToMapReadsPngAndWritesEitherFormat) {
     for (const MapFormat format : {MapFormat::Bmp, MapFormat::Png}) {
         SCOPED_TRACE(format == MapFormat::Png ? "png" : "bmp");
         const std::string out = dir.File(format == MapFormat::Png ? "out.png" : "out.bmp");
-        ConvertFileToMap(dir.File("in.png"), out, format);
-        RasterImage mapped = MapPaletteCopy(picture);
+        ConvertFileToMapFile(dir.File("in.png"), out, format);
+        RasterImage mapped = testing::MapPaletteCopy(picture);
         EXPECT_EQ(ReadBytes(out),
-                  format == MapFormat::Png ? EncodeMapPng(mapped) : EncodeMapFile(mapped));
+                  format == MapFormat::Png ? EncodeMapPng(mapped) : testing::MapFileBytes(mapped));
     }
 }
 

@@ -1,5 +1,6 @@
 // A picture made 24-bit by an edit maps every pixel the edit did not write to the index its
 // indexed source would have given it, and the pixels the edit wrote to the editor's own indices.
+#include "MapOracle.h"
 #include "model/editing/DrawSegment.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
@@ -32,10 +33,10 @@ TEST(PromotedMap, UntouchedPixelsKeepTheirIndicesAndEditedOnesTakeTheEditorsOwn)
     for (int bits : {1, 4, 8}) {
         SCOPED_TRACE(bits);
         const RasterImage indexed = RandomIndexed(bits, 61, 23, 7);
-        const RasterImage asIndexed = MapPaletteCopy(indexed);
+        const RasterImage asIndexed = testing::MapPaletteCopy(indexed);
         RasterImage picture = PromotedToDirect(indexed);
         // Untouched, the promoted picture's map is the indexed one's.
-        EXPECT_EQ(MapPaletteCopy(picture), asIndexed);
+        EXPECT_EQ(testing::MapPaletteCopy(picture), asIndexed);
 
         // A South-West wave and one pixel of water blue.
         const WaveDirection& sw = kWaveDirections[5];
@@ -47,7 +48,7 @@ TEST(PromotedMap, UntouchedPixelsKeepTheirIndicesAndEditedOnesTakeTheEditorsOwn)
             expected.WriteRaw(20 + k * sw.dx, 4 + k * sw.dy, 16);
         expected.WriteRaw(20, 4, std::uint32_t(sw.paletteEntry));
         expected.WriteRaw(50, 20, 1);
-        EXPECT_EQ(MapPaletteCopy(picture), expected);
+        EXPECT_EQ(testing::MapPaletteCopy(picture), expected);
     }
 }
 

@@ -3,6 +3,7 @@
 // place where a renamed file would lose them. Every way keeps the old bytes when a size limit
 // stops the write, and a write killed in the middle leaves a copy of them.
 #include "InChild.h"
+#include "MapOracle.h"
 #include "ReadOnly.h"
 #include "TempDir.h"
 
@@ -45,8 +46,8 @@ RasterImage Picture() {
 
 Bytes ExpectedMap() {
     RasterImage r = Picture();
-    ConvertToMapPalette(r);
-    return EncodeMapFile(r);
+    r = testing::MapPaletteCopy(r);
+    return testing::MapFileBytes(r);
 }
 
 std::string Export(const std::string& path) {

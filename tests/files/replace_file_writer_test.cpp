@@ -1,16 +1,13 @@
 // A file written while its bytes are made, in any order: the same file as ReplaceFile writes, by
 // every way ReplaceFile takes; a write that fails part way, a writer ended early and a process
 // killed between two writes leave the old file and, once the next write into the folder has
-// tidied, no temporary file. The map export writes a BMP map's bands this way as it maps them.
-#include "BandedRows.h"
+// tidied, no temporary file. The map writer writes a BMP map's bands this way as it maps them
+// (map_writer_test holds it to the export's failures).
 #include "InChild.h"
 #include "TempDir.h"
 
 #include "model/core/Exceptions.h"
-#include "model/core/PictureRows.h"
-#include "model/core/RasterImage.h"
 #include "model/files/ReplaceFile.h"
-#include "model/map/MapExport.h"
 
 #include <gtest/gtest.h>
 
@@ -212,74 +209,6 @@ TEST(ReplaceFileWriter, AKilledWriteIsTidiedByTheNextWrite) {
     EXPECT_EQ(WriteInPieces(path, kNew, true), "");
     EXPECT_EQ(ReadBytes(path), kNew);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
-}
-
-// A picture of 41 x 30 handed over in bands of 7 rows (the last one of 2), as a picture file is.
-RasterImage Picture() {
-    RasterImage r(41, 30, 24);
-    for (std::int32_t y = 0; y < r.Height(); ++y)
-        for (std::int32_t x = 0; x < r.Width(); ++x)
-            r.WritePixel(x, y, (x * y) % 5 == 0 ? clBlue : (x + y) % 7 == 0 ? clRed : clWhite);
-    return r;
-}
-
-Bytes WholeMap() {
-    RasterImage r = Picture();
-    ConvertToMapPalette(r);
-    return EncodeMapFile(r);
-}
-
-// What one banded export did: its error, and whether keep got the map first.
-std::string ExportBanded(const std::string& path, int failAfter = 1000) {
-    const RasterImage picture = Picture();
-    BandedRows rows(picture, 7, failAfter);
-    RasterImage kept;
-    bool keptMap = false;
-    try {
-        ExportMap(rows, path, MapFormat::Bmp, [&](RasterImage&& map) -> RasterImage& {
-            keptMap = true;
-            return kept = std::move(map);
-        });
-    } catch (const Exception& e) {
-        return e.Message() + (keptMap ? ", map kept" : "");
-    }
-    return keptMap ? "map kept" : "no map";
-}
-
-TEST(StreamedMapExport, BandsWrittenAsMappedMakeTheWholeMap) {
-    TempDir dir;
-    const std::string path = dir.File("map.bmp");
-    WriteBytes(path, kOld);
-    EXPECT_EQ(ExportBanded(path), "map kept");
-    EXPECT_EQ(ReadBytes(path), WholeMap());
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
-}
-
-TEST(StreamedMapExport, AFailedWriteIsReportedAfterKeepHasTheMap) {
-    // 1078 bytes of head, then 44 bytes a row: the limits fail the head, the first band written
-    // (the file's last rows), and a band in the middle.
-    for (rlim_t limit : {rlim_t(100), rlim_t(2300), rlim_t(1078 + 44 * 10)}) {
-        SCOPED_TRACE(limit);
-        TempDir dir;
-        const std::string path = dir.File("map.bmp");
-        WriteBytes(path, kOld);
-        const std::string report = UnderFileSizeLimit(limit, [&] { return ExportBanded(path); });
-        EXPECT_EQ(report, "Stream write error, map kept");
-        EXPECT_EQ(ReadBytes(path), kOld);
-        EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
-    }
-}
-
-TEST(StreamedMapExport, AReadFailurePartWayLeavesTheOldFile) {
-    for (int failAfter : {0, 2}) {
-        SCOPED_TRACE(failAfter);
-        TempDir dir;
-        const std::string path = dir.File("map.bmp");
-        WriteBytes(path, kOld);
-        EXPECT_EQ(ExportBanded(path, failAfter), "Stream read error");
-        EXPECT_EQ(ReadBytes(path), kOld);
-        EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.bmp"});
-    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A wave read from the picture: its marker and the straight run of path red after it, and its
 // removal by that rule.
+#include "MapOracle.h"
 #include "model/editing/DrawSegment.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
@@ -206,7 +207,7 @@ TEST(FoundWave, LengthIsOnePlusTheStraightRunOfPathRed) {
         int expected = c.length;
         if (expected == 0) {
             // Through the reduction, whatever the export makes of the table's red decides.
-            const RasterImage exported = MapPaletteCopy(picture);
+            const RasterImage exported = testing::MapPaletteCopy(picture);
             expected = 1;
             while (exported.ReadRaw(c.marker.x + expected, c.marker.y) == 16)
                 ++expected;
@@ -292,10 +293,10 @@ TEST(FoundWave, RemoveOnAPromotedPicture) {
     ASSERT_FALSE(HoldsExactly(indexed, std::vector<TColor>{clBlue}));
     RasterImage picture = PromotedToDirect(indexed);
     ASSERT_TRUE(RemoveFound(picture, {1, 1}, &indexed));
-    const RasterImage map = MapPaletteCopy(picture);
+    const RasterImage map = testing::MapPaletteCopy(picture);
     for (std::int32_t x = 1; x < 6; ++x)
         EXPECT_EQ(map.ReadRaw(x, 1), 1u) << x;
-    EXPECT_EQ(map.ReadRaw(6, 1), MapPaletteCopy(indexed).ReadRaw(6, 1));
+    EXPECT_EQ(map.ReadRaw(6, 1), testing::MapPaletteCopy(indexed).ReadRaw(6, 1));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The marker index against the rule worked out the slow way: the whole picture mapped as the
 // export maps it, the markers listed, and the stray clusters flooded one by one.
+#include "MapOracle.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapExport.h"
@@ -49,7 +50,7 @@ RasterImage TextPicture(const std::vector<std::string>& rows, int bits) {
 
 // Every marker of the picture with its stray flag, by mapping it whole and flooding clusters.
 std::vector<Marker> Oracle(const RasterImage& picture) {
-    const RasterImage map = MapPaletteCopy(picture);
+    const RasterImage map = testing::MapPaletteCopy(picture);
     const std::int32_t w = map.Width(), h = map.Height();
     auto direction = [&](std::int32_t x, std::int32_t y) -> const WaveDirection* {
         if (x < 0 || y < 0 || x >= w || y >= h)

@@ -1,4 +1,5 @@
 // The map index of single pixels and parts of rows must be the export's, on every format.
+#include "MapOracle.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/map/ColorMapper.h"
 #include "model/map/MapExport.h"
@@ -37,7 +38,7 @@ RasterImage RandomPicture(int bits, ChannelMasks masks, unsigned seed) {
 }
 
 void ExpectAgreesWithTheExport(const RasterImage& picture) {
-    const RasterImage map = MapPaletteCopy(picture);
+    const RasterImage map = testing::MapPaletteCopy(picture);
     const PixelMapIndex index(picture);
     EXPECT_TRUE(index.Fits(picture));
     for (std::int32_t y = 0; y < picture.Height(); ++y) {

@@ -1,3 +1,4 @@
+#include "MapOracle.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapCheck.h"
@@ -210,11 +211,11 @@ TEST(StrayMarkers, MapsOfWavesAloneHaveNone) {
             }
             }
         }
-        const MapCounts counts = CountMap(MapPaletteCopy(picture));
+        const MapCounts counts = testing::CountMap(testing::MapPaletteCopy(picture));
         ASSERT_EQ(Total(counts.stray), 0u) << "map " << map;
         markers += Total(counts.markers);
         // Markers that touch another marker: the side-by-side starts.
-        const RasterImage mapped = MapPaletteCopy(picture);
+        const RasterImage mapped = testing::MapPaletteCopy(picture);
         for (std::int32_t y = 1; y + 1 < mapped.Height(); ++y)
             for (std::int32_t x = 1; x + 1 < mapped.Width(); ++x)
                 if (DirectionOfMapIndex(mapped.Row(y)[x]) &&
@@ -229,7 +230,7 @@ TEST(StrayMarkers, MapsOfWavesAloneHaveNone) {
 
 TEST(MapCounts, CountsEachIndexClass) {
     const TextMap m = Parse({"##..r", "x0001", "0000.", "000.2"});
-    RasterImage mapped = MapPaletteCopy(RasterImage(m.width, m.height, 24));
+    RasterImage mapped = testing::MapPaletteCopy(RasterImage(m.width, m.height, 24));
     for (std::int32_t y = 0; y < m.height; ++y)
         for (std::int32_t x = 0; x < m.width; ++x)
             mapped.Row(y)[x] = m.indices[std::size_t(y * m.width + x)];
@@ -239,14 +240,14 @@ TEST(MapCounts, CountsEachIndexClass) {
     expected.path = 1;
     expected.other = 1;
     expected.markers = {10, 1, 1, 0, 0, 0, 0, 0};
-    EXPECT_EQ(CountMap(mapped), expected);
+    EXPECT_EQ(testing::CountMap(mapped), expected);
     // One more North completes a square: the whole cluster is stray, the North-East and the
     // South-East that touch it included.
     mapped.Row(3)[3] = 7;
     expected.water = 3;
     expected.markers[0] = 11;
     expected.stray = {11, 1, 1, 0, 0, 0, 0, 0};
-    EXPECT_EQ(CountMap(mapped), expected);
+    EXPECT_EQ(testing::CountMap(mapped), expected);
 }
 
 // The editor's check maps the picture a band at a time: the counts equal those of the whole
@@ -261,7 +262,7 @@ TEST(MapCounts, BandsGiveTheWholeMapsCounts) {
     PlaceQuickWave(picture, state, {20, 7}, kWaveDirections[2], 9);
     PlaceQuickWave(picture, state, {30, 20}, kWaveDirections[6], 1);
     const RasterImage before = picture;
-    const MapCounts whole = CountMap(MapPaletteCopy(picture));
+    const MapCounts whole = testing::CountMap(testing::MapPaletteCopy(picture));
     EXPECT_EQ(Total(whole.stray), 81u);
     EXPECT_EQ(Total(whole.markers), 83u);
     for (const std::int64_t bandPixels : {1, 37, 37 * 4, 37 * 6 + 5, 1 << 22}) {
@@ -282,7 +283,7 @@ TEST(MapCheck, APictureMadeFromAnIndexedOneCountsAsItsExportMapsIt) {
             indexed.WriteRaw(x, y, std::uint32_t((x * 7 + y * 3) % 3));
     const RasterImage promoted = PromotedToDirect(indexed);
     ASSERT_NE(promoted.Origin(), nullptr);
-    const MapCounts exported = CountMap(MapPaletteCopy(promoted));
+    const MapCounts exported = testing::CountMap(testing::MapPaletteCopy(promoted));
     EXPECT_EQ(Total(exported.markers), 0u);
     for (const std::int64_t bandPixels : {40, 40 * 7, 1 << 22})
         EXPECT_EQ(CountMapOf(promoted, bandPixels), exported) << bandPixels;

@@ -1,5 +1,6 @@
 // A helper thread that cannot be started never ends the program: the work goes on with the threads
 // there are, and gives the same bytes as with all of them.
+#include "MapOracle.h"
 #include "TempDir.h"
 
 #include "model/core/PictureRows.h"
@@ -8,7 +9,6 @@
 #include "model/map/MapExport.h"
 #include "model/map/PaletteMapping.h"
 #include "model/map/StrayMarkers.h"
-#include "model/map/StreamedMapFile.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,10 @@ struct Written {
     DirectionCounts streamedStray{};
 };
 
-// The map three ways: a copy mapped in memory, an export with its look for stray markers beside
-// the write, a streamed file with its ring of bands.
+// The map three ways: a copy mapped in memory, an export that keeps the map, an export that never
+// holds it whole (its ring of bands).
 Written WriteAll(const RasterImage& picture, const testing::TempDir& dir) {
-    Written w{MapPaletteCopy(picture), {}, {}, {}, {}};
+    Written w{testing::MapPaletteCopy(picture), {}, {}, {}, {}};
     {
         RasterRows rows(picture);
         std::optional<RasterImage> kept;
@@ -68,7 +68,7 @@ Written WriteAll(const RasterImage& picture, const testing::TempDir& dir) {
         w.exported = testing::ReadBytes(dir.File("exported.bmp"));
     }
     RasterRows rows(picture);
-    WriteStreamedMapFile(rows, dir.File("streamed.bmp"), {}, &w.streamedStray);
+    ExportMap(rows, dir.File("streamed.bmp"), MapFormat::Bmp, {}, {}, &w.streamedStray);
     w.streamed = testing::ReadBytes(dir.File("streamed.bmp"));
     return w;
 }
@@ -83,7 +83,7 @@ TEST(ThreadStart, TheMapIsTheSameWithFewerThreadsOrNone) {
     if (std::thread::hardware_concurrency() >= 3) {
         // The mapping spreads the picture over three threads: it asks for two helpers.
         const ThreadStartLimit none(0);
-        (void)MapPaletteCopy(picture);
+        (void)testing::MapPaletteCopy(picture);
         EXPECT_EQ(none.Refused(), 2);
     }
     for (int allowed : {0, 1, 2}) {

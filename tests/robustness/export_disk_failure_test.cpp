@@ -2,6 +2,7 @@
 // Each failure carries its message, keeps the previous file byte for byte and leaves no
 // temporary file behind; the raster stays converted, and a later export writes the same map.
 #include "InChild.h"
+#include "MapOracle.h"
 #include "ReadOnly.h"
 #include "TempDir.h"
 
@@ -46,8 +47,8 @@ RasterImage Picture() {
 
 Bytes ExpectedMap() {
     RasterImage r = Picture();
-    ConvertToMapPalette(r);
-    return EncodeMapFile(r);
+    r = testing::MapPaletteCopy(r);
+    return testing::MapFileBytes(r);
 }
 
 std::string ExportMessage(RasterImage& r, const std::string& path) {

@@ -9,6 +9,7 @@
 // TIDEMOOR_SOAK_STEPS (default 500) and TIDEMOOR_SOAK_SEED (default 20261215) choose the walk.
 #include "HistoryOracle.h"
 #include "KeyTestSupport.h"
+#include "MapOracle.h"
 #include "ReadOnly.h"
 #include "WindowTestSupport.h"
 
@@ -563,7 +564,7 @@ private:
             return ExpectBoxes({});
         }
         RasterImage converted = *work;
-        ConvertToMapPalette(converted);
+        converted = testing::MapPaletteCopy(converted);
         if (mustFail) {
             ++refused_;
             if (e_.boxes.errors !=
@@ -581,7 +582,7 @@ private:
             return "the working picture outlived its export";
         model_.deleteEnabled = false;
         history_.Start(std::nullopt, Doc().Placement().LastWave, false);
-        if (ReadFile(*path) != EncodeMapFile(converted))
+        if (ReadFile(*path) != testing::MapFileBytes(converted))
             return "the exported file is not the map of the working picture";
         return ExpectBoxes({});
     }

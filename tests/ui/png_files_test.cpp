@@ -1,4 +1,5 @@
 // PNG through the windows: the import (menu and drop) and the save dialog's PNG map entry.
+#include "MapOracle.h"
 #include "WindowTestSupport.h"
 
 #include "PngBuilder.h"
@@ -159,15 +160,15 @@ TEST(PngExport, TheSaveDialogsPngMapEntryWritesThePngMapWhateverTheName) {
         Editor e;
         e.Import(WritePng(e, "river.png", {.width = 23, .height = 19}));
         ASSERT_TRUE(e.document->WorkBitmap() != nullptr);
-        RasterImage mapped = MapPaletteCopy(*e.document->WorkBitmap());
+        RasterImage mapped = testing::MapPaletteCopy(*e.document->WorkBitmap());
         const QString target = e.Path(c.name);
         e.ExportAs(target, c.format);
         EXPECT_TRUE(e.boxes.errors.empty());
         EXPECT_TRUE(e.files.saveFormats.empty());
         EXPECT_TRUE(e.document->WorkBitmap() == nullptr);
         const std::vector<std::uint8_t> written = ReadFile(target);
-        EXPECT_EQ(written,
-                  c.format == MapFormat::Png ? EncodeMapPng(mapped) : EncodeMapFile(mapped));
+        EXPECT_EQ(written, c.format == MapFormat::Png ? EncodeMapPng(mapped)
+                                                      : testing::MapFileBytes(mapped));
     }
 }
 

@@ -2,6 +2,7 @@
 // keeps itself with the model's own operations: after each kind of edit, exports that succeed and
 // fail, zoom steps and imports, in the pixel formats the view shows from the picture's own bytes
 // and in those it converts.
+#include "MapOracle.h"
 #include "WindowTestSupport.h"
 
 #include "model/editing/BlueWater.h"
@@ -93,7 +94,7 @@ TEST(ViewPixels, EveryEditExportAndZoomShowsWhatTheCommandsLeftOnScreen) {
         e.Export(e.Path("missing/map.bmp"));
         ASSERT_EQ(e.boxes.errors.size(), 1u);
         EXPECT_EQ(ViewShows(e, expected), "") << "after a failed export";
-        RasterImage reduced = MapPaletteCopy(expected);
+        RasterImage reduced = testing::MapPaletteCopy(expected);
         ASSERT_NE(e.document->WorkBitmap(), nullptr);
         EXPECT_EQ(*e.document->WorkBitmap(), reduced);
         Arm(e);

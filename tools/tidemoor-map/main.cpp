@@ -14,7 +14,6 @@
 #include "model/files/PictureImport.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
-#include "model/map/StreamedMapFile.h"
 #include "model/waves/FoundWave.h"
 #include "model/waves/RemovalPlan.h"
 
@@ -141,7 +140,6 @@ public:
         }
     }
 
-private:
     void Clear() {
         if (shown_ >= 0) {
             std::fputs("\r\033[K", stderr);
@@ -149,6 +147,8 @@ private:
         }
         shown_ = -1;
     }
+
+private:
     const char* step_;
     int maximum_ = 0;
     int shown_ = -1;
@@ -168,6 +168,11 @@ public:
     }
     Progress& Get() { return line_ ? static_cast<Progress&>(*line_) : none_; }
     Progress* Pointer() { return line_ ? &*line_ : nullptr; }
+    // Takes the line off the terminal, for other lines to follow; it is drawn again when it moves.
+    void Clear() {
+        if (line_)
+            line_->Clear();
+    }
 
 private:
     std::optional<TerminalProgress> line_;
@@ -410,26 +415,36 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
         return std::holds_alternative<BlueWater>(step);
     });
     if (strict) {
-        // Every warning is known before anything is written: the map is made, looked at, and
-        // written only when nothing was found.
+        // Every warning is known before the map replaces anything: the map is made and looked at
+        // while it is written beside the target, and committed only when nothing was found; the
+        // writer ended without its commit leaves the target as it was.
+        StepProgress writing(showProgress, "writing");
+        MapWriteOptions options;
+        options.format = format;
+        options.writing = writing.Pointer();
+        options.lookForStray = true;
+        MapFileWriter writer(output, options);
         {
             StepProgress mapping(showProgress, "mapping");
-            ConvertToMapPalette(raster, mapping.Get());
+            RasterRows rows(raster);
+            rows.SendTo(writer, mapping.Pointer());
+            writer.Finish();
         }
-        WarnOfStrayMarkers(warnings, StrayMarkersOf(raster), blueWaterGiven);
+        writing.Clear();
+        WarnOfStrayMarkers(warnings, writer.Stray(), blueWaterGiven);
         Tell(warnings);
         if (!warnings.empty())
             return 1;
-        StepProgress writing(showProgress, "writing");
-        WriteMapFile(raster, output, format, writing.Pointer());
+        writer.Commit();
         return 0;
     }
+    DirectionCounts stray{};
     {
         StepProgress mapping(showProgress, "mapping");
         StepProgress writing(showProgress, "writing");
-        ExportMap(raster, output, format, {mapping.Pointer(), writing.Pointer()});
+        ExportMap(raster, output, format, {mapping.Pointer(), writing.Pointer()}, &stray);
     }
-    WarnOfStrayMarkers(warnings, StrayMarkersOf(raster), blueWaterGiven);
+    WarnOfStrayMarkers(warnings, stray, blueWaterGiven);
     Tell(warnings);
     return 0;
 }

@@ -68,6 +68,7 @@ std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, s
         journal.name = contents.base.name;
         journal.lastEdit = st.st_mtime;
         journal.steps = contents.steps;
+        journal.stepBytes = contents.stepBytes;
         journal.unreadSteps = contents.unreadSteps;
         journal.problem = contents.problem;
         journal.wholeBytes = contents.wholeBytes;

@@ -17,11 +17,12 @@ struct DiedJournal {
     std::shared_ptr<const Descriptor> folder;
     std::string file;
     Descriptor lock;
-    std::string name;          // the picture's file name, as the journal has it
-    std::int64_t lastEdit = 0; // seconds since the epoch: when the journal was last written
-    int steps = 0;             // whole steps
-    int unreadSteps = 0;       // steps after a damaged or cut record
-    std::string problem;       // what is wrong with it, or empty
+    std::string name;            // the picture's file name, as the journal has it
+    std::int64_t lastEdit = 0;   // seconds since the epoch: when the journal was last written
+    int steps = 0;               // whole steps
+    std::uint64_t stepBytes = 0; // what their records take in the file
+    int unreadSteps = 0;         // steps after a damaged or cut record
+    std::string problem;         // what is wrong with it, or empty
     std::uint64_t wholeBytes = 0;
     // Its base picture passed its check: it can be restored.
     bool sound = false;

@@ -615,8 +615,12 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
             if (whole) {
                 if (frame.kind != JournalKind::Base && withContents)
                     out.events.push_back(std::move(event));
-                out.steps += IsStep(frame.kind) ? 1 : 0;
-                at += kHeadBytes + frame.length + kDigestBytes;
+                const std::uint64_t bytes = kHeadBytes + frame.length + kDigestBytes;
+                if (IsStep(frame.kind)) {
+                    ++out.steps;
+                    out.stepBytes += bytes;
+                }
+                at += bytes;
                 out.wholeBytes = at;
                 continue;
             }

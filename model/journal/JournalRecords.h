@@ -89,8 +89,9 @@ struct JournalContents {
     JournalBase base;
     std::optional<RasterImage> picture;
     std::vector<JournalEvent> events;
-    // The steps among the events.
+    // The steps among the events, and the bytes their records take in the file.
     int steps = 0;
+    std::uint64_t stepBytes = 0;
     // Steps after the first record that could not be read (cut short or damaged); they cannot be
     // restored, since each builds on the one before.
     int unreadSteps = 0;

@@ -2,6 +2,7 @@
 
 #include "model/core/Exceptions.h"
 #include "model/core/ThreadStart.h"
+#include "model/files/LockedFile.h"
 #include "model/journal/RecoveryFolder.h"
 
 #include <atomic>
@@ -18,24 +19,38 @@ namespace {
 
 // A new file named name in the folder open at folder, readable and writable by its owner only
 // whatever the umask (a journal of any other mode is not taken for one), locked without waiting.
-// A file system that offers no locks cannot keep journals apart, so it has none. shown: its path,
-// for the message.
+// It is made without a name, locked, and only then linked into the folder: another editor
+// looking for died journals meanwhile never finds it unlocked and takes it for one. Where the file
+// system cannot make a file without a name, the file is made under its name and given up when
+// someone took it before its lock. A file system that offers no locks cannot keep journals apart,
+// so it has none. shown: its path, for the message.
 Descriptor CreateLockedJournal(int folder, const std::string& name, const std::string& shown) {
-    Descriptor fd(
-        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.Get() < 0)
-        throw Exception(ErrorKind::CannotCreate,
-                        "Cannot create file " + shown + ": " + std::strerror(errno));
+    Descriptor fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     const char* failed = nullptr;
-    if (::fchmod(fd.Get(), 0600) != 0)
+    if (fd.Get() < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            failed = "Cannot create file ";
+        else if (fd = Descriptor(CreateLockedAt(folder, name, 0600)); fd.Get() < 0)
+            failed = errno == EWOULDBLOCK ? "Cannot lock file " : "Cannot create file ";
+        else if (::fchmod(fd.Get(), 0600) != 0)
+            failed = "Cannot create file ";
+        if (failed != nullptr && fd.Get() >= 0) {
+            const int error = errno;
+            ::unlinkat(folder, name.c_str(), 0);
+            errno = error;
+        }
+    } else if (::fchmod(fd.Get(), 0600) != 0) {
         failed = "Cannot create file ";
-    else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+    } else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         failed = "Cannot lock file ";
-    if (failed != nullptr) {
-        const int error = errno;
-        ::unlinkat(folder, name.c_str(), 0);
-        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + std::strerror(error));
+    } else if (::linkat(fd.Get(), "", folder, name.c_str(), AT_EMPTY_PATH) != 0) {
+        // Linking a descriptor needs a privilege; its name under /proc does not.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            failed = "Cannot create file ";
     }
+    if (failed != nullptr)
+        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + std::strerror(errno));
     return fd;
 }
 
@@ -98,8 +113,11 @@ std::unique_ptr<JournalWriter> JournalWriter::Adopt(DiedJournal& journal) {
         ::lseek(fd, off_t(journal.wholeBytes), SEEK_SET) < 0)
         throw Exception(ErrorKind::WriteError,
                         "Cannot write file " + journal.path + ": " + std::strerror(errno));
-    return std::unique_ptr<JournalWriter>(
+    std::unique_ptr<JournalWriter> writer(
         new JournalWriter(journal.path, std::move(folder), std::move(journal.lock)));
+    // The steps it holds weigh on when it begins anew as much as those this editor adds.
+    writer->stepBytes_ = journal.stepBytes;
+    return writer;
 }
 
 JournalWriter::~JournalWriter() {
@@ -140,10 +158,14 @@ void JournalWriter::Fail(const std::string& message) {
 }
 
 template <typename Writing> void JournalWriter::Write(Writing&& write) {
-    if (Failed() || fd_.Get() < 0)
+    WriteTo(fd_.Get(), std::forward<Writing>(write));
+}
+
+template <typename Writing> void JournalWriter::WriteTo(int fd, Writing&& write) {
+    if (Failed() || fd < 0)
         return;
     try {
-        std::forward<Writing>(write)(fd_.Get());
+        std::forward<Writing>(write)(fd);
     } catch (const std::bad_alloc&) {
         Fail("Out of memory");
         return;
@@ -161,8 +183,8 @@ template <typename Writing> void JournalWriter::Write(Writing&& write) {
 void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
                               std::span<const JournalStep> prior) {
     // The records on their way belong to the journal in place, which stays the journal if the
-    // new beginning fails.
-    Drain();
+    // new beginning fails: they go on to it, on descriptors of their own, while this goes on.
+    queuedFile_.reset();
     // A base still on its way is of no use now.
     StopBase();
     ReapStopped(false);
@@ -198,12 +220,9 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
             ++writes_;
             baseWaiting_ = true;
         }
-        if (priorBehind) {
-            std::lock_guard lock(queueMutex_);
+        if (priorBehind)
             for (const JournalStep& step : prior)
-                queue_.push_back({step, true, 0});
-            queueChanged_.notify_all();
-        }
+                Enqueue({step, true, 0, nullptr});
         std::lock_guard lock(jobMutex_);
         // The file in the journal's place stays locked until another takes its place; a given-up
         // base's file goes with the stopped job, whose thread closes it (the last close of a big
@@ -320,29 +339,40 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
 void JournalWriter::AppendStep(const JournalStep& step) {
     if (Failed())
         return;
+    bool behind;
     {
         std::lock_guard lock(queueMutex_);
-        if (step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_) {
-            stepBytes_ += JournalStepBytes(step);
-            queue_.push_back({step, false, 0});
-            queueChanged_.notify_all();
-            return;
-        }
+        behind = step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_;
     }
-    // Nothing is on its way: written here, at once.
-    Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); });
+    if (!behind) {
+        // Nothing is on its way: written here, at once.
+        Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); });
+        return;
+    }
+    stepBytes_ += JournalStepBytes(step);
+    Enqueue({step, false, 0, nullptr});
 }
 
 void JournalWriter::AppendMove(int index) {
+    bool behind;
     {
         std::lock_guard lock(queueMutex_);
-        if (!queue_.empty() || recording_) {
-            queue_.push_back({std::nullopt, false, index});
-            queueChanged_.notify_all();
-            return;
-        }
+        behind = !queue_.empty() || recording_;
     }
-    Write([&](int fd) { WriteJournalMove(fd, index); });
+    if (behind)
+        Enqueue({std::nullopt, false, index, nullptr});
+    else
+        Write([&](int fd) { WriteJournalMove(fd, index); });
+}
+
+void JournalWriter::Enqueue(Queued record) {
+    if (!queuedFile_)
+        queuedFile_ = std::make_shared<const Descriptor>(
+            fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1);
+    record.file = queuedFile_;
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(record));
+    queueChanged_.notify_all();
 }
 
 void JournalWriter::RecordLoop() {
@@ -355,12 +385,12 @@ void JournalWriter::RecordLoop() {
         queue_.pop_front();
         recording_ = true;
         lock.unlock();
-        // The editor's thread leaves the journal's file alone meanwhile: it starts anew or
-        // removes the journal only once the queue is drained.
+        // The editor's thread writes nothing itself meanwhile: what it appends is queued behind.
+        const int fd = record.file->Get();
         if (record.step)
-            Write([&](int fd) { WriteJournalStep(fd, *record.step, record.prior); });
+            WriteTo(fd, [&](int out) { WriteJournalStep(out, *record.step, record.prior); });
         else
-            Write([&](int fd) { WriteJournalMove(fd, record.move); });
+            WriteTo(fd, [&](int out) { WriteJournalMove(out, record.move); });
         lock.lock();
         recording_ = false;
         queueChanged_.notify_all();

@@ -81,6 +81,7 @@ private:
     std::string Shown(const std::string& name) const;
     void Fail(const std::string& message);
     template <typename Writing> void Write(Writing&& write);
+    template <typename Writing> void WriteTo(int fd, Writing&& write);
     void SyncLoop();
     // The base is written (result 0) or failed: its file takes the journal's place, or goes.
     void BaseEnded(int result, const std::string& part);
@@ -124,14 +125,21 @@ private:
 
     // Records waiting for the thread that writes them behind the editor, oldest first: a big
     // step (or a new beginning's big prior steps) and whatever was appended after it.
+    // Each names the file it belongs to: a new beginning leaves the records on their way to the
+    // file in the journal's place, without waiting for them.
     struct Queued {
         std::optional<JournalStep> step; // else a move
         bool prior = false;              // a step kept from before a new beginning
         int move = 0;
+        std::shared_ptr<const Descriptor> file;
     };
+    void Enqueue(Queued record);
     void RecordLoop();
     // Waits until the thread has written every queued record.
     void Drain();
+    // The journal's file as the queued records hold it: a descriptor of its own, made when the
+    // first of them is queued after a beginning. Only the editor's thread uses it.
+    std::shared_ptr<const Descriptor> queuedFile_;
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<Queued> queue_;

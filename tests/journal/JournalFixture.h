@@ -6,9 +6,11 @@
 #include "model/editing/DrawSegment.h"
 #include "model/history/PixelChanges.h"
 #include "model/journal/JournalRecords.h"
+#include "model/journal/JournalWriter.h"
 
 #include <memory>
 #include <random>
+#include <string>
 
 namespace tidemoor::testing {
 
@@ -42,6 +44,25 @@ inline JournalStep BlueWaterStep(RasterImage& raster, WaveMemory memory) {
     ApplyBlueWater(raster, progress, &recorder);
     store->Finish();
     return {"Blue Water", std::move(store), recorder.Box(), memory, memory, std::nullopt};
+}
+
+// A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
+// step is big enough to be written behind the editor.
+inline RasterImage BluishPicture() {
+    RasterImage picture(1800, 1700, 24);
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x)
+            picture.WritePixel(x, y, TColor(0xE01010));
+    return picture;
+}
+
+// A new journal in folder begun from live, a small picture, its base on disk.
+inline std::unique_ptr<JournalWriter> SmallJournal(const std::string& folder,
+                                                   const RasterImage& live) {
+    auto writer = JournalWriter::Create(folder);
+    writer->StartAnew({0, "small.bmp", {live.Width(), live.Height()}, {}}, &live);
+    writer->Sync();
+    return writer;
 }
 
 inline Segment RandomPath(std::mt19937& random, const RasterImage& raster) {

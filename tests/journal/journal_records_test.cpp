@@ -457,19 +457,9 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
     EXPECT_EQ(FilesIn(dir.Path().string()).size(), 1u);
 }
 
-// A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
-// step is big enough to be written behind the editor.
-RasterImage BluishPicture() {
-    RasterImage picture(1800, 1700, 24);
-    for (std::int32_t y = 0; y < picture.Height(); ++y)
-        for (std::int32_t x = 0; x < picture.Width(); ++x)
-            picture.WritePixel(x, y, TColor(0xE01010));
-    return picture;
-}
-
 TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrder) {
     TempDir dir;
-    RasterImage live = BluishPicture();
+    RasterImage live = testing::BluishPicture();
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
     writer->Sync();
@@ -498,7 +488,7 @@ TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrd
 
 TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAClose) {
     TempDir dir;
-    RasterImage live = BluishPicture();
+    RasterImage live = testing::BluishPicture();
     const RasterImage base = live;
     // An editor that ends without a close: the step reaches its journal.
     {
@@ -540,7 +530,7 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
 
 TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
     TempDir dir;
-    RasterImage live = BluishPicture();
+    RasterImage live = testing::BluishPicture();
     const RasterImage bluish = live;
     const JournalStep blue = testing::BlueWaterStep(live, {});
     const JournalStep wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
@@ -564,10 +554,8 @@ TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
 TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     TempDir dir;
     RasterImage live = testing::SmallMap();
-    auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, &live);
-    writer->Sync();
-    RasterImage bluish = BluishPicture();
+    auto writer = testing::SmallJournal(dir.Path().string(), live);
+    RasterImage bluish = testing::BluishPicture();
     const JournalStep blue = testing::BlueWaterStep(bluish, {});
     {
         // The step's write is refused.

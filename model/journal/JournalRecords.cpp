@@ -343,7 +343,7 @@ bool ReadBase(PayloadIn& in, bool keep, JournalContents& out) {
     return ReadPicture(in, keep, out.picture);
 }
 
-bool ReadStep(PayloadIn& in, bool keep, std::size_t stepMemory, JournalStep& step) {
+bool ReadStep(PayloadIn& in, bool keep, std::size_t stepMemory, EditRecord& step) {
     std::uint8_t hasWave = 0;
     if (!in.Text(step.text) || !in.I32(step.box.left) || !in.I32(step.box.top) ||
         !in.I32(step.box.right) || !in.I32(step.box.bottom) || !in.Memory(step.before) ||
@@ -516,7 +516,7 @@ int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept {
 namespace {
 
 // A step's fields, ending with the length of its pixel records, which follow them.
-Fields StepFields(const JournalStep& step) {
+Fields StepFields(const EditRecord& step) {
     Fields f;
     f.Text(step.text);
     f.I32(step.box.left);
@@ -537,11 +537,11 @@ Fields StepFields(const JournalStep& step) {
 
 } // namespace
 
-std::uint64_t JournalStepBytes(const JournalStep& step) {
+std::uint64_t JournalStepBytes(const EditRecord& step) {
     return kHeadBytes + StepFields(step).Bytes().size() + step.changes->Size() + kDigestBytes;
 }
 
-std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior) {
+std::uint64_t WriteJournalStep(int fd, const EditRecord& step, bool prior) {
     const Fields f = StepFields(step);
     const std::uint64_t size = step.changes->Size();
     FrameOut out(fd, prior ? JournalKind::PriorStep : JournalKind::Step, f.Bytes().size() + size);

@@ -3,6 +3,7 @@
 #include "model/core/Geometry.h"
 #include "model/core/RasterImage.h"
 #include "model/files/ByteDigest.h"
+#include "model/history/EditRecord.h"
 #include "model/history/StepStore.h"
 #include "model/history/WaveMemory.h"
 
@@ -34,16 +35,6 @@ enum class JournalKind : std::uint8_t {
     Move = 4,
 };
 
-// One step of the history, as EditRecord holds it.
-struct JournalStep {
-    std::string text; // UTF-8
-    std::shared_ptr<const StepStore> changes;
-    PixelBox box;
-    WaveMemory before;
-    WaveMemory after;
-    std::optional<PlacedWave> wave;
-};
-
 // What the history began from.
 struct JournalBase {
     std::int64_t time = 0; // seconds since the epoch
@@ -73,15 +64,15 @@ int WriteJournalBaseFrame(int fd, const JournalBaseFrame& frame) noexcept;
 
 // Writes the step's record; returns the bytes it takes in the file, which JournalStepBytes
 // tells beforehand.
-std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior);
-std::uint64_t JournalStepBytes(const JournalStep& step);
+std::uint64_t WriteJournalStep(int fd, const EditRecord& step, bool prior);
+std::uint64_t JournalStepBytes(const EditRecord& step);
 void WriteJournalMove(int fd, int index);
 
 // A journal read back: what could be read, in order.
 struct JournalEvent {
     JournalKind kind = JournalKind::Step;
-    JournalStep step; // PriorStep, Step
-    int index = 0;    // Move
+    EditRecord step; // PriorStep, Step
+    int index = 0;   // Move
 };
 
 struct JournalContents {

@@ -181,7 +181,7 @@ template <typename Writing> void JournalWriter::WriteTo(int fd, Writing&& write)
 }
 
 void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* picture,
-                              std::span<const JournalStep> prior) {
+                              std::span<const EditRecord> prior) {
     // The records on their way belong to the journal in place, which stays the journal if the
     // new beginning fails: they go on to it, on descriptors of their own, while this goes on.
     queuedFile_.reset();
@@ -203,11 +203,11 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
         // The steps the history keeps follow the base; a big one (a Blue Water pass) goes behind
         // the editor with them, after the switch below.
         std::uint64_t bytes = 0;
-        for (const JournalStep& step : prior)
+        for (const EditRecord& step : prior)
             bytes += JournalStepBytes(step);
         const bool priorBehind = bytes >= kBackgroundBytes;
         if (!priorBehind)
-            for (const JournalStep& step : prior)
+            for (const EditRecord& step : prior)
                 WriteJournalStep(fresh.Get(), step, true);
         job->base = std::make_unique<BackgroundBase>(fresh.Get(), frame);
         stepBytes_ = bytes;
@@ -221,7 +221,7 @@ void JournalWriter::StartAnew(const JournalBase& base, const RasterImage* pictur
             baseWaiting_ = true;
         }
         if (priorBehind)
-            for (const JournalStep& step : prior)
+            for (const EditRecord& step : prior)
                 Enqueue({step, true, 0, nullptr});
         std::lock_guard lock(jobMutex_);
         // The file in the journal's place stays locked until another takes its place; a given-up
@@ -336,7 +336,7 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
     wake_.notify_all();
 }
 
-void JournalWriter::AppendStep(const JournalStep& step) {
+void JournalWriter::AppendStep(const EditRecord& step) {
     if (Failed())
         return;
     bool behind;

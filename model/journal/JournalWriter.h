@@ -55,8 +55,8 @@ public:
     // already holds, all done. Returns before the picture is on disk: the picture may change at
     // once; until the new file is whole, a restore finds the old one.
     void StartAnew(const JournalBase& base, const RasterImage* picture,
-                   std::span<const JournalStep> prior = {});
-    void AppendStep(const JournalStep& step);
+                   std::span<const EditRecord> prior = {});
+    void AppendStep(const EditRecord& step);
     void AppendMove(int index);
     // The bytes of the steps written since the base.
     std::uint64_t StepBytes() const { return stepBytes_; }
@@ -128,8 +128,8 @@ private:
     // Each names the file it belongs to: a new beginning leaves the records on their way to the
     // file in the journal's place, without waiting for them.
     struct Queued {
-        std::optional<JournalStep> step; // else a move
-        bool prior = false;              // a step kept from before a new beginning
+        std::optional<EditRecord> step; // else a move
+        bool prior = false;             // a step kept from before a new beginning
         int move = 0;
         std::shared_ptr<const Descriptor> file;
     };

@@ -24,7 +24,7 @@ inline RasterImage SmallMap(int width = 40, int height = 30) {
 }
 
 // Draws a wave into raster and returns its step, as the editor records one.
-inline JournalStep WaveStep(RasterImage& raster, Segment path, WaveMemory before) {
+inline EditRecord WaveStep(RasterImage& raster, Segment path, WaveMemory before) {
     auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
     AppendChangeHeader(raster, *store);
     const PathChange change(raster, path);
@@ -36,7 +36,7 @@ inline JournalStep WaveStep(RasterImage& raster, Segment path, WaveMemory before
             before, WaveMemory{path, true}, PlacedWave{path, 3, 5}};
 }
 
-inline JournalStep BlueWaterStep(RasterImage& raster, WaveMemory memory) {
+inline EditRecord BlueWaterStep(RasterImage& raster, WaveMemory memory) {
     auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
     AppendChangeHeader(raster, *store);
     RunRecorder recorder(raster, *store);

@@ -110,7 +110,7 @@ TEST(JournalFaults, AnAdoptedJournalCountsTheStepsItHolds) {
         RasterImage picture = testing::SmallMap();
         std::uint64_t held = 0;
         {
-            std::vector<JournalStep> prior;
+            std::vector<EditRecord> prior;
             WaveMemory memory;
             for (int i = 0; i < c.priorSteps; ++i) {
                 prior.push_back(testing::WaveStep(picture, {{1, 2 + i}, {9, 2 + i}}, memory));
@@ -119,7 +119,7 @@ TEST(JournalFaults, AnAdoptedJournalCountsTheStepsItHolds) {
             auto writer = JournalWriter::Create(folder);
             writer->StartAnew({0, "coast.bmp", {40, 30}, memory}, &picture, prior);
             for (int i = 0; i < c.steps; ++i) {
-                const JournalStep step =
+                const EditRecord step =
                     testing::WaveStep(picture, {{2, 10 + i}, {20, 10 + i}}, memory);
                 memory = step.after;
                 writer->AppendStep(step);
@@ -141,7 +141,7 @@ TEST(JournalFaults, ANewBeginningDoesNotWaitForABigStepOnItsWay) {
     RasterImage live = testing::SmallMap();
     auto writer = testing::SmallJournal(dir.Path().string(), live);
     RasterImage bluish = testing::BluishPicture();
-    const JournalStep blue = testing::BlueWaterStep(bluish, {});
+    const EditRecord blue = testing::BlueWaterStep(bluish, {});
     ASSERT_GE(blue.changes->Size(), JournalWriter::kBackgroundBytes);
     {
         std::lock_guard lock(gGateMutex);

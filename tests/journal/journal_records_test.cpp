@@ -49,7 +49,7 @@ std::uint64_t FileSize(const std::string& path) {
 // The history a journal's events describe, replayed on its base with the model alone.
 RasterImage Replayed(const JournalContents& contents, int* done = nullptr) {
     RasterImage raster = *contents.picture;
-    std::vector<const JournalStep*> steps;
+    std::vector<const EditRecord*> steps;
     int index = 0;
     for (const JournalEvent& event : contents.events) {
         if (event.kind == JournalKind::PriorStep) {
@@ -84,7 +84,7 @@ TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}}, &base);
     const Segment path{{5, 5}, {12, 9}};
-    const JournalStep wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
+    const EditRecord wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
     writer->AppendStep(wave);
     writer->AppendStep(testing::BlueWaterStep(live, wave.after));
     writer->AppendMove(1);
@@ -103,7 +103,7 @@ TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
     ASSERT_TRUE(read.picture);
     EXPECT_EQ(*read.picture, base);
     ASSERT_EQ(read.events.size(), 4u);
-    const JournalStep& back = read.events[0].step;
+    const EditRecord& back = read.events[0].step;
     EXPECT_EQ(back.text, "Wave");
     EXPECT_EQ(back.box, wave.box);
     EXPECT_EQ(back.before, wave.before);
@@ -138,7 +138,7 @@ RandomJournal WriteRandomJournal(unsigned seed, const TempDir& dir) {
     out.ends.push_back(FileSize(out.path));
     out.isStep.push_back(false);
     out.after.push_back(live);
-    std::vector<JournalStep> steps;
+    std::vector<EditRecord> steps;
     std::size_t index = 0;
     WaveMemory memory;
     for (int i = 0; i < 24; ++i) {
@@ -302,7 +302,7 @@ TEST(JournalRecords, ABaseThatFailsItsCheckGivesNoPicture) {
 TEST(JournalRecords, ANewBeginningKeepsThePriorStepsWithoutReplayingThem) {
     TempDir dir;
     RasterImage live = testing::SmallMap();
-    const JournalStep first = testing::WaveStep(live, {{2, 2}, {9, 2}}, {});
+    const EditRecord first = testing::WaveStep(live, {{2, 2}, {9, 2}}, {});
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "again.bmp", {40, 30}, first.after}, &live, {&first, 1});
     writer->AppendMove(0);
@@ -464,7 +464,7 @@ TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrd
     writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
     writer->Sync();
     const std::uint64_t baseBytes = FileSize(writer->Path());
-    const JournalStep blue = testing::BlueWaterStep(live, {});
+    const EditRecord blue = testing::BlueWaterStep(live, {});
     ASSERT_GE(blue.changes->Size(), JournalWriter::kBackgroundBytes);
     const RasterImage afterBlue = live;
     writer->AppendStep(blue);
@@ -510,7 +510,7 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
         auto writer = JournalWriter::Create(dir.Path().string());
         writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, &live);
         // Three of them, so that some still wait for their turn when the new beginning comes.
-        const JournalStep blue = testing::BlueWaterStep(live, {});
+        const EditRecord blue = testing::BlueWaterStep(live, {});
         for (int i = 0; i < 3; ++i)
             writer->AppendStep(blue);
         writer->StartAnew({0, "blue.bmp", {1800, 1700}, {}}, &live);
@@ -532,9 +532,9 @@ TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
     TempDir dir;
     RasterImage live = testing::BluishPicture();
     const RasterImage bluish = live;
-    const JournalStep blue = testing::BlueWaterStep(live, {});
-    const JournalStep wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
-    const JournalStep prior[] = {blue, wave};
+    const EditRecord blue = testing::BlueWaterStep(live, {});
+    const EditRecord wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
+    const EditRecord prior[] = {blue, wave};
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "again.bmp", {1800, 1700}, wave.after}, &live, prior);
     writer->AppendMove(0);
@@ -556,7 +556,7 @@ TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     RasterImage live = testing::SmallMap();
     auto writer = testing::SmallJournal(dir.Path().string(), live);
     RasterImage bluish = testing::BluishPicture();
-    const JournalStep blue = testing::BlueWaterStep(bluish, {});
+    const EditRecord blue = testing::BlueWaterStep(bluish, {});
     {
         // The step's write is refused.
         const FileSizeLimit limit(1 << 20);

@@ -160,14 +160,14 @@ void PictureFields(Fields& f, const RasterImage* picture) {
 // The file read as outside input: every read is checked, nothing is read past the end.
 class FileIn {
 public:
-    explicit FileIn(int fd) : fd_(fd) {
+    explicit FileIn(int fd, std::stop_token stop = {}) : fd_(fd), stop_(std::move(stop)) {
         struct stat st {};
         size_ = ::fstat(fd, &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
     }
     std::uint64_t Size() const { return size_; }
     bool Read(std::uint64_t at, void* out, std::size_t n) const {
         auto* p = static_cast<std::uint8_t*>(out);
-        if (at > size_ || n > size_ - at)
+        if (at > size_ || n > size_ - at || stop_.stop_requested())
             return false;
         while (n > 0) {
             const ssize_t got = ::pread(fd_, p, n, off_t(at));
@@ -184,6 +184,7 @@ public:
 
 private:
     int fd_;
+    std::stop_token stop_;
     std::uint64_t size_ = 0;
 };
 
@@ -567,9 +568,10 @@ void WriteJournalMove(int fd, int index) {
     out.End();
 }
 
-JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
+JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory,
+                            std::stop_token stop) {
     JournalContents out;
-    const FileIn file(fd);
+    const FileIn file(fd, std::move(stop));
     char magic[sizeof kJournalMagic];
     if (!file.Read(0, magic, sizeof magic) ||
         std::memcmp(magic, kJournalMagic, sizeof magic) != 0) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ struct JournalContents {
 // and the import's limits before anything is allocated, nothing is trusted, nothing throws for
 // bad contents. withContents: false only counts the steps (no picture, no step bytes kept).
 // stepMemory: what each step's store keeps in memory before it moves to a temporary file.
-JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory = 128u << 20);
+// stop: once it is requested, reading ends at the next read, as if the file ended there.
+JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory = 128u << 20,
+                            std::stop_token stop = {});
 
 } // namespace tidemoor

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -416,13 +417,14 @@ void JournalWriter::Sync() {
 }
 
 void JournalWriter::Remove() {
-    // The editor is closing: the records still waiting are of no use, and its stopped writers'
-    // files go before it does.
+    // The editor is closing: the records still waiting are of no use; the one being written goes
+    // to a file of its own descriptor, gone from the folder below. Its stopped writers' files go
+    // before it does.
     {
         std::lock_guard lock(queueMutex_);
         queue_.clear();
     }
-    Drain();
+    queuedFile_.reset();
     StopBase();
     ReapStopped(true);
     std::lock_guard lock(mutex_);
@@ -431,6 +433,22 @@ void JournalWriter::Remove() {
     fd_.Close();
     inPlace_.Close();
     failed_ = true; // nothing more is written
+}
+
+void JournalWriter::End(std::unique_ptr<JournalWriter> writer) {
+    if (!writer)
+        return;
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    // Without a thread for it the journal is let go here (the start destroys what it was given).
+    std::thread ending = StartThread([writer = std::move(writer), ended]() mutable {
+        writer.reset();
+        ended->set_value();
+    });
+    if (!ending.joinable())
+        return;
+    ending.detach();
+    done.wait_for(kEndWait);
 }
 
 void JournalWriter::SyncLoop() {

@@ -69,8 +69,15 @@ public:
     // Waits until everything appended so far is on disk (or has failed to get there), a new
     // beginning's base included, and the files of bases given up are gone.
     void Sync();
-    // The editor was closed: the journal goes, and nothing more is written.
+    // The editor was closed: the journal goes, and nothing more is written. It does not wait for
+    // a record on its way.
     void Remove();
+    // Lets the journal go: its threads finish what is on its way (a base, records) and end. The
+    // caller waits for that kEndWait at most; past it, a thread of its own lets the journal go
+    // when the disk lets it, and an end of the program meanwhile loses the records on their way,
+    // as a kill does.
+    static void End(std::unique_ptr<JournalWriter> writer);
+    static constexpr std::chrono::milliseconds kEndWait{2000};
 
     // A step at least this big is written behind the editor.
     static constexpr std::size_t kBackgroundBytes = BackgroundBase::kBackgroundBytes;

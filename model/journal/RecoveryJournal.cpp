@@ -10,6 +10,10 @@ RecoveryJournal::RecoveryJournal(std::unique_ptr<JournalWriter> writer, const Hi
     : writer_(std::move(writer)), history_(history), start_(std::move(start)),
       failed_(std::move(failed)) {}
 
+RecoveryJournal::~RecoveryJournal() {
+    JournalWriter::End(std::move(writer_));
+}
+
 template <typename Writing> void RecoveryJournal::Record(Writing&& write) {
     if (!writer_)
         return;
@@ -18,8 +22,8 @@ template <typename Writing> void RecoveryJournal::Record(Writing&& write) {
     } catch (const std::bad_alloc&) {
         // A record the journal could not take: it no longer leads to the picture, so it goes,
         // and recovery is off for this session.
-        const std::unique_ptr<JournalWriter> writer = std::move(writer_);
-        writer->Remove();
+        writer_->Remove();
+        JournalWriter::End(std::move(writer_));
         failed_("Out of memory");
         return;
     }
@@ -43,7 +47,7 @@ void RecoveryJournal::BeginAnew() {
 void RecoveryJournal::Remove() {
     if (writer_)
         writer_->Remove();
-    writer_.reset();
+    JournalWriter::End(std::move(writer_));
 }
 
 void RecoveryJournal::Cut(int) {

@@ -32,6 +32,10 @@ public:
     // history: the steps the journal stands for; start: asked at each new beginning.
     RecoveryJournal(std::unique_ptr<JournalWriter> writer, const HistorySteps& history, Start start,
                     Failed failed);
+    // The journal stays as it is; its end waits for the disk a bounded time (JournalWriter::End).
+    ~RecoveryJournal();
+    RecoveryJournal(const RecoveryJournal&) = delete;
+    RecoveryJournal& operator=(const RecoveryJournal&) = delete;
 
     // Whether it is still journaling; after a failure for want of memory it is not.
     bool Active() const { return writer_ != nullptr; }

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +66,41 @@ using testing::TempDir;
 
 bool Exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
+}
+
+void CloseGate() {
+    std::lock_guard lock(gGateMutex);
+    gGateClosed = true;
+}
+
+void OpenGate() {
+    {
+        std::lock_guard lock(gGateMutex);
+        gGateClosed = false;
+    }
+    gGateChanged.notify_all();
+}
+
+// Appends a big step to writer and waits until its record is on its way, held at the gate.
+void HoldABigStep(JournalWriter& writer) {
+    RasterImage bluish = testing::BluishPicture();
+    const EditRecord blue = testing::BlueWaterStep(bluish, {});
+    ASSERT_GE(blue.changes->Size(), JournalWriter::kBackgroundBytes);
+    CloseGate();
+    writer.AppendStep(blue);
+    std::unique_lock lock(gGateMutex);
+    gGateChanged.wait(lock, [] { return gGated > 0; });
+}
+
+// Whether this program still has a file open in folder (or the folder itself).
+bool HoldsAnythingIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder, 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 TEST(JournalFaults, AnotherEditorStartingMeanwhileNeverTakesANewJournalOrItsBase) {
@@ -140,32 +177,13 @@ TEST(JournalFaults, ANewBeginningDoesNotWaitForABigStepOnItsWay) {
     TempDir dir;
     RasterImage live = testing::SmallMap();
     auto writer = testing::SmallJournal(dir.Path().string(), live);
-    RasterImage bluish = testing::BluishPicture();
-    const EditRecord blue = testing::BlueWaterStep(bluish, {});
-    ASSERT_GE(blue.changes->Size(), JournalWriter::kBackgroundBytes);
-    {
-        std::lock_guard lock(gGateMutex);
-        gGateClosed = true;
-    }
-    auto open = [] {
-        {
-            std::lock_guard lock(gGateMutex);
-            gGateClosed = false;
-        }
-        gGateChanged.notify_all();
-    };
-    writer->AppendStep(blue);
-    {
-        // The big step's record is on its way, held at the gate.
-        std::unique_lock lock(gGateMutex);
-        gGateChanged.wait(lock, [] { return gGated > 0; });
-    }
+    HoldABigStep(*writer);
     // An import right after it: the editor's thread goes on while the disk takes the record.
     std::future<void> anew = std::async(std::launch::async, [&] {
         writer->StartAnew({0, "imported.bmp", {40, 30}, {}}, &live);
     });
     const bool returned = anew.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    open();
+    OpenGate();
     anew.get();
     EXPECT_TRUE(returned);
     writer->Sync();
@@ -175,6 +193,31 @@ TEST(JournalFaults, ANewBeginningDoesNotWaitForABigStepOnItsWay) {
     EXPECT_EQ(read.problem, "");
     EXPECT_EQ(read.base.name, "imported.bmp");
     EXPECT_TRUE(read.events.empty());
+}
+
+TEST(JournalFaults, ACloseWaitsForTheDiskAtMostABoundedTime) {
+    TempDir dir;
+    const std::string folder = dir.Path().string();
+    RasterImage live = testing::SmallMap();
+    auto writer = testing::SmallJournal(folder, live);
+    HoldABigStep(*writer);
+    // The disk takes no more: the close still ends, and the journal is gone from the folder.
+    std::future<void> closing = std::async(std::launch::async, [&] {
+        writer->Remove();
+        JournalWriter::End(std::move(writer));
+    });
+    const bool returned = closing.wait_for(JournalWriter::kEndWait + std::chrono::seconds(3)) ==
+                          std::future_status::ready;
+    const bool gone = dir.Names().empty();
+    OpenGate();
+    closing.get();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(gone);
+    // Once the disk comes back the journal's threads end and let its files go.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (HoldsAnythingIn(folder) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(HoldsAnythingIn(folder));
 }
 
 } // namespace

@@ -86,20 +86,17 @@ public:
     using Found = std::function<void(std::vector<DiedJournal>)>;
     JournalSearch(QObject* parent, int folder, std::string path, Found found)
         : QObject(parent), found_(std::move(found)) {
-        thread_ = StartThread([this, folder, path = std::move(path), stop = stop_.get_token()] {
+        auto search = [this, folder, path = std::move(path)](const std::stop_token& stop) {
             auto died = std::make_shared<std::vector<DiedJournal>>(
                 FindDiedJournals(folder, path, std::time(nullptr), stop));
             if (!stop.stop_requested())
                 QMetaObject::invokeMethod(
                     this, [this, died] { Deliver(std::move(*died)); }, Qt::QueuedConnection);
-        });
+        };
+        thread_ = StartThread([search, stop = stop_.get_token()] { search(stop); });
         // No thread to give: the search is made here.
-        if (!thread_.joinable()) {
-            auto died = std::make_shared<std::vector<DiedJournal>>(
-                FindDiedJournals(folder, path, std::time(nullptr)));
-            QMetaObject::invokeMethod(
-                this, [this, died] { Deliver(std::move(*died)); }, Qt::QueuedConnection);
-        }
+        if (!thread_.joinable())
+            search({});
     }
     ~JournalSearch() override {
         stop_.request_stop();

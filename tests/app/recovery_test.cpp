@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/Recovery.h"
+#include "model/core/ThreadStart.h"
 #include "model/journal/RecoveryFolder.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,21 @@ TEST(Recovery, TheJournalsAreFoundBehindTheWindowsAndTheQuestionComesWhenThatIsD
     ASSERT_EQ(next.boxes.questions.size(), 1u);
     EXPECT_EQ(zoomAsked, 1);
     EXPECT_EQ(next.document->ZoomLevel(), 1);
+}
+
+TEST(Recovery, WithNoThreadToGiveTheSearchIsMadeAtOnceAndTheQuestionStillComes) {
+    StateFolder state;
+    EditAndDie();
+    Editor next;
+    {
+        const ThreadStartLimit none(0);
+        EXPECT_FALSE(Recover(next));
+        EXPECT_EQ(none.Refused(), 2); // the search's thread, then the new journal's
+    }
+    EXPECT_EQ(next.boxes.questions.size(), 1u);
+    ASSERT_EQ(next.boxes.errors.size(), 1u);
+    EXPECT_TRUE(next.boxes.errors[0].startsWith("Recovery is off: "))
+        << next.boxes.errors[0].toStdString();
 }
 
 } // namespace

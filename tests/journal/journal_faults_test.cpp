@@ -218,6 +218,8 @@ TEST(JournalFaults, ACloseWaitsForTheDiskAtMostABoundedTime) {
     while (HoldsAnythingIn(folder) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(HoldsAnythingIn(folder));
+    // The gate's last user is done with it (what the thread sanitizer sees of that ending).
+    const std::lock_guard lock(gGateMutex);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <future>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -438,7 +439,15 @@ void JournalWriter::Remove() {
 void JournalWriter::End(std::unique_ptr<JournalWriter> writer) {
     if (!writer)
         return;
-    auto ended = std::make_shared<std::promise<void>>();
+    // Without the memory for the wait (the journal may be going for want of it), it is let go
+    // here.
+    std::shared_ptr<std::promise<void>> ended;
+    try {
+        ended = std::make_shared<std::promise<void>>();
+    } catch (const std::bad_alloc&) {
+        writer.reset();
+        return;
+    }
     std::future<void> done = ended->get_future();
     // Without a thread for it the journal is let go here (the start destroys what it was given).
     std::thread ending = StartThread([writer = std::move(writer), ended]() mutable {

@@ -1,6 +1,7 @@
 #include "app/Recovery.h"
 
 #include "model/core/Exceptions.h"
+#include "model/core/ThreadStart.h"
 #include "model/journal/DiedJournals.h"
 #include "model/journal/JournalWriter.h"
 #include "model/journal/RecoveryFolder.h"
@@ -13,6 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace tidemoor::app {
 namespace {
@@ -74,30 +79,47 @@ bool RestoreNewest(DiedJournal& newest, document::MapDocument& document, ui::Mes
     return true;
 }
 
-} // namespace
-
-bool RecoveryWanted() {
-    const char* value = std::getenv("TIDEMOOR_RECOVERY");
-    return value == nullptr || std::strcmp(value, "off") != 0;
-}
-
-bool StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes) {
-    if (!RecoveryWanted())
-        return false;
-    document::MapDocument& document = windows.Document;
-    // The box once per session: the journal stops at its first failure.
-    QObject::connect(&document, &document::MapDocument::journalFailed, &document,
-                     [&boxes](const QString& message) { RecoveryOff(boxes, message); });
-    const std::string folder = RecoveryFolder();
-    // A folder that is not one to use is left as it is: nothing in it is read, moved or removed.
-    Descriptor opened;
-    try {
-        opened = OpenRecoveryFolder(folder);
-    } catch (const Exception& e) {
-        RecoveryOff(boxes, QString::fromStdString(e.Message()));
-        return false;
+// The died journals, found and checked by a thread of their own; what it found is handed to the
+// GUI thread. It stops the search (within one read) and waits for the thread as it goes.
+class JournalSearch final : public QObject {
+public:
+    using Found = std::function<void(std::vector<DiedJournal>)>;
+    JournalSearch(QObject* parent, int folder, std::string path, Found found)
+        : QObject(parent), found_(std::move(found)) {
+        auto search = [this, folder, path = std::move(path)](const std::stop_token& stop) {
+            auto died = std::make_shared<std::vector<DiedJournal>>(
+                FindDiedJournals(folder, path, std::time(nullptr), stop));
+            if (!stop.stop_requested())
+                QMetaObject::invokeMethod(
+                    this, [this, died] { Deliver(std::move(*died)); }, Qt::QueuedConnection);
+        };
+        thread_ = StartThread([search, stop = stop_.get_token()] { search(stop); });
+        // No thread to give: the search is made here.
+        if (!thread_.joinable())
+            search({});
     }
-    std::vector<DiedJournal> died = FindDiedJournals(opened.Get(), folder, std::time(nullptr));
+    ~JournalSearch() override {
+        stop_.request_stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void Deliver(std::vector<DiedJournal> died) {
+        if (thread_.joinable())
+            thread_.join();
+        deleteLater();
+        found_(std::move(died));
+    }
+
+    Found found_;
+    std::stop_source stop_;
+    std::thread thread_;
+};
+
+// The question about what the search found, and the journal the editor goes on with.
+bool AskAndJournal(std::vector<DiedJournal>& died, Descriptor opened, const std::string& folder,
+                   document::MapDocument& document, ui::MessageBoxes& boxes) {
     std::sort(died.begin(), died.end(),
               [](const DiedJournal& a, const DiedJournal& b) { return a.lastEdit > b.lastEdit; });
     const auto newest = std::find_if(died.begin(), died.end(),
@@ -124,6 +146,41 @@ bool StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes) {
         RecoveryOff(boxes, QString::fromStdString(e.Message()));
     }
     return restored;
+}
+
+} // namespace
+
+bool RecoveryWanted() {
+    const char* value = std::getenv("TIDEMOOR_RECOVERY");
+    return value == nullptr || std::strcmp(value, "off") != 0;
+}
+
+void StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes,
+                   std::function<void(bool restored)> done) {
+    if (!RecoveryWanted())
+        return done(false);
+    document::MapDocument& document = windows.Document;
+    // The box once per session: the journal stops at its first failure.
+    QObject::connect(&document, &document::MapDocument::journalFailed, &document,
+                     [&boxes](const QString& message) { RecoveryOff(boxes, message); });
+    const std::string folder = RecoveryFolder();
+    // A folder that is not one to use is left as it is: nothing in it is read, moved or removed.
+    auto opened = std::make_shared<Descriptor>();
+    try {
+        *opened = OpenRecoveryFolder(folder);
+    } catch (const Exception& e) {
+        RecoveryOff(boxes, QString::fromStdString(e.Message()));
+        return done(false);
+    }
+    new JournalSearch(
+        &document, opened->Get(), folder,
+        [&document, &boxes, opened, folder, done = std::move(done)](std::vector<DiedJournal> died) {
+            bool restored = false;
+            ui::RunGuarded(boxes, [&] {
+                restored = AskAndJournal(died, std::move(*opened), folder, document, boxes);
+            });
+            done(restored);
+        });
 }
 
 } // namespace tidemoor::app

@@ -58,11 +58,17 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, &windows.Form1, [&] {
             // Inside the event loop no exception may pass: a failure shows the error box and
             // the editor goes on, empty.
-            bool restored = false;
-            tidemoor::ui::RunGuarded(
-                boxes, [&] { restored = tidemoor::app::StartRecovery(windows, boxes); });
-            if (start.file && !restored)
-                tidemoor::app::ImportAtStart(windows.Form1, *start.file);
+            auto done = [&](bool restored) {
+                if (start.file && !restored)
+                    tidemoor::app::ImportAtStart(windows.Form1, *start.file);
+            };
+            bool started = false;
+            tidemoor::ui::RunGuarded(boxes, [&] {
+                tidemoor::app::StartRecovery(windows, boxes, done);
+                started = true;
+            });
+            if (!started)
+                done(false);
         });
         QApplication::exec();
     });

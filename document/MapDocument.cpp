@@ -96,13 +96,12 @@ MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     connect(this, &MapDocument::pixelsChanged, &waves_, &WaveList::PixelsChanged);
     connect(this, &MapDocument::pictureReplaced, &waves_, &WaveList::PictureReplaced);
     connect(&history_.Stack(), &QUndoStack::indexChanged, &waves_, &WaveList::HistoryMoved);
-    connect(&history_.Stack(), &QUndoStack::indexChanged, this, &MapDocument::JournalMoved);
 }
 
 MapDocument::~MapDocument() {
     // The journal stays as it is (only a close removes it): the history's own teardown is no
     // move of the user's.
-    journal_.reset();
+    SetJournal(nullptr, false);
 }
 
 template <typename Change>
@@ -121,20 +120,29 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     // Held from the first pixel changed until the edit is whole or put back, so that the base
     // writer never copies a pixel that no record leads to.
     std::unique_lock picture(*pictureLock_, std::defer_lock);
+    bool promoted = false;
     try {
         if (std::optional<RasterImage> promoted = PromotionFor(*workBitmap_, colors))
             target = std::make_shared<RasterImage>(std::move(*promoted));
         step.emplace(history_, *target, target != workBitmap_ ? workBitmap_.get() : nullptr);
         picture.lock();
         touched = std::forward<Change>(change)(*target, *step);
+        // The pixels are all in: the step's record, which the history's push journals, covers
+        // them.
+        pictureLock_->Changed();
         if (std::shared_ptr<const StepStore> changes = step->Finish()) {
-            journalQuiet_ = true;
-            history_.Push({text, std::move(changes), touched, before,
-                           WaveMemory{placement_.LastWave, canEraseAfter}, wave});
-            journalQuiet_ = false;
+            // The history's followers see the picture the step leads to.
+            const std::shared_ptr<RasterImage> previous = std::exchange(workBitmap_, target);
+            try {
+                history_.Push({text.toStdString(), std::move(changes), touched, before,
+                               WaveMemory{placement_.LastWave, canEraseAfter}, wave});
+            } catch (...) {
+                workBitmap_ = previous;
+                throw;
+            }
+            promoted = target != previous;
             recorded = true;
         }
-        pictureLock_->Changed();
         picture.unlock();
     } catch (const std::bad_alloc&) {
         PutBackEdit(step, target, placementBefore, picture);
@@ -143,19 +151,12 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
         PutBackEdit(step, target, placementBefore, picture);
         throw;
     }
-    // The edit is whole from here on; what follows it only tells the journal and the view.
-    const bool promoted = target != workBitmap_;
-    workBitmap_ = std::move(target);
+    // The edit is whole from here on; what follows it only tells the view. Without its records
+    // the steps before it no longer lead to this picture: a new history begins from it.
     if (!recorded) {
-        ClearHistory();
-        JournalAnew();
-    } else if (journal_ && journal_->StepBytes() > history_.RecordBytes() + 2 * history_.Budget()) {
-        // The journal keeps the steps the history dropped or cut off (an edit after undos)
-        // until they weigh twice what the history may hold in memory; then it begins anew from
-        // this picture with the steps still kept.
-        JournalAnew();
-    } else {
-        JournalStep(history_.RecordAt(history_.Count() - 1));
+        promoted = target != workBitmap_;
+        workBitmap_ = std::move(target);
+        history_.Clear();
     }
     try {
         if (shared && !promoted)
@@ -173,7 +174,6 @@ void MapDocument::PutBackEdit(std::optional<StepWriter>& step,
                               const std::shared_ptr<RasterImage>& target,
                               const PlacementState& placement,
                               std::unique_lock<PictureLock>& picture) {
-    journalQuiet_ = false;
     placement_ = placement;
     // A promoted picture is the edit's own and simply goes.
     if (!step || target != workBitmap_)
@@ -186,8 +186,7 @@ void MapDocument::PutBackEdit(std::optional<StepWriter>& step,
         // The records cannot be read back: the picture keeps part of the edit, which no step of
         // the history leads to.
         picture.unlock();
-        ClearHistory();
-        JournalAnew();
+        history_.Clear();
         RefreshView();
     }
 }
@@ -199,6 +198,13 @@ void MapDocument::ShowChange(const PixelBox& box) {
     emit pixelsChanged(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
 }
 
+void MapDocument::ApplyStep(const EditRecord& step, ChangeDirection direction) {
+    ReplayChanges(*workBitmap_, *step.changes, direction);
+    const WaveMemory& memory = direction == ChangeDirection::Undo ? step.before : step.after;
+    placement_.LastWave = memory.lastWave;
+    SetCanEraseLastWave(memory.canErase);
+}
+
 void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
     if (!workBitmap_ || historyBroken_)
         return;
@@ -206,7 +212,7 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
     const int bitsBefore = workBitmap_->BitsPerPixel();
     std::unique_lock picture(*pictureLock_);
     try {
-        ReplayChanges(*workBitmap_, *step.changes, direction);
+        ApplyStep(step, direction);
         pictureLock_->Changed();
         picture.unlock();
     } catch (const std::exception& e) {
@@ -224,17 +230,13 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         QMetaObject::invokeMethod(
             this,
             [this, message] {
-                ClearHistory();
                 historyBroken_ = false;
-                JournalAnew();
+                history_.Clear();
                 emit historyFailed(message);
             },
             Qt::QueuedConnection);
         return;
     }
-    const WaveMemory& memory = direction == ChangeDirection::Undo ? step.before : step.after;
-    placement_.LastWave = memory.lastWave;
-    SetCanEraseLastWave(memory.canErase);
     if (shownPicture_ == workBitmap_ && workBitmap_->BitsPerPixel() == bitsBefore)
         ShowChange(step.box);
     else
@@ -272,25 +274,26 @@ void MapDocument::Import(const std::string& path) {
 }
 
 void MapDocument::ImportPicture(RasterImage picture) {
-    ClearHistory();
+    history_.DropAll();
     workBitmap_ = std::make_shared<RasterImage>(std::move(picture));
     imported_ = {workBitmap_->Width(), workBitmap_->Height()};
     SetViewSize(imported_);
     RefreshView();
     // The last wave belongs to the previous picture: painting it over here would damage this one.
     SetCanEraseLastWave(false);
-    JournalAnew();
+    // A new history, and a new beginning of the journal, from this picture.
+    history_.Clear();
     emit imported();
 }
 
 bool MapDocument::Export(const std::string& path, MapFormat format) {
     // The export ends or reduces the working picture either way; its memory goes first. The
-    // journal begins anew from whatever the export leaves, written or failed.
-    ClearHistory();
+    // history (and the journal) begins anew from whatever the export leaves, written or failed.
+    history_.DropAll();
     struct AnewAfter {
-        MapDocument& document;
-        ~AnewAfter() { document.JournalAnew(); }
-    } anewAfter{*this};
+        EditHistory& history;
+        ~AnewAfter() { history.Clear(); }
+    } anewAfter{history_};
     if (!workBitmap_)
         return false;
     // The map is a picture of its own, which becomes the working picture as soon as it is made,
@@ -408,10 +411,10 @@ void MapDocument::ZoomOut() {
         shownPicture_ ? shownPicture_ : std::make_shared<RasterImage>();
     const bool another = taken != workBitmap_;
     if (another)
-        ClearHistory();
+        history_.DropAll();
     workBitmap_ = std::move(taken);
     if (another)
-        JournalAnew();
+        history_.Clear();
     emit editableChanged();
 }
 
@@ -449,109 +452,39 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
     ThrowOutOfMemory();
 }
 
-namespace {
-
-tidemoor::JournalStep ToJournal(const EditRecord& record) {
-    return {record.text.toStdString(),
-            record.changes,
-            record.box,
-            record.before,
-            record.after,
-            record.wave};
-}
-
-EditRecord FromJournal(const tidemoor::JournalStep& step) {
-    return {QString::fromStdString(step.text),
-            step.changes,
-            step.box,
-            step.before,
-            step.after,
-            step.wave};
-}
-
-} // namespace
-
 void MapDocument::SetJournal(std::unique_ptr<JournalWriter> journal, bool startAnew) {
-    journal_ = std::move(journal);
+    if (journal_)
+        history_.RemoveObserver(*journal_);
+    journal_.reset();
+    if (!journal)
+        return;
+    // A journal begins from the picture as it is: steps that could be redone have no place in it.
+    if (startAnew && history_.Stack().index() != history_.Count())
+        history_.DropAll();
+    journal_ = std::make_unique<RecoveryJournal>(
+        std::move(journal), history_,
+        [this] {
+            return JournalStart{
+                {std::int64_t(std::time(nullptr)), pictureName_, imported_, CurrentWaveMemory()},
+                LivePicture{workBitmap_, pictureLock_}};
+        },
+        [this](const std::string& message) {
+            emit journalFailed(QString::fromStdString(message));
+        });
+    history_.AddObserver(*journal_);
     if (startAnew)
-        JournalAnew();
-    CheckJournal();
+        journal_->BeginAnew();
 }
 
 void MapDocument::RemoveJournal() {
     if (journal_)
         journal_->Remove();
-    journal_.reset();
-}
-
-void MapDocument::ClearHistory() {
-    journalQuiet_ = true;
-    history_.Clear();
-    journalQuiet_ = false;
-}
-
-void MapDocument::JournalAnew() {
-    if (!journal_)
-        return;
-    // The base is the picture as it is now; the steps the history keeps are all done here (a new
-    // beginning follows a push or a cleared history), so the picture already holds them.
-    std::vector<tidemoor::JournalStep> prior;
-    if (history_.Stack().index() == history_.Count())
-        for (int i = 0; i < history_.Count(); ++i)
-            prior.push_back(ToJournal(history_.RecordAt(i)));
-    else
-        ClearHistory();
-    const JournalBase base{std::int64_t(std::time(nullptr)), pictureName_, imported_,
-                           CurrentWaveMemory()};
-    try {
-        journal_->StartAnew(base, {workBitmap_, pictureLock_}, prior);
-    } catch (const std::bad_alloc&) {
-        return JournalLost();
-    }
-    CheckJournal();
-}
-
-void MapDocument::JournalStep(const EditRecord& record) {
-    if (!journal_)
-        return;
-    try {
-        journal_->AppendStep(ToJournal(record));
-    } catch (const std::bad_alloc&) {
-        return JournalLost();
-    }
-    CheckJournal();
-}
-
-void MapDocument::JournalMoved(int index) {
-    if (!journal_ || journalQuiet_)
-        return;
-    try {
-        journal_->AppendMove(index);
-    } catch (const std::bad_alloc&) {
-        return JournalLost();
-    }
-    CheckJournal();
-}
-
-void MapDocument::JournalLost() {
-    // A record the journal could not take: it no longer leads to the picture, so it goes, and
-    // recovery is off for this session.
-    const std::unique_ptr<JournalWriter> journal = std::move(journal_);
-    journal->Remove();
-    emit journalFailed(tr("Out of memory"));
-}
-
-void MapDocument::CheckJournal() {
-    if (!journal_)
-        return;
-    if (const std::optional<std::string> failure = journal_->TakeFailure())
-        emit journalFailed(QString::fromStdString(*failure));
+    SetJournal(nullptr, false);
 }
 
 MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
     RestoreReport report{contents.unreadSteps, contents.problem, contents.problem.empty()};
-    ClearHistory();
-    journalQuiet_ = true;
+    history_.DropAll();
     workBitmap_ =
         contents.picture ? std::make_shared<RasterImage>(std::move(*contents.picture)) : nullptr;
     pictureName_ = contents.base.name;
@@ -563,26 +496,25 @@ MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
     SetCanEraseLastWave(contents.base.memory.canErase);
     RefreshView();
     emit imported();
+    // The history is built again as it was made: a step is applied as its redo applies it, a
+    // move goes through the history's own undo and redo, and steps kept from before a new
+    // beginning are in the base already.
     std::size_t next = 0;
     for (; next < contents.events.size() && workBitmap_ && !historyBroken_; ++next) {
-        const tidemoor::JournalEvent& event = contents.events[next];
+        JournalEvent& event = contents.events[next];
         try {
             if (event.kind == JournalKind::Move) {
                 history_.Stack().setIndex(event.index);
                 continue;
             }
-            if (event.kind == JournalKind::Step) {
-                ReplayChanges(*workBitmap_, *event.step.changes, ChangeDirection::Redo);
-                placement_.LastWave = event.step.after.lastWave;
-                SetCanEraseLastWave(event.step.after.canErase);
-            }
-            history_.Push(FromJournal(event.step));
+            if (event.kind == JournalKind::Step)
+                ApplyStep(event.step, ChangeDirection::Redo);
+            history_.Push(std::move(event.step));
         } catch (const std::exception& e) {
             report.problem = e.what();
             break;
         }
     }
-    journalQuiet_ = false;
     if (next < contents.events.size()) {
         // What could not be replayed is lost, and the history stops at the picture as it is.
         for (std::size_t k = next; k < contents.events.size(); ++k)
@@ -591,7 +523,7 @@ MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
         if (report.problem.empty())
             report.problem = "the journal's steps do not fit its picture";
         historyBroken_ = false;
-        ClearHistory();
+        history_.DropAll();
     }
     RefreshView();
     emit placementChanged();

@@ -9,6 +9,7 @@
 #include "model/editing/ZoomStep.h"
 #include "model/journal/JournalRecords.h"
 #include "model/journal/JournalWriter.h"
+#include "model/journal/RecoveryJournal.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
 #include "model/waves/RemovalPlan.h"
@@ -75,7 +76,7 @@ public:
     // The recovery journal: from here on every step, undo and redo is written to it, and it
     // begins anew (startAnew, and each time the history does) from the working picture.
     void SetJournal(std::unique_ptr<JournalWriter> journal, bool startAnew = true);
-    JournalWriter* Journal() const { return journal_.get(); }
+    JournalWriter* Journal() const { return journal_ ? journal_->Writer() : nullptr; }
     // The editor is closed: its journal goes.
     void RemoveJournal();
 
@@ -174,7 +175,10 @@ private:
     // the picture's lock (taken here if the edit had not taken it yet).
     void PutBackEdit(std::optional<StepWriter>& step, const std::shared_ptr<RasterImage>& target,
                      const PlacementState& placement, std::unique_lock<PictureLock>& picture);
-    // Puts a step back or forward (the history's apply).
+    // Puts a step's pixels and wave memory back or forward; throws when its records cannot be
+    // read back. Undo, redo and a restore replay steps through it.
+    void ApplyStep(const EditRecord& step, ChangeDirection direction);
+    // Puts a step back or forward and shows it (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);
     // The history's done steps as the model's wave rules read them.
@@ -183,20 +187,9 @@ private:
     void SetCanEraseLastWave(bool enabled);
     void SetViewSize(ViewExtent size);
 
-    // The journal's side of the history: a new beginning, a step, the reasons to look at it.
-    void JournalAnew();
-    void JournalStep(const EditRecord& record);
-    void JournalMoved(int index);
-    void CheckJournal();
-    // The journal could not take a record for want of memory: it goes, and recovery is off.
-    void JournalLost();
-    // Clears the history without journaling the move.
-    void ClearHistory();
-
     WaveSettings* settings_ = nullptr;
-    std::unique_ptr<JournalWriter> journal_;
-    // Set while the history changes for reasons the journal records otherwise.
-    bool journalQuiet_ = false;
+    // Follows history_; the destructor ends it before the history goes.
+    std::unique_ptr<RecoveryJournal> journal_;
     // The picture's file name, for the journal.
     std::string pictureName_;
     std::shared_ptr<RasterImage> workBitmap_;

@@ -21,7 +21,7 @@ BaseWriter::BaseWriter(int fd, const JournalBase& base, LivePicture live)
         changes_ = live_.lock->Changes();
 }
 
-int BaseWriter::Copy() {
+int BaseWriter::Copy(bool locked) {
     const LivePicture live = std::exchange(live_, {});
     if (fd_.Get() < 0)
         return dupError_;
@@ -41,7 +41,7 @@ int BaseWriter::Copy() {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(size - done, band.size()));
         {
             std::unique_lock<PictureLock> lock;
-            if (live.lock)
+            if (live.lock && locked)
                 lock = std::unique_lock(*live.lock);
             if (Stopped())
                 return -1;

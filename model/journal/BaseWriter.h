@@ -35,8 +35,9 @@ public:
     std::uint64_t Bytes() const { return out_.Bytes(); }
     std::uint64_t PixelBytes() const { return out_.PixelBytes(); }
     // Copies the picture into the file and lets the picture go: 0, the errno of a failed write,
-    // or -1 when stopped.
-    int Copy();
+    // or -1 when stopped. On the editing thread itself (locked false) no edit can come meanwhile,
+    // and that thread may be inside an edit that holds the lock: the copy does without it.
+    int Copy(bool locked = true);
     // The picture's changes (PictureLock::Changes) when its last band was copied: the base may
     // hold any of them, and none after.
     std::uint64_t Changes() const { return changes_; }

@@ -35,12 +35,15 @@ std::vector<std::string> NamesIn(int folder) {
 
 } // namespace
 
-std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, std::int64_t now) {
+std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, std::int64_t now,
+                                          std::stop_token stop) {
     std::vector<DiedJournal> found;
     const auto shared = std::make_shared<const Descriptor>(SameFolder(folder));
     if (shared->Get() < 0)
         return found;
     for (const std::string& name : NamesIn(folder)) {
+        if (stop.stop_requested())
+            break;
         // A base's file: <journal>.<n>.part.
         const bool half = EndsWith(name, ".part") && name.find(".journal.") != std::string::npos;
         if (!half && !EndsWith(name, ".journal"))
@@ -54,7 +57,9 @@ std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, s
             ::unlinkat(folder, name.c_str(), 0);
             continue;
         }
-        const JournalContents contents = ReadJournal(fd.Get(), false);
+        const JournalContents contents = ReadJournal(fd.Get(), false, 0, stop);
+        if (stop.stop_requested())
+            break;
         const bool damaged = std::uint64_t(st.st_size) > contents.wholeBytes;
         if (contents.steps == 0 && contents.unreadSteps == 0 && !damaged) {
             ::unlinkat(folder, name.c_str(), 0);
@@ -68,6 +73,7 @@ std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, s
         journal.name = contents.base.name;
         journal.lastEdit = st.st_mtime;
         journal.steps = contents.steps;
+        journal.stepBytes = contents.stepBytes;
         journal.unreadSteps = contents.unreadSteps;
         journal.problem = contents.problem;
         journal.wholeBytes = contents.wholeBytes;

@@ -150,17 +150,19 @@ void PictureFields(Fields& f, const RasterImage* picture) {
 // The file read as outside input: every read is checked, nothing is read past the end.
 class FileIn {
 public:
-    explicit FileIn(int fd) : fd_(fd) {
+    explicit FileIn(int fd, std::stop_token stop = {}) : fd_(fd), stop_(std::move(stop)) {
         struct stat st {};
         size_ = ::fstat(fd, &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
     }
     std::uint64_t Size() const { return size_; }
     bool Read(std::uint64_t at, void* out, std::size_t n) const {
-        return at <= size_ && n <= size_ - at && ReadFullAt(fd_, out, n, at).done == n;
+        return at <= size_ && n <= size_ - at && !stop_.stop_requested() &&
+               ReadFullAt(fd_, out, n, at).done == n;
     }
 
 private:
     int fd_;
+    std::stop_token stop_;
     std::uint64_t size_ = 0;
 };
 
@@ -325,7 +327,7 @@ bool ReadBase(PayloadIn& in, bool keep, JournalContents& out, std::uint64_t& set
     return ReadPicture(in, keep, out.picture) && (in.Left() == 0 || in.U64(settle));
 }
 
-bool ReadStep(PayloadIn& in, bool keep, std::size_t stepMemory, JournalStep& step) {
+bool ReadStep(PayloadIn& in, bool keep, std::size_t stepMemory, EditRecord& step) {
     std::uint8_t hasWave = 0;
     if (!in.Text(step.text) || !in.I32(step.box.left) || !in.I32(step.box.top) ||
         !in.I32(step.box.right) || !in.I32(step.box.bottom) || !in.Memory(step.before) ||
@@ -486,7 +488,7 @@ int JournalBaseOut::End(int fd, std::uint64_t settle) noexcept {
 namespace {
 
 // A step's fields, ending with the length of its pixel records, which follow them.
-Fields StepFields(const JournalStep& step) {
+Fields StepFields(const EditRecord& step) {
     Fields f;
     f.Text(step.text);
     f.I32(step.box.left);
@@ -507,11 +509,11 @@ Fields StepFields(const JournalStep& step) {
 
 } // namespace
 
-std::uint64_t JournalStepBytes(const JournalStep& step) {
+std::uint64_t JournalStepBytes(const EditRecord& step) {
     return kHeadBytes + StepFields(step).Bytes().size() + step.changes->Size() + kDigestBytes;
 }
 
-std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior) {
+std::uint64_t WriteJournalStep(int fd, const EditRecord& step, bool prior) {
     const Fields f = StepFields(step);
     const std::uint64_t size = step.changes->Size();
     FrameOut out(fd, prior ? JournalKind::PriorStep : JournalKind::Step, f.Bytes().size() + size);
@@ -537,9 +539,10 @@ void WriteJournalMove(int fd, int index) {
     out.End();
 }
 
-JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
+JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory,
+                            std::stop_token stop) {
     JournalContents out;
-    const FileIn file(fd);
+    const FileIn file(fd, std::move(stop));
     char magic[sizeof kJournalMagic];
     if (!file.Read(0, magic, sizeof magic) ||
         std::memcmp(magic, kJournalMagic, sizeof magic) != 0) {
@@ -587,9 +590,13 @@ JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory) {
             if (whole) {
                 if (frame.kind != JournalKind::Base && withContents)
                     out.events.push_back(std::move(event));
-                out.steps += IsStep(frame.kind) ? 1 : 0;
+                const std::uint64_t bytes = kHeadBytes + frame.length + kDigestBytes;
+                if (IsStep(frame.kind)) {
+                    ++out.steps;
+                    out.stepBytes += bytes;
+                }
                 after += frame.kind != JournalKind::Base ? 1 : 0;
-                at += kHeadBytes + frame.length + kDigestBytes;
+                at += bytes;
                 out.wholeBytes = at;
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "model/core/Geometry.h"
 #include "model/core/RasterImage.h"
 #include "model/files/ByteDigest.h"
+#include "model/history/EditRecord.h"
 #include "model/history/StepStore.h"
 #include "model/history/WaveMemory.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,16 +34,6 @@ enum class JournalKind : std::uint8_t {
     Step = 3,
     // The history's position: how many of its steps are done.
     Move = 4,
-};
-
-// One step of the history, as EditRecord holds it.
-struct JournalStep {
-    std::string text; // UTF-8
-    std::shared_ptr<const StepStore> changes;
-    PixelBox box;
-    WaveMemory before;
-    WaveMemory after;
-    std::optional<PlacedWave> wave;
 };
 
 // What the history began from.
@@ -86,15 +78,15 @@ private:
 
 // Writes the step's record; returns the bytes it takes in the file, which JournalStepBytes
 // tells beforehand.
-std::uint64_t WriteJournalStep(int fd, const JournalStep& step, bool prior);
-std::uint64_t JournalStepBytes(const JournalStep& step);
+std::uint64_t WriteJournalStep(int fd, const EditRecord& step, bool prior);
+std::uint64_t JournalStepBytes(const EditRecord& step);
 void WriteJournalMove(int fd, int index);
 
 // A journal read back: what could be read, in order.
 struct JournalEvent {
     JournalKind kind = JournalKind::Step;
-    JournalStep step; // PriorStep, Step
-    int index = 0;    // Move
+    EditRecord step; // PriorStep, Step
+    int index = 0;   // Move
 };
 
 struct JournalContents {
@@ -102,8 +94,9 @@ struct JournalContents {
     JournalBase base;
     std::optional<RasterImage> picture;
     std::vector<JournalEvent> events;
-    // The steps among the events.
+    // The steps among the events, and the bytes their records take in the file.
     int steps = 0;
+    std::uint64_t stepBytes = 0;
     // Steps after the first record that could not be read (cut short or damaged); they cannot be
     // restored, since each builds on the one before.
     int unreadSteps = 0;
@@ -117,6 +110,8 @@ struct JournalContents {
 // and the import's limits before anything is allocated, nothing is trusted, nothing throws for
 // bad contents. withContents: false only counts the steps (no picture, no step bytes kept).
 // stepMemory: what each step's store keeps in memory before it moves to a temporary file.
-JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory = 128u << 20);
+// stop: once it is requested, reading ends at the next read, as if the file ended there.
+JournalContents ReadJournal(int fd, bool withContents, std::size_t stepMemory = 128u << 20,
+                            std::stop_token stop = {});
 
 } // namespace tidemoor

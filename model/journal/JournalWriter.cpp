@@ -2,6 +2,7 @@
 
 #include "model/core/Exceptions.h"
 #include "model/core/ThreadStart.h"
+#include "model/files/LockedFile.h"
 #include "model/journal/RecoveryFolder.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,24 +22,38 @@ namespace {
 
 // A new file named name in the folder open at folder, readable and writable by its owner only
 // whatever the umask (a journal of any other mode is not taken for one), locked without waiting.
-// A file system that offers no locks cannot keep journals apart, so it has none. shown: its path,
-// for the message.
+// It is made without a name, locked, and only then linked into the folder: another editor
+// looking for died journals meanwhile never finds it unlocked and takes it for one. Where the file
+// system cannot make a file without a name, the file is made under its name and given up when
+// someone took it before its lock. A file system that offers no locks cannot keep journals apart,
+// so it has none. shown: its path, for the message.
 Descriptor CreateLockedJournal(int folder, const std::string& name, const std::string& shown) {
-    Descriptor fd(
-        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.Get() < 0)
-        throw Exception(ErrorKind::CannotCreate,
-                        "Cannot create file " + shown + ": " + SystemReason(errno));
+    Descriptor fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     const char* failed = nullptr;
-    if (::fchmod(fd.Get(), 0600) != 0)
+    if (fd.Get() < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            failed = "Cannot create file ";
+        else if (fd = Descriptor(CreateLockedAt(folder, name, 0600)); fd.Get() < 0)
+            failed = errno == EWOULDBLOCK ? "Cannot lock file " : "Cannot create file ";
+        else if (::fchmod(fd.Get(), 0600) != 0)
+            failed = "Cannot create file ";
+        if (failed != nullptr && fd.Get() >= 0) {
+            const int error = errno;
+            ::unlinkat(folder, name.c_str(), 0);
+            errno = error;
+        }
+    } else if (::fchmod(fd.Get(), 0600) != 0) {
         failed = "Cannot create file ";
-    else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+    } else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         failed = "Cannot lock file ";
-    if (failed != nullptr) {
-        const int error = errno;
-        ::unlinkat(folder, name.c_str(), 0);
-        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + SystemReason(error));
+    } else if (::linkat(fd.Get(), "", folder, name.c_str(), AT_EMPTY_PATH) != 0) {
+        // Linking a descriptor needs a privilege; its name under /proc does not.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            failed = "Cannot create file ";
     }
+    if (failed != nullptr)
+        throw Exception(ErrorKind::CannotCreate, failed + shown + ": " + SystemReason(errno));
     return fd;
 }
 
@@ -110,8 +127,11 @@ std::unique_ptr<JournalWriter> JournalWriter::Adopt(DiedJournal& journal) {
         ::lseek(fd, off_t(journal.wholeBytes), SEEK_SET) < 0)
         throw Exception(ErrorKind::WriteError,
                         "Cannot write file " + journal.path + ": " + SystemReason(errno));
-    return std::unique_ptr<JournalWriter>(
+    std::unique_ptr<JournalWriter> writer(
         new JournalWriter(journal.path, std::move(folder), std::move(journal.lock)));
+    // The steps it holds weigh on when it begins anew as much as those this editor adds.
+    writer->stepBytes_ = journal.stepBytes;
+    return writer;
 }
 
 JournalWriter::~JournalWriter() {
@@ -162,10 +182,16 @@ void JournalWriter::Fail(const std::string& message) {
 
 template <typename Writing>
 void JournalWriter::Write(Writing&& write, std::optional<std::uint64_t> record) {
-    if (Failed() || fd_.Get() < 0)
+    WriteTo(fd_.Get(), std::forward<Writing>(write), record, generation_);
+}
+
+template <typename Writing>
+void JournalWriter::WriteTo(int fd, Writing&& write, std::optional<std::uint64_t> record,
+                            std::uint64_t generation) {
+    if (Failed() || fd < 0)
         return;
     try {
-        std::forward<Writing>(write)(fd_.Get());
+        std::forward<Writing>(write)(fd);
     } catch (const std::bad_alloc&) {
         Fail("Out of memory");
         return;
@@ -176,7 +202,9 @@ void JournalWriter::Write(Writing&& write, std::optional<std::uint64_t> record) 
     {
         std::lock_guard lock(mutex_);
         ++writes_;
-        if (record) {
+        // A record on its way to the journal before the last beginning is not one of the new
+        // base's.
+        if (record && generation == generation_) {
             ++records_;
             covered_ = std::max(covered_, *record);
         }
@@ -187,10 +215,10 @@ void JournalWriter::Write(Writing&& write, std::optional<std::uint64_t> record) 
 }
 
 void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
-                              std::span<const JournalStep> prior) {
+                              std::span<const EditRecord> prior) {
     // The records on their way belong to the journal in place, which stays the journal if the
-    // new beginning fails.
-    Drain();
+    // new beginning fails: they go on to it, on descriptors of their own, while this goes on.
+    queuedFile_.reset();
     // A base still on its way is of no use now.
     StopBase();
     ReapStopped(false);
@@ -210,11 +238,11 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
         // The steps the history keeps follow the base; a big one (a Blue Water pass) goes behind
         // the editor with them, after the switch below.
         std::uint64_t bytes = 0;
-        for (const JournalStep& step : prior)
+        for (const EditRecord& step : prior)
             bytes += JournalStepBytes(step);
         const bool priorBehind = bytes >= kBackgroundBytes;
         if (!priorBehind)
-            for (const JournalStep& step : prior)
+            for (const EditRecord& step : prior)
                 WriteJournalStep(fresh.Get(), step, true);
         stepBytes_ = bytes;
         ++beginnings_;
@@ -227,15 +255,13 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
             baseWaiting_ = true;
             // The base's start: every change before it is in the picture it copies.
             lock_ = std::move(lock);
+            ++generation_;
             records_ = priorBehind ? 0 : prior.size();
             covered_ = job->base->Changes();
         }
-        if (priorBehind) {
-            std::lock_guard guard(queueMutex_);
-            for (const JournalStep& step : prior)
-                queue_.push_back({step, true, 0, job->base->Changes()});
-            queueChanged_.notify_all();
-        }
+        if (priorBehind)
+            for (const EditRecord& step : prior)
+                Enqueue({step, true, 0, job->base->Changes(), nullptr, 0});
         std::lock_guard guard(jobMutex_);
         // The file in the journal's place stays locked until another takes its place; a given-up
         // base's file goes with the stopped job, whose thread closes it (the last close of a big
@@ -259,15 +285,15 @@ void JournalWriter::StartAnew(const JournalBase& base, LivePicture picture,
     if (!thread.joinable()) {
         // Small, or no thread to write it behind the editor: written here at once, so that what
         // follows is in the journal as it comes.
-        WriteBase(*job);
+        WriteBase(*job, false);
         return;
     }
     job_ = std::move(job);
     job_->thread = std::move(thread);
 }
 
-void JournalWriter::WriteBase(BaseJob& job) {
-    int result = job.base->Copy();
+void JournalWriter::WriteBase(BaseJob& job, bool locked) {
+    int result = job.base->Copy(locked);
     if (result == 0) {
         const std::optional<std::uint64_t> settle = Settled(job, job.base->Changes());
         result = settle ? job.base->Finish(*settle) : -1;
@@ -362,32 +388,44 @@ void JournalWriter::BaseEnded(int result, const std::string& part) {
     wake_.notify_all();
 }
 
-void JournalWriter::AppendStep(const JournalStep& step) {
+void JournalWriter::AppendStep(const EditRecord& step) {
     if (Failed())
         return;
+    bool behind;
     {
         std::lock_guard lock(queueMutex_);
-        if (step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_) {
-            stepBytes_ += JournalStepBytes(step);
-            queue_.push_back({step, false, 0, Changes()});
-            queueChanged_.notify_all();
-            return;
-        }
+        behind = step.changes->Size() >= kBackgroundBytes || !queue_.empty() || recording_;
     }
-    // Nothing is on its way: written here, at once.
-    Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); }, Changes());
+    if (!behind) {
+        // Nothing is on its way: written here, at once.
+        Write([&](int fd) { stepBytes_ += WriteJournalStep(fd, step, false); }, Changes());
+        return;
+    }
+    stepBytes_ += JournalStepBytes(step);
+    Enqueue({step, false, 0, Changes(), nullptr, 0});
 }
 
 void JournalWriter::AppendMove(int index) {
+    bool behind;
     {
         std::lock_guard lock(queueMutex_);
-        if (!queue_.empty() || recording_) {
-            queue_.push_back({std::nullopt, false, index, Changes()});
-            queueChanged_.notify_all();
-            return;
-        }
+        behind = !queue_.empty() || recording_;
     }
-    Write([&](int fd) { WriteJournalMove(fd, index); }, Changes());
+    if (behind)
+        Enqueue({std::nullopt, false, index, Changes(), nullptr, 0});
+    else
+        Write([&](int fd) { WriteJournalMove(fd, index); }, Changes());
+}
+
+void JournalWriter::Enqueue(Queued record) {
+    if (!queuedFile_)
+        queuedFile_ = std::make_shared<const Descriptor>(
+            fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1);
+    record.file = queuedFile_;
+    record.generation = generation_;
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(record));
+    queueChanged_.notify_all();
 }
 
 void JournalWriter::RecordLoop() {
@@ -400,12 +438,16 @@ void JournalWriter::RecordLoop() {
         queue_.pop_front();
         recording_ = true;
         lock.unlock();
-        // The editor's thread leaves the journal's file alone meanwhile: it starts anew or
-        // removes the journal only once the queue is drained.
+        // The editor's thread writes nothing itself meanwhile: what it appends is queued behind.
+        const int fd = record.file->Get();
         if (record.step)
-            Write([&](int fd) { WriteJournalStep(fd, *record.step, record.prior); }, record.covers);
+            WriteTo(
+                fd, [&](int out) { WriteJournalStep(out, *record.step, record.prior); },
+                record.covers, record.generation);
         else
-            Write([&](int fd) { WriteJournalMove(fd, record.move); }, record.covers);
+            WriteTo(
+                fd, [&](int out) { WriteJournalMove(out, record.move); }, record.covers,
+                record.generation);
         lock.lock();
         recording_ = false;
         queueChanged_.notify_all();
@@ -437,13 +479,14 @@ void JournalWriter::Sync() {
 }
 
 void JournalWriter::Remove() {
-    // The editor is closing: the records still waiting are of no use, and its stopped writers'
-    // files go before it does.
+    // The editor is closing: the records still waiting are of no use; the one being written goes
+    // to a file of its own descriptor, gone from the folder below. Its stopped writers' files go
+    // before it does.
     {
         std::lock_guard lock(queueMutex_);
         queue_.clear();
     }
-    Drain();
+    queuedFile_.reset();
     StopBase();
     ReapStopped(true);
     std::lock_guard lock(mutex_);
@@ -452,6 +495,30 @@ void JournalWriter::Remove() {
     fd_.Close();
     inPlace_.Close();
     failed_ = true; // nothing more is written
+}
+
+void JournalWriter::End(std::unique_ptr<JournalWriter> writer) {
+    if (!writer)
+        return;
+    // Without the memory for the wait (the journal may be going for want of it), it is let go
+    // here.
+    std::shared_ptr<std::promise<void>> ended;
+    try {
+        ended = std::make_shared<std::promise<void>>();
+    } catch (const std::bad_alloc&) {
+        writer.reset();
+        return;
+    }
+    std::future<void> done = ended->get_future();
+    // Without a thread for it the journal is let go here (the start destroys what it was given).
+    std::thread ending = StartThread([writer = std::move(writer), ended]() mutable {
+        writer.reset();
+        ended->set_value();
+    });
+    if (!ending.joinable())
+        return;
+    ending.detach();
+    done.wait_for(kEndWait);
 }
 
 void JournalWriter::SyncLoop() {

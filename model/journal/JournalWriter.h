@@ -55,10 +55,11 @@ public:
     // journal is never seen half begun. prior: steps the history keeps whose pixels the picture
     // already holds, all done. Returns before the picture is on disk: the picture may change at
     // once, each change under its lock (PictureLock::Changed) and journaled after it; until the
-    // new file is whole, a restore finds the old one. Called without the picture's lock held.
+    // new file is whole, a restore finds the old one. Called on the editing thread, which may hold
+    // the picture's lock (an edit's push begins the journal anew).
     void StartAnew(const JournalBase& base, LivePicture picture,
-                   std::span<const JournalStep> prior = {});
-    void AppendStep(const JournalStep& step);
+                   std::span<const EditRecord> prior = {});
+    void AppendStep(const EditRecord& step);
     void AppendMove(int index);
     // The bytes of the steps written since the base.
     std::uint64_t StepBytes() const { return stepBytes_; }
@@ -71,8 +72,15 @@ public:
     // Waits until everything appended so far is on disk (or has failed to get there), a new
     // beginning's base included, and the files of bases given up are gone.
     void Sync();
-    // The editor was closed: the journal goes, and nothing more is written.
+    // The editor was closed: the journal goes, and nothing more is written. It does not wait for
+    // a record on its way.
     void Remove();
+    // Lets the journal go: its threads finish what is on its way (a base, records) and end. The
+    // caller waits for that kEndWait at most; past it, a thread of its own lets the journal go
+    // when the disk lets it, and an end of the program meanwhile loses the records on their way,
+    // as a kill does.
+    static void End(std::unique_ptr<JournalWriter> writer);
+    static constexpr std::chrono::milliseconds kEndWait{2000};
 
     // A step at least this big is written behind the editor, and so is a base whose picture
     // holds at least this many bytes (SetBaseBehindBytes, for tests, sets another).
@@ -85,9 +93,12 @@ private:
     std::string Shown(const std::string& name) const;
     void Fail(const std::string& message);
     // record: when what is written is a record, the picture's changes it covers (those made
-    // before it was appended).
+    // before it was appended); generation: the beginning it belongs to.
     template <typename Writing>
     void Write(Writing&& write, std::optional<std::uint64_t> record = std::nullopt);
+    template <typename Writing>
+    void WriteTo(int fd, Writing&& write, std::optional<std::uint64_t> record,
+                 std::uint64_t generation);
     // The picture's changes so far, for a record appended now.
     std::uint64_t Changes() const { return lock_ ? lock_->Changes() : 0; }
     void SyncLoop();
@@ -119,6 +130,9 @@ private:
     // The records written into the file since its base, and the picture's changes they cover.
     std::uint64_t records_ = 0;
     std::uint64_t covered_ = 0;
+    // Counts the beginnings; set on the editor's thread under mutex_, so a record on its way to
+    // the file before is told apart there.
+    std::uint64_t generation_ = 0;
     std::condition_variable recorded_;
 
     // A base being written into a file of its own (part), and the thread that writes it and puts
@@ -133,7 +147,8 @@ private:
     };
     // Copies the base, waits for the records of the changes it may hold, ends it and puts its file
     // in the journal's place (or removes it, stopped).
-    void WriteBase(BaseJob& job);
+    // locked: whether the copy takes the picture's lock (BaseWriter::Copy).
+    void WriteBase(BaseJob& job, bool locked = true);
     // How many records after the base its picture needs: those up to the first that covers
     // changes, once written; none when the job is stopped or the journal failed meanwhile.
     std::optional<std::uint64_t> Settled(const BaseJob& job, std::uint64_t changes);
@@ -145,15 +160,23 @@ private:
 
     // Records waiting for the thread that writes them behind the editor, oldest first: a big
     // step (or a new beginning's big prior steps) and whatever was appended after it.
+    // Each names the file it belongs to: a new beginning leaves the records on their way to the
+    // file in the journal's place, without waiting for them.
     struct Queued {
-        std::optional<JournalStep> step; // else a move
-        bool prior = false;              // a step kept from before a new beginning
+        std::optional<EditRecord> step; // else a move
+        bool prior = false;             // a step kept from before a new beginning
         int move = 0;
         std::uint64_t covers = 0; // the picture's changes made before it was appended
+        std::shared_ptr<const Descriptor> file;
+        std::uint64_t generation = 0; // the beginning of the file it goes to
     };
+    void Enqueue(Queued record);
     void RecordLoop();
     // Waits until the thread has written every queued record.
     void Drain();
+    // The journal's file as the queued records hold it: a descriptor of its own, made when the
+    // first of them is queued after a beginning. Only the editor's thread uses it.
+    std::shared_ptr<const Descriptor> queuedFile_;
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<Queued> queue_;

@@ -1,15 +1,18 @@
 // Recovery through the windows: an editor that ends without a close leaves its journal, and the
 // next one asks once whether to bring the work back.
 #include "JournalDamage.h"
+#include "KeyTestSupport.h"
 #include "ReadOnly.h"
 #include "TempDir.h"
 #include "WindowTestSupport.h"
 
 #include "app/Recovery.h"
+#include "model/core/ThreadStart.h"
 #include "model/journal/RecoveryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -53,12 +56,20 @@ private:
     std::optional<std::string> old_;
 };
 
+// Start-up's recovery in the editor, to its end: the question (if any), the restore, the journal.
+bool Recover(Editor& editor) {
+    std::optional<bool> restored;
+    app::StartRecovery(*editor.windows, editor.boxes, [&](bool r) { restored = r; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restored.has_value(); }));
+    return restored.value_or(false);
+}
+
 // An editor that imports a picture and places two waves, then dies: its windows and document go
 // without a close, as in a kill.
 RasterImage EditAndDie(const QString& name = QStringLiteral("coast.bmp"), int waves = 2,
                        std::string* journal = nullptr) {
     Editor editor;
-    EXPECT_FALSE(app::StartRecovery(*editor.windows, editor.boxes));
+    EXPECT_FALSE(Recover(editor));
     editor.Import(editor.WriteBmp(name, 60, 40,
                                   [](int x, int) { return x < 30 ? clWhite : TColor(0xC08040); }));
     for (int i = 0; i < waves; ++i) {
@@ -91,7 +102,7 @@ TEST(Recovery, RestoreBringsBackThePictureAndItsHistory) {
     const RasterImage before = EditAndDie();
     Editor next;
     next.boxes.answer = RecoveryAnswer::Restore;
-    EXPECT_TRUE(app::StartRecovery(*next.windows, next.boxes));
+    EXPECT_TRUE(Recover(next));
     ASSERT_EQ(next.boxes.questions.size(), 1u);
     EXPECT_TRUE(next.boxes.questions[0].contains("coast.bmp, last edit "));
     EXPECT_TRUE(next.boxes.questions[0].contains(", 2 edit(s)"));
@@ -107,7 +118,7 @@ TEST(Recovery, RestoreBringsBackThePictureAndItsHistory) {
     next.form1->Close1->trigger();
     EXPECT_EQ(state.Journals(), 0u);
     Editor third;
-    app::StartRecovery(*third.windows, third.boxes);
+    Recover(third);
     EXPECT_TRUE(third.boxes.questions.empty());
 }
 
@@ -117,18 +128,18 @@ TEST(Recovery, DiscardRemovesAndLaterKeeps) {
     {
         Editor later;
         later.boxes.answer = RecoveryAnswer::Later;
-        EXPECT_FALSE(app::StartRecovery(*later.windows, later.boxes));
+        EXPECT_FALSE(Recover(later));
         EXPECT_EQ(later.boxes.questions.size(), 1u);
         EXPECT_EQ(later.document->WorkBitmap(), nullptr);
         later.form1->close();
     }
     Editor discard;
     discard.boxes.answer = RecoveryAnswer::Discard;
-    EXPECT_FALSE(app::StartRecovery(*discard.windows, discard.boxes));
+    EXPECT_FALSE(Recover(discard));
     EXPECT_EQ(discard.boxes.questions.size(), 1u);
     discard.form1->close();
     Editor last;
-    app::StartRecovery(*last.windows, last.boxes);
+    Recover(last);
     EXPECT_TRUE(last.boxes.questions.empty());
 }
 
@@ -138,7 +149,7 @@ TEST(Recovery, OffInTheEnvironmentWritesNothingAndAsksNothing) {
     ::setenv("TIDEMOOR_RECOVERY", "off", 1);
     Editor editor;
     editor.boxes.answer = RecoveryAnswer::Restore;
-    EXPECT_FALSE(app::StartRecovery(*editor.windows, editor.boxes));
+    EXPECT_FALSE(Recover(editor));
     ::unsetenv("TIDEMOOR_RECOVERY");
     EXPECT_TRUE(editor.boxes.questions.empty());
     EXPECT_EQ(editor.document->Journal(), nullptr);
@@ -152,7 +163,7 @@ TEST(Recovery, AFolderThatCannotBeWrittenShowsOneBoxAndEditingGoesOn) {
     if (!readOnly.Works())
         GTEST_SKIP() << "no way to make a folder read-only here";
     Editor editor;
-    app::StartRecovery(*editor.windows, editor.boxes);
+    Recover(editor);
     ASSERT_EQ(editor.boxes.errors.size(), 1u);
     // Made read-only by its mode, the folder is not used; by its attribute, no file can be made.
     EXPECT_TRUE(editor.boxes.errors[0].startsWith("Recovery is off: "));
@@ -212,7 +223,7 @@ TEST(Recovery, AFolderOthersCouldUseTurnsRecoveryOffAndIsLeftAlone) {
             Contents(std::filesystem::canonical(folder).string());
         Editor editor;
         editor.boxes.answer = RecoveryAnswer::Discard;
-        EXPECT_FALSE(app::StartRecovery(*editor.windows, editor.boxes));
+        EXPECT_FALSE(Recover(editor));
         EXPECT_TRUE(editor.boxes.questions.empty());
         EXPECT_EQ(editor.boxes.errors,
                   std::vector<QString>{QString::fromStdString("Recovery is off: " + folder + ": " +
@@ -246,7 +257,7 @@ TEST(Recovery, ABaseThatFailsItsCheckIsListedAndTheNewestSoundJournalIsRestored)
         Age(damaged, 10);
         Editor next;
         next.boxes.answer = RecoveryAnswer::Restore;
-        EXPECT_TRUE(app::StartRecovery(*next.windows, next.boxes));
+        EXPECT_TRUE(Recover(next));
         ASSERT_EQ(next.boxes.questions.size(), 1u);
         EXPECT_EQ(next.boxes.restoreOffered, std::vector<bool>{true});
         const QString question = next.boxes.questions[0];
@@ -279,7 +290,7 @@ TEST(Recovery, WithNoSoundJournalRestoreIsNotOfferedAndNothingIsRestored) {
         Editor later;
         // Enter takes the question's default: here, Later.
         later.boxes.answer = RecoveryAnswer::Restore;
-        EXPECT_FALSE(app::StartRecovery(*later.windows, later.boxes));
+        EXPECT_FALSE(Recover(later));
         ASSERT_EQ(later.boxes.questions.size(), 1u);
         EXPECT_EQ(later.boxes.restoreOffered, std::vector<bool>{false});
         EXPECT_TRUE(later.boxes.questions[0].contains("cannot be restored"))
@@ -291,9 +302,45 @@ TEST(Recovery, WithNoSoundJournalRestoreIsNotOfferedAndNothingIsRestored) {
     }
     Editor discard;
     discard.boxes.answer = RecoveryAnswer::Discard;
-    EXPECT_FALSE(app::StartRecovery(*discard.windows, discard.boxes));
+    EXPECT_FALSE(Recover(discard));
     EXPECT_EQ(discard.boxes.questions.size(), 1u);
     EXPECT_NE(::access(damaged.c_str(), F_OK), 0);
+}
+
+TEST(Recovery, TheJournalsAreFoundBehindTheWindowsAndTheQuestionComesWhenThatIsDone) {
+    StateFolder state;
+    EditAndDie();
+    Editor next;
+    ASSERT_TRUE(Activate(next.form1));
+    // A key the person pressed as the editor started, waiting for the event loop: the windows
+    // take it while the journals are looked at, before the question comes.
+    int zoomAsked = -1;
+    next.boxes.asking = [&] { zoomAsked = next.document->ZoomLevel(); };
+    QWidget* receiver = KeyReceiver();
+    ASSERT_NE(receiver, nullptr);
+    QCoreApplication::postEvent(receiver,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier));
+    QCoreApplication::postEvent(
+        receiver, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Plus, Qt::ControlModifier));
+    EXPECT_FALSE(Recover(next));
+    ASSERT_EQ(next.boxes.questions.size(), 1u);
+    EXPECT_EQ(zoomAsked, 1);
+    EXPECT_EQ(next.document->ZoomLevel(), 1);
+}
+
+TEST(Recovery, WithNoThreadToGiveTheSearchIsMadeAtOnceAndTheQuestionStillComes) {
+    StateFolder state;
+    EditAndDie();
+    Editor next;
+    {
+        const ThreadStartLimit none(0);
+        EXPECT_FALSE(Recover(next));
+        EXPECT_EQ(none.Refused(), 2); // the search's thread, then the new journal's
+    }
+    EXPECT_EQ(next.boxes.questions.size(), 1u);
+    ASSERT_EQ(next.boxes.errors.size(), 1u);
+    EXPECT_TRUE(next.boxes.errors[0].startsWith("Recovery is off: "))
+        << next.boxes.errors[0].toStdString();
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidemoor::document {
@@ -392,6 +394,76 @@ TEST(UndoHistory, AStepNothingCanHoldClearsTheHistoryAndTheEditStays) {
     EXPECT_TRUE(d.UndoStack().canUndo());
     d.UndoStack().undo();
     EXPECT_EQ(*d.WorkBitmap(), expected);
+}
+
+// What an observer of the history was told, one line each, in order.
+class ToldLog final : public HistoryObserver {
+public:
+    void Cut(int count) override { Add("cut " + std::to_string(count)); }
+    void Pushed(const EditRecord& record) override { Add("pushed " + record.text); }
+    void Dropped(int count) override { Add("dropped " + std::to_string(count)); }
+    void Undone(int done) override { Add("undone " + std::to_string(done)); }
+    void Redone(int done) override { Add("redone " + std::to_string(done)); }
+    void Cleared() override { Add("cleared"); }
+    std::vector<std::string> Take() { return std::exchange(told_, {}); }
+
+private:
+    void Add(std::string line) { told_.push_back(std::move(line)); }
+    std::vector<std::string> told_;
+};
+
+// A step of `bytes` bytes of records, named text.
+EditRecord Step(const EditHistory& history, const std::string& text, std::size_t bytes) {
+    auto store = history.NewStore();
+    const std::vector<std::uint8_t> records(bytes, 7);
+    store->Append(records.data(), records.size());
+    store->Finish();
+    return {text, std::move(store), {}, {}, {}, std::nullopt};
+}
+
+TEST(UndoHistory, ItsObserversAreToldOfEachPushUndoRedoCutDropAndClear) {
+    std::vector<std::string> applied;
+    EditHistory history([&](const EditRecord& record, ChangeDirection direction) {
+        applied.push_back((direction == ChangeDirection::Undo ? "undo " : "redo ") + record.text);
+    });
+    ToldLog log;
+    history.AddObserver(log);
+    using Lines = std::vector<std::string>;
+
+    for (const char* text : {"a", "b", "c"})
+        history.Push(Step(history, text, 100));
+    EXPECT_EQ(log.Take(), (Lines{"pushed a", "pushed b", "pushed c"}));
+    EXPECT_TRUE(applied.empty()); // a pushed step has happened already
+
+    history.Stack().undo();
+    history.Stack().setIndex(0); // one step at a time, each told
+    history.Stack().redo();
+    EXPECT_EQ(log.Take(), (Lines{"undone 2", "undone 1", "undone 0", "redone 1"}));
+    EXPECT_EQ(applied, (Lines{"undo c", "undo b", "undo a", "redo a"}));
+
+    // An edit after undos: the steps that could be redone go first.
+    history.Push(Step(history, "d", 100));
+    EXPECT_EQ(log.Take(), (Lines{"cut 2", "pushed d"}));
+
+    // Over the budget the oldest go, once the push is told.
+    history.SetBudget(history.MemoryBytes()); // two steps of the same size
+    history.Push(Step(history, "e", 100));
+    EXPECT_EQ(log.Take(), (Lines{"pushed e", "dropped 1"}));
+    ASSERT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.RecordAt(0).text, "d");
+    // The rebuilt stack tells its moves from the steps' new places.
+    history.Stack().undo();
+    EXPECT_EQ(log.Take(), (Lines{"undone 1"}));
+
+    history.DropAll();
+    EXPECT_EQ(log.Take(), (Lines{"dropped 2"}));
+    history.DropAll(); // nothing left to drop: nothing told
+    history.Clear();
+    EXPECT_EQ(log.Take(), (Lines{"cleared"}));
+
+    history.RemoveObserver(log);
+    history.Push(Step(history, "f", 10));
+    EXPECT_TRUE(log.Take().empty());
 }
 
 } // namespace

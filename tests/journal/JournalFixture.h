@@ -7,9 +7,11 @@
 #include "model/history/PixelChanges.h"
 #include "model/journal/BaseWriter.h"
 #include "model/journal/JournalRecords.h"
+#include "model/journal/JournalWriter.h"
 
 #include <memory>
 #include <random>
+#include <string>
 
 namespace tidemoor::testing {
 
@@ -28,7 +30,7 @@ inline LivePicture Held(const RasterImage& picture) {
 }
 
 // Draws a wave into raster and returns its step, as the editor records one.
-inline JournalStep WaveStep(RasterImage& raster, Segment path, WaveMemory before) {
+inline EditRecord WaveStep(RasterImage& raster, Segment path, WaveMemory before) {
     auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
     AppendChangeHeader(raster, *store);
     const PathChange change(raster, path);
@@ -40,7 +42,7 @@ inline JournalStep WaveStep(RasterImage& raster, Segment path, WaveMemory before
             before, WaveMemory{path, true}, PlacedWave{path, 3, 5}};
 }
 
-inline JournalStep BlueWaterStep(RasterImage& raster, WaveMemory memory) {
+inline EditRecord BlueWaterStep(RasterImage& raster, WaveMemory memory) {
     auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
     AppendChangeHeader(raster, *store);
     RunRecorder recorder(raster, *store);
@@ -48,6 +50,25 @@ inline JournalStep BlueWaterStep(RasterImage& raster, WaveMemory memory) {
     ApplyBlueWater(raster, progress, &recorder);
     store->Finish();
     return {"Blue Water", std::move(store), recorder.Box(), memory, memory, std::nullopt};
+}
+
+// A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its
+// step is big enough to be written behind the editor.
+inline RasterImage BluishPicture() {
+    RasterImage picture(1800, 1700, 24);
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x)
+            picture.WritePixel(x, y, TColor(0xE01010));
+    return picture;
+}
+
+// A new journal in folder begun from live, a small picture, its base on disk.
+inline std::unique_ptr<JournalWriter> SmallJournal(const std::string& folder,
+                                                   const RasterImage& live) {
+    auto writer = JournalWriter::Create(folder);
+    writer->StartAnew({0, "small.bmp", {live.Width(), live.Height()}, {}}, Held(live));
+    writer->Sync();
+    return writer;
 }
 
 inline Segment RandomPath(std::mt19937& random, const RasterImage& raster) {

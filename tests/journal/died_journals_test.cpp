@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <stop_token>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,25 @@ TEST(DiedJournals, NothingToLoseOldAndHalfMadeJournalsAreRemoved) {
     ::chmod(dir.File("1-2-3.journal.4.part").c_str(), 0600);
     EXPECT_TRUE(FindDiedJournals(folder, now).empty());
     EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(DiedJournals, AStoppedSearchEndsAtOnceAndRemovesNothing) {
+    TempDir dir;
+    const std::string folder = dir.Path().string();
+    {
+        RasterImage picture = testing::SmallMap();
+        auto empty = JournalWriter::Create(folder);
+        empty->StartAnew({}, testing::Held(picture));
+        OneWaveJournal(folder);
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    const Descriptor opened = OpenRecoveryFolder(folder);
+    EXPECT_TRUE(
+        FindDiedJournals(opened.Get(), folder, std::time(nullptr), stop.get_token()).empty());
+    // Neither the one with nothing to lose nor the one with a wave is touched.
+    EXPECT_EQ(dir.Names().size(), 2u);
+    EXPECT_EQ(FindDiedJournals(folder, std::time(nullptr)).size(), 1u);
 }
 
 TEST(DiedJournals, AnEditorKilledWhileANewBaseIsWrittenLeavesAWholeJournal) {

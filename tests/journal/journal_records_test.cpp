@@ -54,7 +54,7 @@ std::uint64_t FileSize(const std::string& path) {
 // The history a journal's events describe, replayed on its base with the model alone.
 RasterImage Replayed(const JournalContents& contents, int* done = nullptr) {
     RasterImage raster = *contents.picture;
-    std::vector<const JournalStep*> steps;
+    std::vector<const EditRecord*> steps;
     int index = 0;
     for (const JournalEvent& event : contents.events) {
         if (event.kind == JournalKind::PriorStep) {
@@ -90,7 +90,7 @@ TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
     writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}},
                       testing::Held(base));
     const Segment path{{5, 5}, {12, 9}};
-    const JournalStep wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
+    const EditRecord wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
     writer->AppendStep(wave);
     writer->AppendStep(testing::BlueWaterStep(live, wave.after));
     writer->AppendMove(1);
@@ -109,7 +109,7 @@ TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
     ASSERT_TRUE(read.picture);
     EXPECT_EQ(*read.picture, base);
     ASSERT_EQ(read.events.size(), 4u);
-    const JournalStep& back = read.events[0].step;
+    const EditRecord& back = read.events[0].step;
     EXPECT_EQ(back.text, "Wave");
     EXPECT_EQ(back.box, wave.box);
     EXPECT_EQ(back.before, wave.before);
@@ -144,7 +144,7 @@ RandomJournal WriteRandomJournal(unsigned seed, const TempDir& dir) {
     out.ends.push_back(FileSize(out.path));
     out.isStep.push_back(false);
     out.after.push_back(live);
-    std::vector<JournalStep> steps;
+    std::vector<EditRecord> steps;
     std::size_t index = 0;
     WaveMemory memory;
     for (int i = 0; i < 24; ++i) {
@@ -308,7 +308,7 @@ TEST(JournalRecords, ABaseThatFailsItsCheckGivesNoPicture) {
 TEST(JournalRecords, ANewBeginningKeepsThePriorStepsWithoutReplayingThem) {
     TempDir dir;
     RasterImage live = testing::SmallMap();
-    const JournalStep first = testing::WaveStep(live, {{2, 2}, {9, 2}}, {});
+    const EditRecord first = testing::WaveStep(live, {{2, 2}, {9, 2}}, {});
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "again.bmp", {40, 30}, first.after}, testing::Held(live), {&first, 1});
     writer->AppendMove(0);
@@ -414,7 +414,7 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     EXPECT_TRUE(FindDiedJournals(dir.Path().string(), std::time(nullptr)).empty());
     // Edits, a Blue Water pass and undos, each made under the lock and journaled after it.
     std::mt19937 random(3);
-    std::vector<JournalStep> steps;
+    std::vector<EditRecord> steps;
     const auto edit = [&](bool blue) {
         steps.push_back(blue ? testing::BlueWaterStep(*live, {})
                              : testing::WaveStep(*live, testing::RandomPath(random, *live), {}));
@@ -525,8 +525,8 @@ TEST(JournalRecords, APictureMadeIndexedAgainWhileItsBaseIsWrittenComesBackIndex
     DrawSegment(*live, path.start, path.end, clRed);
     change.Finish(*live, *store);
     store->Finish();
-    const JournalStep promoted{"Wave", store,        change.Box(),
-                               {},     {path, true}, PlacedWave{path, 0, 20}};
+    const EditRecord promoted{"Wave", store,        change.Box(),
+                              {},     {path, true}, PlacedWave{path, 0, 20}};
     auto lock = std::make_shared<PictureLock>();
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->SetBaseBehindBytes(0);
@@ -617,12 +617,12 @@ TEST(JournalRecords, ABaseThatCannotBeWrittenFailsOnceAndKeepsTheJournalBeforeIt
 
 TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrder) {
     TempDir dir;
-    RasterImage live = BluishPicture();
+    RasterImage live = testing::BluishPicture();
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, testing::Held(live));
     writer->Sync();
     const std::uint64_t baseBytes = FileSize(writer->Path());
-    const JournalStep blue = testing::BlueWaterStep(live, {});
+    const EditRecord blue = testing::BlueWaterStep(live, {});
     ASSERT_GE(blue.changes->Size(), JournalWriter::kBackgroundBytes);
     const RasterImage afterBlue = live;
     writer->AppendStep(blue);
@@ -646,7 +646,7 @@ TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrd
 
 TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAClose) {
     TempDir dir;
-    RasterImage live = BluishPicture();
+    RasterImage live = testing::BluishPicture();
     const RasterImage base = live;
     // An editor that ends without a close: the step reaches its journal.
     {
@@ -668,7 +668,7 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
         auto writer = JournalWriter::Create(dir.Path().string());
         writer->StartAnew({0, "bluish.bmp", {1800, 1700}, {}}, testing::Held(live));
         // Three of them, so that some still wait for their turn when the new beginning comes.
-        const JournalStep blue = testing::BlueWaterStep(live, {});
+        const EditRecord blue = testing::BlueWaterStep(live, {});
         for (int i = 0; i < 3; ++i)
             writer->AppendStep(blue);
         writer->StartAnew({0, "blue.bmp", {1800, 1700}, {}}, testing::Held(live));
@@ -688,11 +688,11 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
 
 TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
     TempDir dir;
-    RasterImage live = BluishPicture();
+    RasterImage live = testing::BluishPicture();
     const RasterImage bluish = live;
-    const JournalStep blue = testing::BlueWaterStep(live, {});
-    const JournalStep wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
-    const JournalStep prior[] = {blue, wave};
+    const EditRecord blue = testing::BlueWaterStep(live, {});
+    const EditRecord wave = testing::WaveStep(live, {{2, 2}, {9, 2}}, blue.after);
+    const EditRecord prior[] = {blue, wave};
     auto writer = JournalWriter::Create(dir.Path().string());
     writer->StartAnew({0, "again.bmp", {1800, 1700}, wave.after}, testing::Held(live), prior);
     writer->AppendMove(0);
@@ -712,11 +712,9 @@ TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
 TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     TempDir dir;
     RasterImage live = testing::SmallMap();
-    auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({0, "small.bmp", {40, 30}, {}}, testing::Held(live));
-    writer->Sync();
-    RasterImage bluish = BluishPicture();
-    const JournalStep blue = testing::BlueWaterStep(bluish, {});
+    auto writer = testing::SmallJournal(dir.Path().string(), live);
+    RasterImage bluish = testing::BluishPicture();
+    const EditRecord blue = testing::BlueWaterStep(bluish, {});
     {
         // The step's write is refused.
         const FileSizeLimit limit(1 << 20);

@@ -36,6 +36,8 @@ public:
     void ShowErrorBox(const QString& text) override { errors.push_back(text); }
     // A Restore scripted for a question that does not offer it is taken as Enter: Later.
     RecoveryAnswer AskRecovery(const QString& text, bool canRestore) override {
+        if (asking)
+            asking();
         questions.push_back(text);
         restoreOffered.push_back(canRestore);
         return answer == RecoveryAnswer::Restore && !canRestore ? RecoveryAnswer::Later : answer;
@@ -44,6 +46,8 @@ public:
     std::vector<QString> errors;
     std::vector<QString> questions;
     std::vector<bool> restoreOffered; // for each question
+    // Called as the start-up question comes, before it is answered.
+    std::function<void()> asking;
     // What the start-up question is answered.
     RecoveryAnswer answer = RecoveryAnswer::Later;
 };

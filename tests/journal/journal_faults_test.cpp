@@ -195,6 +195,33 @@ TEST(JournalFaults, ANewBeginningDoesNotWaitForABigStepOnItsWay) {
     EXPECT_TRUE(read.events.empty());
 }
 
+// The big step on its way belongs to the journal in place: the new base, written behind the
+// editor while the step is still on its way, counts among its records only those after it.
+TEST(JournalFaults, ARecordOnItsWayToTheJournalBeforeIsNotOneOfTheNewBasesRecords) {
+    TempDir dir;
+    RasterImage live = testing::SmallMap();
+    auto writer = testing::SmallJournal(dir.Path().string(), live);
+    HoldABigStep(*writer);
+    writer->SetBaseBehindBytes(0);
+    const LivePicture held = testing::Held(live);
+    {
+        // The base's copy waits for the picture, which changes first: its record must follow.
+        std::unique_lock hold(*held.lock);
+        writer->StartAnew({0, "imported.bmp", {40, 30}, {}}, held);
+        held.lock->Changed();
+    }
+    RasterImage edited = live;
+    writer->AppendStep(testing::WaveStep(edited, {{1, 1}, {6, 1}}, {}));
+    OpenGate();
+    writer->Sync();
+    EXPECT_FALSE(writer->Failed());
+    Descriptor fd(::open(writer->Path().c_str(), O_RDONLY | O_CLOEXEC));
+    const JournalContents read = ReadJournal(fd.Get(), true);
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.base.name, "imported.bmp");
+    EXPECT_EQ(read.steps, 1);
+}
+
 TEST(JournalFaults, ACloseWaitsForTheDiskAtMostABoundedTime) {
     TempDir dir;
     const std::string folder = dir.Path().string();

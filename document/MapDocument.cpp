@@ -7,6 +7,7 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/files/PictureImport.h"
 #include "model/history/PixelChanges.h"
+#include "model/history/StepRecorder.h"
 #include "model/map/MapExport.h"
 #include "model/waves/RemovalPlan.h"
 
@@ -27,67 +28,6 @@ namespace {
 }
 
 } // namespace
-
-// The records of the step being made. A store whose temporary file cannot be made or written
-// ends the recording: the edit still happens, but it cannot be undone and the history is cleared,
-// since the steps before it would no longer lead to this picture. Running out of memory refuses
-// the edit instead: it goes up to Edit, which puts back what the edit changed.
-class MapDocument::StepWriter final : public PathWatcher {
-public:
-    // indexed: the picture as it was before the edit made it 24-bit, if it did.
-    StepWriter(EditHistory& history, const RasterImage& raster, const RasterImage* indexed)
-        : store_(history.NewStore()) {
-        Write([&](StepStore& store) {
-            if (indexed != nullptr)
-                AppendPromotion(*indexed, store);
-            AppendChangeHeader(raster, store);
-        });
-    }
-    // Runs write on the store, if it still takes records.
-    template <typename Writing> void Write(Writing&& write) {
-        if (!store_)
-            return;
-        try {
-            std::forward<Writing>(write)(*store_);
-        } catch (const Exception&) {
-            // The temporary file: the edit goes on.
-            store_.reset();
-        }
-    }
-    StepStore* Store() { return store_.get(); }
-    void Fail() { store_.reset(); }
-    // A path the edit is about to write, its pixels as they are; kept until the edit is whole.
-    void Before(const RasterImage& raster, const Segment& path) override {
-        box_.Add(paths_.emplace_back(raster, path).Box());
-    }
-    // The path last named is written: its pixels as they are now join the records.
-    void After(const RasterImage& raster) override {
-        Write([&](StepStore& store) { paths_.back().Finish(raster, store); });
-    }
-    // The pixels the paths cover.
-    PixelBox PathsBox() const { return box_; }
-    // The edit failed part way on the picture it changes in place: its paths get their pixels
-    // back, last first, and the runs recorded so far (a blue-water pass) are undone.
-    void PutBack(RasterImage& raster) {
-        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it)
-            it->Restore(raster);
-        if (paths_.empty() && store_) {
-            store_->Finish();
-            ReplayChanges(raster, *store_, ChangeDirection::Undo);
-        }
-    }
-    // The finished records, or none when recording failed. They stay the writer's too, for
-    // PutBack until the step is in the history.
-    std::shared_ptr<const StepStore> Finish() {
-        Write([](StepStore& store) { store.Finish(); });
-        return store_;
-    }
-
-private:
-    std::shared_ptr<StepStore> store_;
-    std::vector<PathChange> paths_;
-    PixelBox box_;
-};
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     : QObject(parent), viewSize_(initialViewSize),
@@ -114,7 +54,7 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     // edit: a picture of its own, which takes the working picture's place once the step is in the
     // history. Until then the working picture, and the view's bytes, stay as they are.
     std::shared_ptr<RasterImage> target = workBitmap_;
-    std::optional<StepWriter> step;
+    std::optional<StepRecorder> step;
     PixelBox touched;
     bool recorded = false;
     // Held from the first pixel changed until the edit is whole or put back, so that the base
@@ -124,7 +64,8 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     try {
         if (std::optional<RasterImage> promoted = PromotionFor(*workBitmap_, colors))
             target = std::make_shared<RasterImage>(std::move(*promoted));
-        step.emplace(history_, *target, target != workBitmap_ ? workBitmap_.get() : nullptr);
+        step.emplace(history_.NewStore(), *target,
+                     target != workBitmap_ ? workBitmap_.get() : nullptr);
         picture.lock();
         touched = std::forward<Change>(change)(*target, *step);
         // The pixels are all in: the step's record, which the history's push journals, covers
@@ -170,7 +111,7 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     }
 }
 
-void MapDocument::PutBackEdit(std::optional<StepWriter>& step,
+void MapDocument::PutBackEdit(std::optional<StepRecorder>& step,
                               const std::shared_ptr<RasterImage>& target,
                               const PlacementState& placement,
                               std::unique_lock<PictureLock>& picture) {
@@ -339,12 +280,13 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
     if (const std::optional<WavePlan>& plan = click.wave) {
         const PlacedWave wave{plan->path, direction,
                               int(std::min<std::int64_t>(PathSteps(plan->path), INT32_MAX))};
-        Edit(tr("Wave"), true, WaveColors(*plan), wave, [&](RasterImage& raster, StepWriter& step) {
-            step.Before(raster, plan->path);
-            PlaceClickedWave(raster, placement_, pixel, *FindWaveDirection(direction), length);
-            step.After(raster);
-            return step.PathsBox();
-        });
+        Edit(tr("Wave"), true, WaveColors(*plan), wave,
+             [&](RasterImage& raster, StepRecorder& step) {
+                 step.Before(raster, plan->path);
+                 PlaceClickedWave(raster, placement_, pixel, *FindWaveDirection(direction), length);
+                 step.After(raster);
+                 return step.PathsBox();
+             });
         SetCanEraseLastWave(true);
     }
     if (click.outcome == ClickOutcome::WaveCompleted ||
@@ -358,7 +300,7 @@ bool MapDocument::BlueWater(Progress& progress) try {
         return false;
     const std::vector<TColor> colors = BlueWaterColors(*workBitmap_);
     Edit(tr("Blue Water"), canEraseLastWave_, colors, std::nullopt,
-         [&](RasterImage& raster, StepWriter& step) {
+         [&](RasterImage& raster, StepRecorder& step) {
              if (step.Store() == nullptr) {
                  ApplyBlueWater(raster, progress);
                  return PixelBox{0, 0, raster.Width(), raster.Height()};
@@ -381,7 +323,7 @@ MapDocument::EraseOutcome MapDocument::EraseLastWave() {
     if (!workBitmap_)
         return EraseOutcome::NoWorkingPicture;
     Edit(tr("Delete Last Wave"), false, PaintOverColors(), std::nullopt,
-         [&](RasterImage& raster, StepWriter& step) {
+         [&](RasterImage& raster, StepRecorder& step) {
              step.Before(raster, placement_.LastWave);
              tidemoor::EraseLastWave(raster, placement_);
              step.After(raster);
@@ -440,7 +382,7 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
     const bool lastWaveGoes = plan.Removes(placement_.LastWave.start);
     const QString text = plan.removals.size() == 1 ? tr("Remove Wave") : tr("Remove Waves");
     Edit(text, canEraseLastWave_ && !lastWaveGoes, plan.Colors(), std::nullopt,
-         [&](RasterImage& raster, StepWriter& step) {
+         [&](RasterImage& raster, StepRecorder& step) {
              ApplyWaveRemoval(raster, plan, &step);
              return step.PathsBox();
          });

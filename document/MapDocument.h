@@ -7,6 +7,7 @@
 #include "model/core/RasterImage.h"
 #include "model/editing/WavePlacement.h"
 #include "model/editing/ZoomStep.h"
+#include "model/history/StepRecorder.h"
 #include "model/journal/JournalRecords.h"
 #include "model/journal/JournalWriter.h"
 #include "model/journal/RecoveryJournal.h"
@@ -160,12 +161,11 @@ signals:
 
 private:
     // Every change of the working picture's pixels goes through here. change(raster, step) edits
-    // the picture, writes what it changed into the step's records (see StepWriter) and returns the
-    // pixels it touched; then the step joins the history and the view is told: the changed
+    // the picture, writes what it changed into the step's records (see StepRecorder) and returns
+    // the pixels it touched; then the step joins the history and the view is told: the changed
     // rectangle while it shows the working picture, else the working picture as another picture.
     // canEraseAfter: whether Delete Last Wave may paint the last wave once the edit is done (the
     // caller says so right after).
-    class StepWriter;
     // colors: what the edit writes (see IndexedPromotion).
     // wave: the wave the step draws, if it draws one.
     template <typename Change>
@@ -173,7 +173,7 @@ private:
               std::optional<PlacedWave> wave, Change&& change);
     // An edit failed: the placement as it was, and the pixels it changed in place put back, under
     // the picture's lock (taken here if the edit had not taken it yet).
-    void PutBackEdit(std::optional<StepWriter>& step, const std::shared_ptr<RasterImage>& target,
+    void PutBackEdit(std::optional<StepRecorder>& step, const std::shared_ptr<RasterImage>& target,
                      const PlacementState& placement, std::unique_lock<PictureLock>& picture);
     // Puts a step's pixels and wave memory back or forward; throws when its records cannot be
     // read back. Undo, redo and a restore replay steps through it.

@@ -20,6 +20,16 @@ namespace tidemoor {
 // A wave's path or its removal: the pixels of the segment as DrawSegment draws them, and its
 // start pixel (the marker, drawn even when the segment has no pixel). Made before the edit, it
 // keeps the pixels' bits; Finish, after the edit, appends their bits before and after.
+// Watches the paths an edit writes, to record their pixels (PathChange).
+class PathWatcher {
+public:
+    virtual ~PathWatcher() = default;
+    // The path's pixels are about to be written; they are as they were.
+    virtual void Before(const RasterImage& raster, const Segment& path) = 0;
+    // The path last named is written.
+    virtual void After(const RasterImage& raster) = 0;
+};
+
 class PathChange {
 public:
     PathChange(const RasterImage& raster, Segment path);

@@ -36,7 +36,7 @@ std::vector<std::string> NamesIn(int folder) {
 } // namespace
 
 std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, std::int64_t now,
-                                          std::stop_token stop) {
+                                          const std::stop_token& stop) {
     std::vector<DiedJournal> found;
     const auto shared = std::make_shared<const Descriptor>(SameFolder(folder));
     if (shared->Get() < 0)

@@ -40,7 +40,7 @@ inline constexpr std::int64_t kJournalKeepSeconds = 30 * 24 * 60 * 60;
 // is neither offered nor removed. stop: once it is requested, the search ends at its next read,
 // removing nothing more; what it found by then is of no use.
 std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, std::int64_t now,
-                                          std::stop_token stop = {});
+                                          const std::stop_token& stop = {});
 // The same in the folder at path, opened as OpenRecoveryFolder opens it (and throwing as it does).
 std::vector<DiedJournal> FindDiedJournals(const std::string& path, std::int64_t now);
 

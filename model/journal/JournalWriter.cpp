@@ -31,9 +31,10 @@ Descriptor CreateLockedJournal(int folder, const std::string& name, const std::s
     Descriptor fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     const char* failed = nullptr;
     if (fd.Get() < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            failed = "Cannot create file ";
-        else if (fd = Descriptor(CreateLockedAt(folder, name, 0600)); fd.Get() < 0)
+        // A file system that makes no file without a name: one under its name, locked at once.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            fd = Descriptor(CreateLockedAt(folder, name, 0600));
+        if (fd.Get() < 0)
             failed = errno == EWOULDBLOCK ? "Cannot lock file " : "Cannot create file ";
         else if (::fchmod(fd.Get(), 0600) != 0)
             failed = "Cannot create file ";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/history/PixelChanges.h"
+
 #include "model/core/Color.h"
 #include "model/core/Geometry.h"
 #include "model/core/RasterImage.h"
@@ -75,16 +77,6 @@ struct RemovalPlan {
 // read.
 RemovalPlan PlanWaveRemoval(const RasterImage& picture, std::span<const Point> markers,
                             const DoneSteps& history);
-
-// Watches the paths an edit writes, to record their pixels (PathChange).
-class PathWatcher {
-public:
-    virtual ~PathWatcher() = default;
-    // The path's pixels are about to be written; they are as they were.
-    virtual void Before(const RasterImage& raster, const Segment& path) = 0;
-    // The path last named is written.
-    virtual void After(const RasterImage& raster) = 0;
-};
 
 // Carries the plan out on raster: the picture it was planned on, or that picture made 24-bit
 // (a value recorded on the indexed picture is written as its table colour; one that cannot be

@@ -48,6 +48,7 @@ extern "C" int flock(int fd, int operation) noexcept {
     return int(::syscall(SYS_flock, fd, operation));
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc's names are reserved
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     if (count >= kGatedBytes) {
         std::unique_lock lock(gGateMutex);

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/core/Exceptions.h"
+#include "model/core/RasterImage.h"
+#include "model/history/PixelChanges.h"
+#include "model/history/StepStore.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tidemoor {
+
+// The records of the step being made. A store whose temporary file cannot be made or written
+// ends the recording: the edit still happens, but it cannot be undone and the history is cleared,
+// since the steps before it would no longer lead to this picture. Running out of memory refuses
+// the edit instead: it goes up to the edit, which puts back what it changed (PutBack).
+class StepRecorder final : public PathWatcher {
+public:
+    // store: the history's new store for it; indexed: the picture as it was before the edit made
+    // it 24-bit, if it did.
+    StepRecorder(std::shared_ptr<StepStore> store, const RasterImage& raster,
+                 const RasterImage* indexed)
+        : store_(std::move(store)) {
+        Write([&](StepStore& store) {
+            if (indexed != nullptr)
+                AppendPromotion(*indexed, store);
+            AppendChangeHeader(raster, store);
+        });
+    }
+    // Runs write on the store, if it still takes records.
+    template <typename Writing> void Write(Writing&& write) {
+        if (!store_)
+            return;
+        try {
+            std::forward<Writing>(write)(*store_);
+        } catch (const Exception&) {
+            // The temporary file: the edit goes on.
+            store_.reset();
+        }
+    }
+    StepStore* Store() { return store_.get(); }
+    void Fail() { store_.reset(); }
+    // A path the edit is about to write, its pixels as they are; kept until the edit is whole.
+    void Before(const RasterImage& raster, const Segment& path) override {
+        box_.Add(paths_.emplace_back(raster, path).Box());
+    }
+    // The path last named is written: its pixels as they are now join the records.
+    void After(const RasterImage& raster) override {
+        Write([&](StepStore& store) { paths_.back().Finish(raster, store); });
+    }
+    // The pixels the paths cover.
+    PixelBox PathsBox() const { return box_; }
+    // The edit failed part way on the picture it changes in place: its paths get their pixels
+    // back, last first, and the runs recorded so far (a blue-water pass) are undone.
+    void PutBack(RasterImage& raster) {
+        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it)
+            it->Restore(raster);
+        if (paths_.empty() && store_) {
+            store_->Finish();
+            ReplayChanges(raster, *store_, ChangeDirection::Undo);
+        }
+    }
+    // The finished records, or none when recording failed. They stay the writer's too, for
+    // PutBack until the step is in the history.
+    std::shared_ptr<const StepStore> Finish() {
+        Write([](StepStore& store) { store.Finish(); });
+        return store_;
+    }
+
+private:
+    std::shared_ptr<StepStore> store_;
+    std::vector<PathChange> paths_;
+    PixelBox box_;
+};
+
+} // namespace tidemoor

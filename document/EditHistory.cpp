@@ -173,4 +173,12 @@ void EditHistory::DropOldest() {
     records_ = records;
 }
 
+DoneSteps EditHistory::Done() const {
+    return {Stack().index(), [this](int i) {
+                const EditRecord& record = RecordAt(i);
+                return DoneStep{record.changes.get(), record.box,
+                                record.wave ? &*record.wave : nullptr};
+            }};
+}
+
 } // namespace tidemoor::document

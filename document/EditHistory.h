@@ -61,6 +61,8 @@ public:
     // The steps on the stack, oldest first; those below Stack().index() are done.
     int Count() const override { return stack_.count(); }
     const EditRecord& RecordAt(int index) const override;
+    // The done steps as the model's wave rules read them.
+    DoneSteps Done() const;
     // A new history, beginning from the picture as it is now: nothing to undo or redo.
     void Clear();
     // Every step goes at once (their memory first: the picture they lead to is about to end);

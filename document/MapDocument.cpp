@@ -300,18 +300,7 @@ bool MapDocument::BlueWater(Progress& progress) try {
         return false;
     const std::vector<TColor> colors = BlueWaterColors(*workBitmap_);
     Edit(tr("Blue Water"), canEraseLastWave_, colors, std::nullopt,
-         [&](RasterImage& raster, StepRecorder& step) {
-             if (step.Store() == nullptr) {
-                 ApplyBlueWater(raster, progress);
-                 return PixelBox{0, 0, raster.Width(), raster.Height()};
-             }
-             RunRecorder recorder(raster, *step.Store());
-             ApplyBlueWater(raster, progress, &recorder);
-             if (!recorder.Failed())
-                 return recorder.Box();
-             step.Fail();
-             return PixelBox{0, 0, raster.Width(), raster.Height()};
-         });
+         [&](RasterImage& raster, StepRecorder& step) { return step.BlueWater(raster, progress); });
     return true;
 } catch (const std::bad_alloc&) {
     ThrowOutOfMemory();
@@ -360,23 +349,15 @@ void MapDocument::ZoomOut() {
     emit editableChanged();
 }
 
-DoneSteps MapDocument::Done() const {
-    return {history_.Stack().index(), [this](int i) {
-                const EditRecord& record = history_.RecordAt(i);
-                return DoneStep{record.changes.get(), record.box,
-                                record.wave ? &*record.wave : nullptr};
-            }};
-}
-
 std::optional<PlacedWave> MapDocument::PlacedWaveAt(Point marker, int direction) const {
-    const std::optional<int> step = StepThatDrew(Done(), marker, direction);
+    const std::optional<int> step = StepThatDrew(history_.Done(), marker, direction);
     return step ? history_.RecordAt(*step).wave : std::nullopt;
 }
 
 std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
     if (!CanRemoveWaves())
         return 0;
-    const RemovalPlan plan = PlanWaveRemoval(*workBitmap_, markers, Done());
+    const RemovalPlan plan = PlanWaveRemoval(*workBitmap_, markers, history_.Done());
     if (plan.Empty())
         return 0;
     const bool lastWaveGoes = plan.Removes(placement_.LastWave.start);

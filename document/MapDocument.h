@@ -181,8 +181,6 @@ private:
     // Puts a step back or forward and shows it (the history's apply).
     void Replay(const EditRecord& step, ChangeDirection direction);
     void ShowChange(const PixelBox& box);
-    // The history's done steps as the model's wave rules read them.
-    DoneSteps Done() const;
     WaveMemory CurrentWaveMemory() const;
     void SetCanEraseLastWave(bool enabled);
     void SetViewSize(ViewExtent size);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,21 @@ public:
 
 protected:
     ~HistoryObserver() = default;
+};
+
+// A step of the undo history as the wave rules read it (model/waves): its pixel records, the box
+// they lie in and the wave it drew, if it drew one. It points into the history's own record.
+struct DoneStep {
+    const StepStore* changes = nullptr;
+    PixelBox box;
+    const PlacedWave* wave = nullptr;
+};
+
+// The steps of the history that are done, oldest first: step(i) for i below done. No history:
+// done is 0.
+struct DoneSteps {
+    int done = 0;
+    std::function<DoneStep(int)> step;
 };
 
 } // namespace tidemoor

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/core/Exceptions.h"
+#include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
+#include "model/editing/BlueWater.h"
 #include "model/history/PixelChanges.h"
 #include "model/history/StepStore.h"
 
@@ -39,8 +41,21 @@ public:
             store_.reset();
         }
     }
-    StepStore* Store() { return store_.get(); }
-    void Fail() { store_.reset(); }
+    // Blue Water over raster, its runs recorded; when the store takes no more records the whole
+    // picture counts as touched. Returns the pixels it touched.
+    PixelBox BlueWater(RasterImage& raster, Progress& progress) {
+        const PixelBox whole{0, 0, raster.Width(), raster.Height()};
+        if (!store_) {
+            ApplyBlueWater(raster, progress);
+            return whole;
+        }
+        RunRecorder recorder(raster, *store_);
+        ApplyBlueWater(raster, progress, &recorder);
+        if (!recorder.Failed())
+            return recorder.Box();
+        store_.reset();
+        return whole;
+    }
     // A path the edit is about to write, its pixels as they are; kept until the edit is whole.
     void Before(const RasterImage& raster, const Segment& path) override {
         box_.Add(paths_.emplace_back(raster, path).Box());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/history/EditRecord.h"
 #include "model/history/PixelChanges.h"
 
 #include "model/core/Color.h"
@@ -17,21 +18,6 @@
 #include <vector>
 
 namespace tidemoor {
-
-// A step of the undo history as the removal reads it: its pixel records, the box they lie in and
-// the wave it drew, if it drew one. It points into the history's own record.
-struct DoneStep {
-    const StepStore* changes = nullptr;
-    PixelBox box;
-    const PlacedWave* wave = nullptr;
-};
-
-// The steps of the history that are done, oldest first: step(i) for i below done. No history:
-// done is 0.
-struct DoneSteps {
-    int done = 0;
-    std::function<DoneStep(int)> step;
-};
 
 // The position of the done step that drew the wave with its marker at marker, the latest one if
 // several did; none when no done step did, or when the latest that did drew it in another

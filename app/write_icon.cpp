@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
                 return 2;
             }
             const QByteArray png = Png(side);
-            Write(QString("%1/%2x%2/apps/tidemoor.png").arg(folder).arg(side), png);
+            Write(QString("%1/%2x%2/apps/tidemoor.png").arg(folder, QString::number(side)), png);
             if (side > largest) {
                 largest = side;
                 largestPng = png;

@@ -319,8 +319,9 @@ RasterImage DrawSampleMap() {
     return map;
 }
 
-RasterImage DrawIcon() {
-    constexpr int kSide = 32;
+RasterImage DrawIcon(int side) {
+    if (side < 1)
+        throw std::invalid_argument("icon side " + std::to_string(side));
     // Entries 0..159: the mottled ground from rust red to brown; 160..255: the emblem from dark
     // brown to black.
     std::vector<TColor> table(256);
@@ -332,18 +333,23 @@ RasterImage DrawIcon() {
         const double t = (i - 160) / 95.0;
         table[std::size_t(i)] = MakeColor(Mix(66, 0, t), Mix(36, 0, t), Mix(20, 0, t));
     }
-    RasterImage icon(kSide, kSide, 8, table);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const double mottle = 0.65 * ValueNoise(x, y, 5, 11) + 0.35 * ValueNoise(x, y, 2, 12);
+    RasterImage icon(side, side, 8, table);
+    // The picture is laid out on the 32-pixel grid; each pixel takes the value at its centre
+    // there, so that at 32 a side (u, v) is exactly (x, y).
+    const double scale = double(kIconSide) / side;
+    for (int y = 0; y < side; ++y) {
+        const double v = (y + 0.5) * scale - 0.5;
+        for (int x = 0; x < side; ++x) {
+            const double u = (x + 0.5) * scale - 0.5;
+            const double mottle = 0.65 * ValueNoise(u, v, 5, 11) + 0.35 * ValueNoise(u, v, 2, 12);
             std::uint32_t index = std::uint32_t(std::lround(mottle * 159));
             // The emblem: a crest of a wave across the middle, three pixels thick, darker
             // towards its core.
-            const double crest = 16 + 4.5 * std::sin((x - 4) * std::numbers::pi / 12.0);
-            const double off = std::abs(y + 0.5 - crest);
-            if (off < 2.6 && x >= 3 && x <= 28)
+            const double crest = 16 + 4.5 * std::sin((u - 4) * std::numbers::pi / 12.0);
+            const double off = std::abs(v + 0.5 - crest);
+            if (off < 2.6 && u >= 3 && u <= 28)
                 index = std::uint32_t(
-                    160 + std::lround(95 * (1 - off / 2.6) * 0.8 + 19 * ValueNoise(x, y, 3, 13)));
+                    160 + std::lround(95 * (1 - off / 2.6) * 0.8 + 19 * ValueNoise(u, v, 3, 13)));
             icon.WriteRaw(x, y, std::min<std::uint32_t>(index, 255));
         }
     }

@@ -38,8 +38,10 @@ inline constexpr int kRiverBottom = 1530;
 // hexagonal cells on white land and five waves in it.
 RasterImage DrawSampleMap();
 
-// The application icon, 32 x 32 at 8 bits with a 256-entry table.
-RasterImage DrawIcon();
+// The application icon, side x side at 8 bits with a 256-entry table: the embedded one is 32 a
+// side, and the desktop's icon theme gets it drawn anew at each of its sizes.
+inline constexpr int kIconSide = 32;
+RasterImage DrawIcon(int side = kIconSide);
 
 // The example water image for new users: white land and a river in uneven bluish shades, at 24
 // bits, of the given size (at least 64 a side).

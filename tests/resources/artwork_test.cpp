@@ -94,6 +94,40 @@ TEST(Artwork, UnknownNamesAndSizesAreRefused) {
     EXPECT_THROW(artwork::DrawArrow(-1), std::invalid_argument);
     EXPECT_THROW(artwork::DrawPictureDib("ID_BMP9"), std::invalid_argument);
     EXPECT_THROW(artwork::DrawExampleWater(63, 400), std::invalid_argument);
+    EXPECT_THROW(artwork::DrawIcon(0), std::invalid_argument);
+}
+
+// The share of the icon's pixels that belong to the emblem (the dark end of the table).
+double EmblemShare(const RasterImage& icon) {
+    int emblem = 0;
+    for (int y = 0; y < icon.Height(); ++y)
+        for (int x = 0; x < icon.Width(); ++x)
+            emblem += icon.ReadRaw(x, y) >= 160;
+    return double(emblem) / (icon.Width() * icon.Height());
+}
+
+// Drawn at each size of the desktop's icon theme, the icon is the embedded one's picture: the
+// same table, and the emblem covering the same share of it, wherever it lies.
+TEST(Artwork, IconAtEveryDesktopSizeIsTheEmbeddedPicture) {
+    const RasterImage embedded = artwork::DrawIcon();
+    ASSERT_EQ(embedded.Width(), artwork::kIconSide);
+    const double share = EmblemShare(embedded);
+    ASSERT_GT(share, 0.05);
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(side);
+        const RasterImage icon = artwork::DrawIcon(side);
+        EXPECT_EQ(icon.Width(), side);
+        EXPECT_EQ(icon.Height(), side);
+        EXPECT_EQ(icon.BitsPerPixel(), 8);
+        EXPECT_EQ(icon.ColorTable(), embedded.ColorTable());
+        EXPECT_NEAR(EmblemShare(icon), share, share * 0.15);
+        // The crest's middle: the emblem at the centre column, ground at its top and bottom.
+        EXPECT_GE(icon.ReadRaw(side / 2, side / 2), 160u);
+        EXPECT_LT(icon.ReadRaw(side / 2, side / 16), 160u);
+        EXPECT_LT(icon.ReadRaw(side / 2, side - 1 - side / 16), 160u);
+    }
+    EXPECT_EQ(artwork::EncodeDib(artwork::DrawIcon(artwork::kIconSide), {0, 256, 0}),
+              artwork::DrawPictureDib("MAINICON"));
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,16 +30,47 @@ std::string ReadText(const std::filesystem::path& path) {
 
 // A man page's text as it reads: roff's escaped hyphen is a hyphen.
 std::string ManText(const std::string& page) {
-    return std::regex_replace(ReadText(kSource / "packaging" / page), std::regex(R"(\\-)"), "-");
+    std::string text = ReadText(kSource / "packaging" / page);
+    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos; ++at)
+        text.erase(at, 1);
+    return text;
 }
 
+bool OptionLetter(char c) {
+    return (c >= 'a' && c <= 'z') || c == '-';
+}
+
+// The long options a text names: "--" and a lower-case word, hyphens allowed.
 std::set<std::string> OptionsIn(const std::string& text) {
     std::set<std::string> options;
-    const std::regex option(R"(--[a-z][a-z-]*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it)
-        options.insert(it->str());
+    for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        std::size_t end = at + 2;
+        if (end < text.size() && text[end] >= 'a' && text[end] <= 'z') {
+            while (end < text.size() && OptionLetter(text[end]))
+                ++end;
+            options.insert(text.substr(at, end - at));
+        }
+        at = end;
+    }
     return options;
+}
+
+// Whether the page sets option in bold where it is described: a line of one of the bold
+// macros that begins with it (after an opening bracket of a synopsis).
+bool SetAsOption(const std::string& man, const std::string& option) {
+    std::istringstream lines(man);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string macro, word;
+        words >> macro >> word;
+        if (word == "[")
+            words >> word;
+        if ((macro == ".B" || macro == ".BI" || macro == ".BR" || macro == ".RB") &&
+            word.rfind(option, 0) == 0 &&
+            (word.size() == option.size() || !OptionLetter(word[option.size()])))
+            return true;
+    }
+    return false;
 }
 
 TEST(Documents, TheManPageNamesEveryOptionAndCommandTheHelpLists) {
@@ -52,8 +82,7 @@ TEST(Documents, TheManPageNamesEveryOptionAndCommandTheHelpLists) {
     const std::string man = ManText("tidemoor-map.1");
     for (const std::string& option : options) {
         // Set as an option (bold), not only mentioned in passing.
-        const std::regex asOption("\\.(B|BI|BR|RB) +(\\[ )?" + option + "\\b");
-        EXPECT_TRUE(std::regex_search(man, asOption)) << option << " is not described";
+        EXPECT_TRUE(SetAsOption(man, option)) << option << " is not described";
     }
     for (const char* command : {"convert", "inspect"})
         EXPECT_NE(man.find(std::string(".B tidemoor-map ") + command), std::string::npos)
@@ -65,15 +94,20 @@ struct Link {
     std::string anchor; // without its '#'; empty: none
 };
 
-// Relative links of a Markdown document.
+// Relative links of a Markdown document: [text](file#anchor), addresses left out.
 std::vector<Link> LinksOf(const std::string& text) {
     std::vector<Link> links;
-    const std::regex link(R"(\]\(([^)#\s]*)(#([^)\s]*))?\))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
-         it != std::sregex_iterator(); ++it) {
-        const std::string target = (*it)[1].str();
-        if (target.find("://") == std::string::npos)
-            links.push_back({target, (*it)[3].str()});
+    for (std::size_t at = 0; (at = text.find("](", at)) != std::string::npos;) {
+        at += 2;
+        const std::size_t end = text.find_first_of(") \n", at);
+        if (end == std::string::npos || text[end] != ')')
+            continue;
+        const std::string target = text.substr(at, end - at);
+        if (target.find("://") != std::string::npos)
+            continue;
+        const std::size_t hash = target.find('#');
+        links.push_back({target.substr(0, hash),
+                         hash == std::string::npos ? std::string() : target.substr(hash + 1)});
     }
     return links;
 }

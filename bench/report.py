@@ -8,6 +8,10 @@ usage: report.py compare OUT_DIR    the whole-process table (hyperfine JSON and 
        report.py inprocess JSON...  Google Benchmark results as multiples of the memcpy of the
                                     same size from the same file
        report.py summary BENCH_DIR  both, then the targets, met or missed
+       report.py table BENCH_DIR [--into FILE]
+                                    the targets of the latest run as one Markdown table, with
+                                    the run's date, machine and load; with --into, in FILE
+                                    between the TABLE_BEGIN and TABLE_END lines
 """
 import glob
 import json
@@ -329,6 +333,55 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     return found
 
 
+TABLE_BEGIN = "<!-- report.py table: begin -->"
+TABLE_END = "<!-- report.py table: end -->"
+
+
+def run_context(paths):
+    """Google Benchmark's own note of the run: the first program's date and machine, the load
+    average at the first program's start and the last one's."""
+    contexts = []
+    for path in paths:
+        text = open(path).read()
+        if text.strip():
+            contexts.append(json.loads(text)["context"])
+    if not contexts:
+        return None
+    first, last = min(contexts, key=lambda c: c["date"]), max(contexts, key=lambda c: c["date"])
+    return {"date": first["date"], "end": last["date"], "cpus": first["num_cpus"],
+            "mhz": first.get("mhz_per_cpu"), "load": (first["load_avg"][0], last["load_avg"][0])}
+
+
+def targets_table(bench_dir):
+    """The table of BENCHMARKS.md: every target whose figures the latest run has."""
+    results = sorted(glob.glob(os.path.join(bench_dir, "results", "*.json")))
+    in_rows, _ = inprocess_table(results)
+    cmp_rows, _ = compare_table(os.path.join(bench_dir, "compare"))
+    floor_rows, _ = floor_table(os.path.join(bench_dir, "compare"))
+    lines = []
+    context = run_context(results)
+    if context:
+        lines.append(f"Run from {context['date']} to {context['end']} on {context['cpus']} cores "
+                     f"at {context['mhz']} MHz, load average {context['load'][0]:.1f} at the "
+                     f"start and {context['load'][1]:.1f} at the end.")
+        lines.append("")
+    lines += ["| target | figure | |", "|---|---:|---|"]
+    for what, figure, met in targets(cmp_rows, in_rows, floor_rows):
+        lines.append(f"| {what} | {figure} | {'met' if met else 'missed'} |")
+    return lines
+
+
+def write_between_marks(path, lines):
+    """Puts lines between the table's two marks in the file at path, in place of what was there."""
+    text = open(path).read()
+    begin, end = text.find(TABLE_BEGIN), text.find(TABLE_END)
+    if begin < 0 or end < begin:
+        sys.exit(f"{path}: no {TABLE_BEGIN} ... {TABLE_END} lines")
+    head = text[:begin + len(TABLE_BEGIN)]
+    with open(path, "w") as f:
+        f.write(head + "\n" + "\n".join(lines) + "\n" + text[end:])
+
+
 def main():
     mode = sys.argv[1]
     if mode == "compare":
@@ -357,6 +410,14 @@ def main():
         print("\nTargets\n")
         for what, figure, met in targets(cmp_rows, in_rows, floor_rows):
             print(f"  {'met   ' if met else 'MISSED'}  {what}: {figure}")
+    elif mode == "table":
+        lines = targets_table(sys.argv[2])
+        if sys.argv[3:4] == ["--into"] and len(sys.argv) == 5:
+            write_between_marks(sys.argv[4], lines)
+        elif len(sys.argv) == 3:
+            print("\n".join(lines))
+        else:
+            sys.exit(__doc__)
     else:
         sys.exit(__doc__)
 

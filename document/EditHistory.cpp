@@ -3,6 +3,7 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <utility>
 #include <vector>
@@ -179,6 +180,28 @@ DoneSteps EditHistory::Done() const {
                 return DoneStep{record.changes.get(), record.box,
                                 record.wave ? &*record.wave : nullptr};
             }};
+}
+
+std::size_t EditHistory::Rebuild(std::vector<JournalEvent>& events,
+                                 const std::function<void(const EditRecord&)>& apply,
+                                 const std::function<bool()>& goOn, std::string& problem) {
+    std::size_t next = 0;
+    for (; next < events.size() && goOn(); ++next) {
+        JournalEvent& event = events[next];
+        try {
+            if (event.kind == JournalKind::Move) {
+                stack_.setIndex(event.index);
+                continue;
+            }
+            if (event.kind == JournalKind::Step)
+                apply(event.step);
+            Push(std::move(event.step));
+        } catch (const std::exception& e) {
+            problem = e.what();
+            break;
+        }
+    }
+    return next;
 }
 
 } // namespace tidemoor::document

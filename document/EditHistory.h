@@ -5,6 +5,7 @@
 #include "model/history/PixelChanges.h"
 #include "model/history/StepStore.h"
 #include "model/history/WaveMemory.h"
+#include "model/journal/JournalRecords.h"
 
 #include <QString>
 #include <QUndoStack>
@@ -63,6 +64,13 @@ public:
     const EditRecord& RecordAt(int index) const override;
     // The done steps as the model's wave rules read them.
     DoneSteps Done() const;
+    // Builds the history again from a journal's events, as it was made: a step is applied by
+    // apply, as its redo applies it, and pushed; a step kept from before a new beginning is only
+    // pushed (the picture holds it); a move goes through the history's own undo and redo. Stops
+    // when goOn says so or an event fails (problem: why); returns how many events it took.
+    std::size_t Rebuild(std::vector<JournalEvent>& events,
+                        const std::function<void(const EditRecord&)>& apply,
+                        const std::function<bool()>& goOn, std::string& problem);
     // A new history, beginning from the picture as it is now: nothing to undo or redo.
     void Clear();
     // Every step goes at once (their memory first: the picture they lead to is about to end);

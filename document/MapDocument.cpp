@@ -419,25 +419,10 @@ MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
     SetCanEraseLastWave(contents.base.memory.canErase);
     RefreshView();
     emit imported();
-    // The history is built again as it was made: a step is applied as its redo applies it, a
-    // move goes through the history's own undo and redo, and steps kept from before a new
-    // beginning are in the base already.
-    std::size_t next = 0;
-    for (; next < contents.events.size() && workBitmap_ && !historyBroken_; ++next) {
-        JournalEvent& event = contents.events[next];
-        try {
-            if (event.kind == JournalKind::Move) {
-                history_.Stack().setIndex(event.index);
-                continue;
-            }
-            if (event.kind == JournalKind::Step)
-                ApplyStep(event.step, ChangeDirection::Redo);
-            history_.Push(std::move(event.step));
-        } catch (const std::exception& e) {
-            report.problem = e.what();
-            break;
-        }
-    }
+    // The history is built again as it was made, each step applied as its redo applies it.
+    const std::size_t next = history_.Rebuild(
+        contents.events, [this](const EditRecord& step) { ApplyStep(step, ChangeDirection::Redo); },
+        [this] { return workBitmap_ && !historyBroken_; }, report.problem);
     if (next < contents.events.size()) {
         // What could not be replayed is lost, and the history stops at the picture as it is.
         for (std::size_t k = next; k < contents.events.size(); ++k)

@@ -23,7 +23,7 @@ run: build
 	@$(BUILD_DIR)/app/tidemoor
 
 test: build
-	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD_DIR) $(JOBS)
 
 # The Debian package tidemoor_VERSION_amd64.deb in the project folder: a Release build of the
 # programs alone (no tests), installed under /usr, stripped, with the dependencies dpkg-shlibdeps

@@ -3,6 +3,7 @@
 #include "model/files/PictureImport.h"
 #include "ui/view/DisplayImage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -48,7 +49,9 @@ public:
         try {
             const tidemoor::PicturePreview preview =
                 PreviewPictureFile(QFile::encodeName(path).toStdString(), kPreviewSide);
-            size_->setText(QStringLiteral("(%1 x %2)").arg(preview.width).arg(preview.height));
+            size_->setText(QCoreApplication::translate("QtFileDialogs", "(%1 x %2)")
+                               .arg(preview.width)
+                               .arg(preview.height));
             const QImage image = ui::ToDisplayImage(preview.thumbnail);
             if (!image.isNull())
                 picture_->setPixmap(QPixmap::fromImage(image));
@@ -195,9 +198,13 @@ ui::RecoveryAnswer QtMessageBoxes::AskRecovery(const QString& text, bool canRest
     ScreenCentredBox box(QMessageBox::Question, ui::kApplicationTitle, text, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     QPushButton* restore =
-        canRestore ? box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole) : nullptr;
-    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        canRestore ? box.addButton(QCoreApplication::translate("QtMessageBoxes", "Restore"),
+                                   QMessageBox::AcceptRole)
+                   : nullptr;
+    QPushButton* discard = box.addButton(QCoreApplication::translate("QtMessageBoxes", "Discard"),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QCoreApplication::translate("QtMessageBoxes", "Later"),
+                                       QMessageBox::RejectRole);
     box.setDefaultButton(restore != nullptr ? restore : later);
     box.setEscapeButton(later);
     FitTitle(box);

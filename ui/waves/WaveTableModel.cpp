@@ -118,9 +118,9 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
     case Length:
         return wave.length;
     case Source:
-        return wave.placed ? QStringLiteral("placed") : QStringLiteral("found");
+        return wave.placed ? tr("placed") : tr("found");
     case Stray:
-        return wave.stray ? QStringLiteral("yes") : QString();
+        return wave.stray ? tr("yes") : QString();
     default:
         return {};
     }
@@ -129,10 +129,10 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
 QVariant WaveTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[ColumnCount] = {"Direction", "X",      "Y",
-                                                    "Length",    "Source", "Stray"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section])
-                                                 : QVariant();
+    static const char* const titles[ColumnCount] = {QT_TR_NOOP("Direction"), QT_TR_NOOP("X"),
+                                                    QT_TR_NOOP("Y"),         QT_TR_NOOP("Length"),
+                                                    QT_TR_NOOP("Source"),    QT_TR_NOOP("Stray")};
+    return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
 } // namespace tidemoor::ui

@@ -23,6 +23,22 @@ namespace {
 
 constexpr int kPreviewSide = 160;
 
+// The filter entries' descriptions as a translation gives them. Listed for lupdate, which cannot
+// read them out of the filters.
+[[maybe_unused]] const char* const kFilterDescriptions[] = {
+    QT_TRANSLATE_NOOP("QtFileDialogs", "All (*.bmp;*.ico;*.emf;*.wmf)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Bitmaps (*.bmp)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Icons (*.ico)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Enhanced Metafiles (*.emf)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Metafiles (*.wmf)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "PNG (*.png)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "PNG map (*.png)"),
+};
+
+QString FilterDescription(const QString& description) {
+    return QCoreApplication::translate("QtFileDialogs", description.toUtf8().constData());
+}
+
 // The preview pane of the open dialog: a thumbnail of the selected picture, read with the editor's
 // own reader at a cost bounded by the pane, and its size. Anything the reader rejects shows
 // nothing.
@@ -143,7 +159,7 @@ void FitTitle(QMessageBox& box) {
 
 MapFormat SaveFormatOf(const QString& selectedFilter) {
     // The dialog reports the entry as shown (HideNameFilterDetails) or in Qt's full form.
-    const QString shown = kSavePngMapFilter.section(QLatin1Char('|'), 0, 0);
+    const QString shown = FilterDescription(kSavePngMapFilter.section(QLatin1Char('|'), 0, 0));
     return selectedFilter == shown || QtNameFilters(kSavePngMapFilter).contains(selectedFilter)
                ? MapFormat::Png
                : MapFormat::Bmp;
@@ -154,7 +170,8 @@ QStringList QtNameFilters(const QString& filter) {
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+        out << QStringLiteral("%1 (%2)").arg(FilterDescription(parts[i]),
+                                             patterns.join(QLatin1Char(' ')));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "app/QtDialogs.h"
 #include "app/Translations.h"
 #include "ui/shell/Guard.h"
 #include "ui/waves/WaveTableModel.h"
@@ -7,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -65,7 +67,8 @@ protected:
                           {"tidemoor::ui::TForm2", "Wave Settings", "Ondaj agordoj"},
                           {"tidemoor::ui::WavesWindow", "Waves", "Ondoj"},
                           {"QtMessageBoxes", "Later", "Poste"},
-                          {"Messages", "Stream read error", "Legeraro"}});
+                          {"Messages", "Stream read error", "Legeraro"},
+                          {"QtFileDialogs", "PNG map (*.png)", "PNG-mapo (*.png)"}});
         WriteTranslation(qts.filePath(QStringLiteral("qtbase_eo.qm")), "eo",
                          {{"QPlatformTheme", "OK", "Bone"}});
     }
@@ -93,6 +96,10 @@ TEST_F(LocaleTranslation, OursForTheLocaleTranslatesTheWindowsAndBringsQtsAlong)
     EXPECT_TRUE(translations.HasQts());
     EXPECT_EQ(ShownTexts(),
               (std::vector<QString>{"&Dosiero", "Ondaj agordoj", "Ondoj", "Legeraro.", "Bone"}));
+    // The save dialog offers the translated entry, and choosing it still exports the PNG map.
+    const auto dialog = MakeSavePictureDialog();
+    EXPECT_EQ(dialog->nameFilters().back(), "PNG-mapo (*.png) (*.png)");
+    EXPECT_EQ(SaveFormatOf(QStringLiteral("PNG-mapo (*.png)")), MapFormat::Png);
 }
 
 TEST_F(LocaleTranslation, WithoutOursEveryTextStaysEnglishEvenTheBoxesOK) {
@@ -197,6 +204,12 @@ TEST(TranslationTemplate, HoldsEveryTextTheWindowsShow) {
     };
     for (const QString& entry : expected)
         EXPECT_TRUE(entries.contains(entry)) << entry.toStdString();
+    // Each of the picture dialogs' filter entries.
+    for (const QString& filter : {kPictureFilter, kOpenPngFilter, kSavePngMapFilter}) {
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            EXPECT_TRUE(entries.contains("QtFileDialogs\n" + parts[i])) << parts[i].toStdString();
+    }
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "app/QtDialogs.h"
 #include "app/Translations.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
 #include "ui/waves/WaveTableModel.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -68,24 +70,28 @@ protected:
                           {"tidemoor::ui::WavesWindow", "Waves", "Ondoj"},
                           {"QtMessageBoxes", "Later", "Poste"},
                           {"Messages", "Stream read error", "Legeraro"},
-                          {"QtFileDialogs", "PNG map (*.png)", "PNG-mapo (*.png)"}});
+                          {"QtFileDialogs", "PNG map (*.png)", "PNG-mapo (*.png)"},
+                          {"Directions", "North-East", "Nordoriento"}});
         WriteTranslation(qts.filePath(QStringLiteral("qtbase_eo.qm")), "eo",
                          {{"QPlatformTheme", "OK", "Bone"}});
     }
 
-    // The texts a person sees: the main window's first menu, the settings panel's group, the
-    // Waves window's caption, an error box's message and the OK button of a box.
+    // The texts a person sees: the main window's first menu, the settings panel's group and its
+    // picker's second direction, the Waves window's caption, an error box's message and the OK
+    // button of a box.
     static std::vector<QString> ShownTexts() {
         ui::test::Editor editor;
         const QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
         return {editor.form1->findChild<QMenu*>(QStringLiteral("FIle1"))->title(),
                 editor.form2->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->title(),
-                editor.windows->Waves.windowTitle(), ui::ErrorBoxText("Stream read error"),
+                editor.form2->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->itemText(1),
+                editor.windows->Waves.windowTitle(),
+                ui::ErrorBoxText("Stream read error"),
                 box.button(QMessageBox::Ok)->text()};
     }
 
-    const std::vector<QString> english{"&File", "Wave Settings", "Waves", "Stream read error.",
-                                       "OK"};
+    const std::vector<QString> english{"&File", "Wave Settings",      "North-East",
+                                       "Waves", "Stream read error.", "OK"};
     QTemporaryDir ours;
     QTemporaryDir qts;
 };
@@ -94,8 +100,8 @@ TEST_F(LocaleTranslation, OursForTheLocaleTranslatesTheWindowsAndBringsQtsAlong)
     const Translations translations(QLocale(QStringLiteral("eo")), ours.path(), qts.path());
     EXPECT_TRUE(translations.HasOurs());
     EXPECT_TRUE(translations.HasQts());
-    EXPECT_EQ(ShownTexts(),
-              (std::vector<QString>{"&Dosiero", "Ondaj agordoj", "Ondoj", "Legeraro.", "Bone"}));
+    EXPECT_EQ(ShownTexts(), (std::vector<QString>{"&Dosiero", "Ondaj agordoj", "Nordoriento",
+                                                  "Ondoj", "Legeraro.", "Bone"}));
     // The save dialog offers the translated entry, and choosing it still exports the PNG map.
     const auto dialog = MakeSavePictureDialog();
     EXPECT_EQ(dialog->nameFilters().back(), "PNG-mapo (*.png) (*.png)");
@@ -204,6 +210,9 @@ TEST(TranslationTemplate, HoldsEveryTextTheWindowsShow) {
     };
     for (const QString& entry : expected)
         EXPECT_TRUE(entries.contains(entry)) << entry.toStdString();
+    // Each direction's name, which the model gives.
+    for (const WaveDirection& d : kWaveDirections)
+        EXPECT_TRUE(entries.contains("Directions\n" + ui::DirectionName(d))) << d.name;
     // Each of the picture dialogs' filter entries.
     for (const QString& filter : {kPictureFilter, kOpenPngFilter, kSavePngMapFilter}) {
         const QStringList parts = filter.split(QLatin1Char('|'));

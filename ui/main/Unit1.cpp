@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "ui/main/MapView.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
 
 #include <QAbstractSpinBox>
@@ -41,7 +42,7 @@ QString MapCountsText(const MapCounts& c) {
                        .arg(Total(c.markers));
     for (const WaveDirection& d : kWaveDirections)
         text += QStringLiteral("    %1: %2\n")
-                    .arg(QString::fromUtf8(d.name.data(), qsizetype(d.name.size())))
+                    .arg(DirectionName(d))
                     .arg(c.markers[std::size_t(d.index)]);
     text += TForm1::tr("Stray markers: %1\nOther: %2").arg(Total(c.stray)).arg(c.other);
     if (Total(c.stray))

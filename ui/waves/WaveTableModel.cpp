@@ -1,6 +1,7 @@
 #include "ui/waves/WaveTableModel.h"
 
 #include "model/editing/WaveDirection.h"
+#include "ui/settings/DirectionPicker.h"
 
 namespace tidemoor::ui {
 
@@ -107,10 +108,8 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const document::WaveRow& wave = RowAt(*row);
     switch (index.column()) {
-    case Direction: {
-        const std::string_view name = kWaveDirections[std::size_t(wave.direction)].name;
-        return QString::fromUtf8(name.data(), qsizetype(name.size()));
-    }
+    case Direction:
+        return DirectionName(kWaveDirections[std::size_t(wave.direction)]);
     case X:
         return wave.at.x;
     case Y:

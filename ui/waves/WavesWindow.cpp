@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "model/editing/WaveDirection.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/shell/ToolWindowPlace.h"
 #include "ui/waves/WaveTableModel.h"
 
@@ -58,8 +59,7 @@ int FitColumns(QTableView& table) {
     const QFontMetrics metrics = table.fontMetrics();
     int direction = 0;
     for (const WaveDirection& d : kWaveDirections)
-        direction = std::max(direction, metrics.horizontalAdvance(QString::fromUtf8(
-                                            d.name.data(), qsizetype(d.name.size()))));
+        direction = std::max(direction, metrics.horizontalAdvance(DirectionName(d)));
     // Five digits for a coordinate, three for a length; the texts of the other columns.
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     const int widest[WaveTableModel::ColumnCount] = {

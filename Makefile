@@ -23,7 +23,7 @@ run: build
 	@$(BUILD_DIR)/app/tidemoor
 
 test: build
-	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD_DIR) $(JOBS)
 
 # The Debian package tidemoor_VERSION_amd64.deb in the project folder: a Release build of the
 # programs alone (no tests), installed under /usr, stripped, with the dependencies dpkg-shlibdeps
@@ -98,7 +98,7 @@ SANITIZE_DIR ?= build-sanitize
 sanitize: deps
 	$(call configure_in,$(SANITIZE_DIR),-DTIDEMOOR_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(SANITIZE_DIR) $(JOBS)
 
 # The model, document and journal tests (the programs with threads of their own: the journal's
 # writer, the base, the workers of a conversion) under ThreadSanitizer, which fails a test on any
@@ -110,8 +110,8 @@ tsan_programs = model_tests document_tests document_memory_tests journal_tests j
 tsan: deps
 	$(call configure_in,$(TSAN_DIR),-DTIDEMOOR_TSAN=ON)
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(tsan_programs)
-	@QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="allocator_may_return_null=1 $(TSAN_OPTIONS)" \
-		ctest --test-dir $(TSAN_DIR) -R '^(model|document|journal)[.]' --output-on-failure -j $(JOBS)
+	@TSAN_OPTIONS="allocator_may_return_null=1 $(TSAN_OPTIONS)" \
+		scripts/run-tests $(TSAN_DIR) $(JOBS) -R '^(model|document|journal)[.]'
 
 # Every C++ source file against the project's .clang-format: fails on a line it would change.
 format_sources = $(shell find model document ui app tools tests bench fuzz resources \

@@ -3,6 +3,7 @@
 #include "model/files/PictureImport.h"
 #include "ui/view/DisplayImage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -21,6 +22,22 @@ namespace tidemoor::app {
 namespace {
 
 constexpr int kPreviewSide = 160;
+
+// The filter entries' descriptions as a translation gives them. Listed for lupdate, which cannot
+// read them out of the filters.
+[[maybe_unused]] const char* const kFilterDescriptions[] = {
+    QT_TRANSLATE_NOOP("QtFileDialogs", "All (*.bmp;*.ico;*.emf;*.wmf)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Bitmaps (*.bmp)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Icons (*.ico)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Enhanced Metafiles (*.emf)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "Metafiles (*.wmf)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "PNG (*.png)"),
+    QT_TRANSLATE_NOOP("QtFileDialogs", "PNG map (*.png)"),
+};
+
+QString FilterDescription(const QString& description) {
+    return QCoreApplication::translate("QtFileDialogs", description.toUtf8().constData());
+}
 
 // The preview pane of the open dialog: a thumbnail of the selected picture, read with the editor's
 // own reader at a cost bounded by the pane, and its size. Anything the reader rejects shows
@@ -48,7 +65,9 @@ public:
         try {
             const tidemoor::PicturePreview preview =
                 PreviewPictureFile(QFile::encodeName(path).toStdString(), kPreviewSide);
-            size_->setText(QStringLiteral("(%1 x %2)").arg(preview.width).arg(preview.height));
+            size_->setText(QCoreApplication::translate("QtFileDialogs", "(%1 x %2)")
+                               .arg(preview.width)
+                               .arg(preview.height));
             const QImage image = ui::ToDisplayImage(preview.thumbnail);
             if (!image.isNull())
                 picture_->setPixmap(QPixmap::fromImage(image));
@@ -140,7 +159,7 @@ void FitTitle(QMessageBox& box) {
 
 MapFormat SaveFormatOf(const QString& selectedFilter) {
     // The dialog reports the entry as shown (HideNameFilterDetails) or in Qt's full form.
-    const QString shown = kSavePngMapFilter.section(QLatin1Char('|'), 0, 0);
+    const QString shown = FilterDescription(kSavePngMapFilter.section(QLatin1Char('|'), 0, 0));
     return selectedFilter == shown || QtNameFilters(kSavePngMapFilter).contains(selectedFilter)
                ? MapFormat::Png
                : MapFormat::Bmp;
@@ -151,7 +170,8 @@ QStringList QtNameFilters(const QString& filter) {
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+        out << QStringLiteral("%1 (%2)").arg(FilterDescription(parts[i]),
+                                             patterns.join(QLatin1Char(' ')));
     }
     return out;
 }
@@ -195,9 +215,13 @@ ui::RecoveryAnswer QtMessageBoxes::AskRecovery(const QString& text, bool canRest
     ScreenCentredBox box(QMessageBox::Question, ui::kApplicationTitle, text, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     QPushButton* restore =
-        canRestore ? box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole) : nullptr;
-    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        canRestore ? box.addButton(QCoreApplication::translate("QtMessageBoxes", "Restore"),
+                                   QMessageBox::AcceptRole)
+                   : nullptr;
+    QPushButton* discard = box.addButton(QCoreApplication::translate("QtMessageBoxes", "Discard"),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QCoreApplication::translate("QtMessageBoxes", "Later"),
+                                       QMessageBox::RejectRole);
     box.setDefaultButton(restore != nullptr ? restore : later);
     box.setEscapeButton(later);
     FitTitle(box);

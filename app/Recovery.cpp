@@ -7,6 +7,7 @@
 #include "model/journal/RecoveryFolder.h"
 #include "ui/shell/Guard.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QObject>
 
@@ -23,23 +24,30 @@ namespace tidemoor::app {
 namespace {
 
 QString Listing(const std::vector<DiedJournal>& journals, bool canRestore) {
-    QString text = canRestore ? QStringLiteral("The editor ended without being closed. Work it had "
-                                               "not exported can be restored:\n")
-                              : QStringLiteral("The editor ended without being closed. The work it "
-                                               "had not exported cannot be restored:\n");
+    QString text =
+        canRestore
+            ? QCoreApplication::translate("Recovery",
+                                          "The editor ended without being closed. Work it had "
+                                          "not exported can be restored:\n")
+            : QCoreApplication::translate("Recovery",
+                                          "The editor ended without being closed. The work it "
+                                          "had not exported cannot be restored:\n");
     for (const DiedJournal& journal : journals) {
-        const QString name = journal.name.empty() ? QStringLiteral("(no picture name)")
-                                                  : QString::fromStdString(journal.name);
+        const QString name = journal.name.empty()
+                                 ? QCoreApplication::translate("Recovery", "(no picture name)")
+                                 : QString::fromStdString(journal.name);
         const QString when = QDateTime::fromSecsSinceEpoch(journal.lastEdit)
                                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         if (!journal.sound)
-            text += QStringLiteral("\n%1, last edit %2, cannot be restored: %3")
+            text += QCoreApplication::translate("Recovery",
+                                                "\n%1, last edit %2, cannot be restored: %3")
                         .arg(name, when, QString::fromStdString(journal.problem));
         else
-            text +=
-                QStringLiteral("\n%1, last edit %2, %3 edit(s)").arg(name, when).arg(journal.steps);
+            text += QCoreApplication::translate("Recovery", "\n%1, last edit %2, %3 edit(s)")
+                        .arg(name, when)
+                        .arg(journal.steps);
         if (journal.sound && !journal.problem.empty())
-            text += QStringLiteral(" (%1 more could not be read: %2)")
+            text += QCoreApplication::translate("Recovery", " (%1 more could not be read: %2)")
                         .arg(journal.unreadSteps)
                         .arg(QString::fromStdString(journal.problem));
     }
@@ -47,7 +55,8 @@ QString Listing(const std::vector<DiedJournal>& journals, bool canRestore) {
 }
 
 void RecoveryOff(ui::MessageBoxes& boxes, const QString& reason) {
-    boxes.ShowErrorBox(ui::ErrorBoxText("Recovery is off: " + reason.toStdString()));
+    boxes.ShowErrorBox(ui::ErrorBoxText(
+        QCoreApplication::translate("Recovery", "Recovery is off: %1").arg(reason).toStdString()));
 }
 
 // Restore: the newest journal whose base is sound comes back, and when it came back whole this
@@ -58,8 +67,9 @@ bool RestoreNewest(DiedJournal& newest, document::MapDocument& document, ui::Mes
     if (!contents.hasBase) {
         // Its picture passed its check when counted but cannot be read now (no memory for it):
         // nothing is restored, and the journal stays for the next start.
-        boxes.ShowMessage(QStringLiteral("The work could not be restored: %1")
-                              .arg(QString::fromStdString(contents.problem)));
+        boxes.ShowMessage(
+            QCoreApplication::translate("Recovery", "The work could not be restored: %1")
+                .arg(QString::fromStdString(contents.problem)));
         return false;
     }
     const document::MapDocument::RestoreReport report = document.Restore(std::move(contents));
@@ -73,9 +83,10 @@ bool RestoreNewest(DiedJournal& newest, document::MapDocument& document, ui::Mes
         RemoveDiedJournal(newest);
     }
     if (report.unreadSteps > 0 || !report.problem.empty())
-        boxes.ShowMessage(QStringLiteral("%1 edit(s) could not be restored: %2")
-                              .arg(report.unreadSteps)
-                              .arg(QString::fromStdString(report.problem)));
+        boxes.ShowMessage(
+            QCoreApplication::translate("Recovery", "%1 edit(s) could not be restored: %2")
+                .arg(report.unreadSteps)
+                .arg(QString::fromStdString(report.problem)));
     return true;
 }
 

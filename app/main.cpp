@@ -1,6 +1,7 @@
 #include "app/QtDialogs.h"
 #include "app/Recovery.h"
 #include "app/StartArguments.h"
+#include "app/Translations.h"
 #include "model/core/Exceptions.h"
 #include "resources/Resources.h"
 #include "ui/EditorWindows.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
@@ -38,6 +40,9 @@ int main(int argc, char* argv[]) {
     tidemoor::app::DisplayOpening opening;
     QApplication application(argc, argv);
     opening.Done();
+    const tidemoor::app::Translations translations(
+        QLocale::system(), tidemoor::app::InstalledTranslationsFolder(),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
     QStringList args = QApplication::arguments();
     args.removeFirst();

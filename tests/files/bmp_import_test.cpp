@@ -187,6 +187,10 @@ struct DirectCase {
     ChannelMasks masks; // as the raster reports them
 };
 
+void PrintTo(const DirectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DirectFormats : public ::testing::TestWithParam<DirectCase> {};
 
 TEST_P(DirectFormats, DecodeTheirPixelsAndKeepTheirFormat) {
@@ -292,6 +296,10 @@ struct OffsetCase {
     std::size_t tableKept;        // entries the raster's table has
     std::vector<TColor> expected; // the two pixels
 };
+
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OffsetRule : public ::testing::TestWithParam<OffsetCase> {};
 
@@ -479,6 +487,10 @@ std::vector<FailCase> FailCases() {
         {"reallyBig", WithHeader({.width = 3000000, .height = 2000000}), kNotValid,
          ErrorKind::NotValid},
     };
+}
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class BmpImportFailure : public ::testing::TestWithParam<FailCase> {};

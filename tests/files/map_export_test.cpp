@@ -107,6 +107,10 @@ struct LayoutCase {
     std::vector<Bytes> indices;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MapLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MapLayout, IsWrittenByteForByte) {
@@ -210,6 +214,10 @@ struct FormatCase {
     std::int32_t height;
     std::size_t colours = 300;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MapConversion : public ::testing::TestWithParam<FormatCase> {};
 

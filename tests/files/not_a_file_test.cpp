@@ -81,6 +81,10 @@ struct NotAFile {
     bool exportRefused; // false: written as it stands (a device)
 };
 
+void PrintTo(const NotAFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NotARegularFile : public ::testing::TestWithParam<NotAFile> {};
 
 TEST_P(NotARegularFile, ImportFailsAtOnceWithCannotOpen) {

@@ -273,6 +273,10 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
+void PrintTo(const ObstacleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReplaceKeeps : public ::testing::TestWithParam<ObstacleCase> {};
 
 TEST_P(ReplaceKeeps, OwnerGroupModeAndEveryName) {

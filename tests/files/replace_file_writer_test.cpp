@@ -87,6 +87,10 @@ struct WayCase {
     bool streamed;
 };
 
+void PrintTo(const WayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReplaceFileWriterWays : public ::testing::TestWithParam<WayCase> {};
 
 TEST_P(ReplaceFileWriterWays, BytesInAnyOrderMakeTheFile) {

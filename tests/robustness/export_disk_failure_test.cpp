@@ -87,6 +87,10 @@ struct LimitCase {
     bool fails;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // The limit stops the write as a full disk would: with SIGXFSZ ignored the write returns an
@@ -161,6 +165,10 @@ struct CreateCase {
 };
 
 const Bytes kOld(3000, 0x5A);
+
+void PrintTo(const CreateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CannotCreate : public ::testing::TestWithParam<CreateCase> {};
 

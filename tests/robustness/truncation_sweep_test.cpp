@@ -140,6 +140,10 @@ bool AllZero(const RasterImage& r, std::int32_t x, std::int32_t y) {
     return r.ReadRaw(x, y) == 0;
 }
 
+void PrintTo(const Sample& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TruncationSweep : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(TruncationSweep, EveryPrefixReadsOrFailsCleanly) {

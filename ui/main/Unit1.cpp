@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "ui/main/MapView.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
 
 #include <QAbstractSpinBox>
@@ -34,19 +35,19 @@ constexpr int kArrowStep = 8;
 
 // Check Map's message: the map's pixels by kind, the markers by direction.
 QString MapCountsText(const MapCounts& c) {
-    QString text = QStringLiteral("Land: %1\nWater: %2\nWave path: %3\nMarkers: %4\n")
+    QString text = TForm1::tr("Land: %1\nWater: %2\nWave path: %3\nMarkers: %4\n")
                        .arg(c.land)
                        .arg(c.water)
                        .arg(c.path)
                        .arg(Total(c.markers));
     for (const WaveDirection& d : kWaveDirections)
         text += QStringLiteral("    %1: %2\n")
-                    .arg(QString::fromUtf8(d.name.data(), qsizetype(d.name.size())))
+                    .arg(DirectionName(d))
                     .arg(c.markers[std::size_t(d.index)]);
-    text += QStringLiteral("Stray markers: %1\nOther: %2").arg(Total(c.stray)).arg(c.other);
+    text += TForm1::tr("Stray markers: %1\nOther: %2").arg(Total(c.stray)).arg(c.other);
     if (Total(c.stray))
-        text += QStringLiteral("\n\nStray markers are water shades that became direction "
-                               "markers: was BWater forgotten?");
+        text += TForm1::tr("\n\nStray markers are water shades that became direction "
+                           "markers: was BWater forgotten?");
     return text;
 }
 
@@ -187,9 +188,9 @@ TForm1::TForm1(document::MapDocument& document, Shell shell, QWidget* parent)
 void TForm1::BuildMenu() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    FIle1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    FIle1 = MainMenu1->addMenu(tr("&File"));
     FIle1->setObjectName(QStringLiteral("FIle1"));
-    ShowSettingsPanel1 = FIle1->addAction(QStringLiteral("&Show Settings Panel"));
+    ShowSettingsPanel1 = FIle1->addAction(tr("&Show Settings Panel"));
     ShowSettingsPanel1->setObjectName(QStringLiteral("ShowSettingsPanel1"));
     ShowSettingsPanel1->setCheckable(true);
     ShowSettingsPanel1->setChecked(true);
@@ -197,31 +198,31 @@ void TForm1::BuildMenu() {
     auto* radio = new QActionGroup(this);
     radio->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     radio->addAction(ShowSettingsPanel1);
-    Close1 = FIle1->addAction(QStringLiteral("&Close"));
+    Close1 = FIle1->addAction(tr("&Close"));
     Close1->setObjectName(QStringLiteral("Close1"));
 
-    WaterImage1 = MainMenu1->addMenu(QStringLiteral("&Water Image"));
+    WaterImage1 = MainMenu1->addMenu(tr("&Water Image"));
     WaterImage1->setObjectName(QStringLiteral("WaterImage1"));
-    Import1 = WaterImage1->addAction(QStringLiteral("&Import"));
+    Import1 = WaterImage1->addAction(tr("&Import"));
     Import1->setObjectName(QStringLiteral("Import1"));
-    Export1 = WaterImage1->addAction(QStringLiteral("&Export"));
+    Export1 = WaterImage1->addAction(tr("&Export"));
     Export1->setObjectName(QStringLiteral("Export1"));
-    CheckMap1 = WaterImage1->addAction(QStringLiteral("&Check Map"));
+    CheckMap1 = WaterImage1->addAction(tr("&Check Map"));
     CheckMap1->setObjectName(QStringLiteral("CheckMap1"));
 
-    RemoveAllWaves1 = MainMenu1->addAction(QStringLiteral("&Delete Last Wave"));
+    RemoveAllWaves1 = MainMenu1->addAction(tr("&Delete Last Wave"));
     RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
     RemoveAllWaves1->setEnabled(document_.CanEraseLastWave());
 
     // The picture's history, after the designed items. Its shortcuts work from both windows; a
     // text field with the focus keeps them for its own text (Qt's line edits ask for them).
-    EditMenu1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    EditMenu1 = MainMenu1->addMenu(tr("&Edit"));
     EditMenu1->setObjectName(QStringLiteral("EditMenu1"));
     QUndoStack& history = document_.UndoStack();
-    Undo1 = history.createUndoAction(this, QStringLiteral("&Undo"));
+    Undo1 = history.createUndoAction(this, tr("&Undo"));
     Undo1->setObjectName(QStringLiteral("Undo1"));
     Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    Redo1 = history.createRedoAction(this, QStringLiteral("&Redo"));
+    Redo1 = history.createRedoAction(this, tr("&Redo"));
     Redo1->setObjectName(QStringLiteral("Redo1"));
     Redo1->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -231,16 +232,16 @@ void TForm1::BuildMenu() {
     }
 
     // Views of the waves, after Edit; like Undo, their shortcuts work from every window.
-    ViewMenu1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    ViewMenu1 = MainMenu1->addMenu(tr("&View"));
     ViewMenu1->setObjectName(QStringLiteral("ViewMenu1"));
-    WaveArrows1 = ViewMenu1->addAction(QStringLiteral("Wave &Arrows"));
+    WaveArrows1 = ViewMenu1->addAction(tr("Wave &Arrows"));
     WaveArrows1->setObjectName(QStringLiteral("WaveArrows1"));
     WaveArrows1->setCheckable(true);
     WaveArrows1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
-    Waves1 = ViewMenu1->addAction(QStringLiteral("&Waves"));
+    Waves1 = ViewMenu1->addAction(tr("&Waves"));
     Waves1->setObjectName(QStringLiteral("Waves1"));
     Waves1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    Overview1 = ViewMenu1->addAction(QStringLiteral("&Overview"));
+    Overview1 = ViewMenu1->addAction(tr("&Overview"));
     Overview1->setObjectName(QStringLiteral("Overview1"));
     Overview1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
     // The zoom keys belong to no menu: the panel's buttons stay the zoom's place.
@@ -430,7 +431,7 @@ void TForm1::ImportFile(const QString& path) {
 void TForm1::Export1Click() {
     const std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
     if (!document_.WorkBitmap()) {
-        shell_.boxes.ShowMessage(kFileIsNotValid);
+        shell_.boxes.ShowMessage(FileIsNotValid());
         return;
     }
     if (!choice)
@@ -441,7 +442,7 @@ void TForm1::Export1Click() {
 void TForm1::CheckMap1Click() {
     const std::optional<MapCounts> counts = document_.CheckMap();
     if (!counts) {
-        shell_.boxes.ShowMessage(kFileIsNotValid);
+        shell_.boxes.ShowMessage(FileIsNotValid());
         return;
     }
     shell_.boxes.ShowMessage(MapCountsText(*counts));
@@ -452,10 +453,10 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
         WheelHorizontal = !WheelHorizontal;
     switch (document_.ClickOnMap(Image1->ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
-        shell_.boxes.ShowMessage(QStringLiteral("Wave added!"));
+        shell_.boxes.ShowMessage(tr("Wave added!"));
         break;
     case ClickOutcome::NoWorkingRaster:
-        shell_.boxes.ShowMessage(kFileIsNotValid);
+        shell_.boxes.ShowMessage(FileIsNotValid());
         break;
     case ClickOutcome::Nothing:
     case ClickOutcome::FirstPointTaken:
@@ -565,7 +566,7 @@ void TForm1::ShowSettingsPanel1Click() {
 
 void TForm1::RemoveAllWaves1Click() {
     if (document_.EraseLastWave() == document::MapDocument::EraseOutcome::NoWorkingPicture)
-        shell_.boxes.ShowMessage(kFileIsNotValid);
+        shell_.boxes.ShowMessage(FileIsNotValid());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

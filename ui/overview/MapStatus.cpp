@@ -1,5 +1,7 @@
 #include "ui/overview/MapStatus.h"
 
+#include <QCoreApplication>
+
 namespace tidemoor::ui {
 
 QString MapStatusText(std::optional<Point> mapPixel, QSize picture, QSize shown, QSize imported) {
@@ -18,7 +20,8 @@ QString MapStatusText(std::optional<Point> mapPixel, QSize picture, QSize shown,
                               : QStringLiteral("%1\u00a0%")
                                     .arg((std::int64_t(shown.width()) * 200 + imported.width()) /
                                          (2 * std::int64_t(imported.width())));
-    return QStringLiteral("Map:\u00a0%1    Picture:\u00a0%2    Scale:\u00a0%3")
+    return QCoreApplication::translate("MapStatus",
+                                       "Map:\u00a0%1    Picture:\u00a0%2    Scale:\u00a0%3")
         .arg(map, size, scale);
 }
 

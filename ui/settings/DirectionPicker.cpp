@@ -2,9 +2,12 @@
 
 #include "model/editing/WaveDirection.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
+
+#include <string>
 
 namespace tidemoor::ui {
 namespace {
@@ -18,6 +21,22 @@ bool TakesAway(const QKeyEvent& key) {
 
 } // namespace
 
+namespace {
+
+// The model's names, listed for lupdate.
+[[maybe_unused]] const char* const kDirectionNames[] = {
+    QT_TRANSLATE_NOOP("Directions", "North"),      QT_TRANSLATE_NOOP("Directions", "North-East"),
+    QT_TRANSLATE_NOOP("Directions", "South-East"), QT_TRANSLATE_NOOP("Directions", "East"),
+    QT_TRANSLATE_NOOP("Directions", "South"),      QT_TRANSLATE_NOOP("Directions", "South-West"),
+    QT_TRANSLATE_NOOP("Directions", "West"),       QT_TRANSLATE_NOOP("Directions", "North-West"),
+};
+
+} // namespace
+
+QString DirectionName(const WaveDirection& direction) {
+    return QCoreApplication::translate("Directions", std::string(direction.name).c_str());
+}
+
 DirectionPicker::DirectionPicker(const GuardedHandlers& guard, QWidget* parent)
     : QComboBox(parent) {
     setEditable(true);
@@ -26,7 +45,7 @@ DirectionPicker::DirectionPicker(const GuardedHandlers& guard, QWidget* parent)
     setCompleter(nullptr);
     setFocusPolicy(Qt::StrongFocus);
     for (const WaveDirection& d : kWaveDirections)
-        addItem(QString::fromLatin1(d.name.data(), qsizetype(d.name.size())));
+        addItem(DirectionName(d));
     connect(lineEdit(), &QLineEdit::textEdited, this,
             guard.GuardedSlot([this](const QString& text) { TextEdited(text); }));
 }

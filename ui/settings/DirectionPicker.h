@@ -1,10 +1,15 @@
 #pragma once
 
+#include "model/editing/WaveDirection.h"
 #include "ui/shell/Guard.h"
 
 #include <QComboBox>
 
 namespace tidemoor::ui {
+
+// A direction's name as the windows show it: the model's name, through a translation when one
+// gives it (context "Directions").
+QString DirectionName(const WaveDirection& direction);
 
 // The direction picker: the eight directions in table order, with editable text that completes
 // as the user types. A name typed in full (letter case ignored) selects that direction; any other

@@ -97,7 +97,7 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), GuardedHandlers(shell.boxes),
       document_(document), shell_(shell) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Settings"));
+    setWindowTitle(tr("Settings"));
     setFont(PanelFont());
     // Closing the panel hides it; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -111,23 +111,22 @@ TForm2::TForm2(document::MapDocument& document, Shell shell, QWidget* parent)
 }
 
 void TForm2::BuildComponents() {
-    GroupBox1 =
-        Place(new QGroupBox(QStringLiteral("Wave Settings"), this), "GroupBox1", 0, 4, 185, 557);
+    GroupBox1 = Place(new QGroupBox(tr("Wave Settings"), this), "GroupBox1", 0, 4, 185, 557);
     auto* titleStyle = new TitleInsetStyle;
     titleStyle->setParent(GroupBox1);
     GroupBox1->setStyle(titleStyle);
     QWidget* g = GroupBox1;
 
-    Label1 = MakeLabel(g, "Label1", QStringLiteral("Progress:"), 16, 32);
+    Label1 = MakeLabel(g, "Label1", tr("Progress:"), 16, 32);
     ProgressBar1 = Place(new QProgressBar(g), "ProgressBar1", 16, 48, 150, 17);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    Label8 = MakeLabel(g, "Label8", QStringLiteral("X: 0"), 120, 80);
-    Label4 = MakeLabel(g, "Label4", QStringLiteral("Blue Water:"), 16, 88);
-    Label9 = MakeLabel(g, "Label9", QStringLiteral("Y: 0"), 120, 96);
-    Button1 = Place(new QPushButton(QStringLiteral("BWater"), g), "Button1", 16, 104, 75, 25);
-    Label10 = MakeLabel(g, "Label10", QStringLiteral("Zoom:"), 120, 120);
+    Label8 = MakeLabel(g, "Label8", tr("X: 0"), 120, 80);
+    Label4 = MakeLabel(g, "Label4", tr("Blue Water:"), 16, 88);
+    Label9 = MakeLabel(g, "Label9", tr("Y: 0"), 120, 96);
+    Button1 = Place(new QPushButton(tr("BWater"), g), "Button1", 16, 104, 75, 25);
+    Label10 = MakeLabel(g, "Label10", tr("Zoom:"), 120, 120);
     Label11 = MakeLabel(g, "Label11", QStringLiteral("0"), 152, 120);
     // "Zoom:" must end before the level's number: where the face is wider than the designed
     // one, the label's letters get smaller rather than the label moving.
@@ -144,20 +143,20 @@ void TForm2::BuildComponents() {
     Button4 = Place(new QPushButton(QStringLiteral("+"), g), "Button4", 112, 136, 25, 25);
     Button5 = Place(new QPushButton(QStringLiteral("-"), g), "Button5", 136, 136, 25, 25);
     Button5->setEnabled(false);
-    Label2 = MakeLabel(g, "Label2", QStringLiteral("Waves Direction:"), 16, 152);
+    Label2 = MakeLabel(g, "Label2", tr("Waves Direction:"), 16, 152);
     Image2 = Place(new PictureBox(g), "Image2", 40, 176, 105, 105);
     ComboBox1 = Place(new DirectionPicker(*this, g), "ComboBox1", 24, 288, 145, 21);
-    CheckBox1 = Place(new QCheckBox(QStringLiteral("Custom"), g), "CheckBox1", 24, 320, 57, 17);
-    Button2 = Place(new ArmButton(QStringLiteral("Add Wave"), g), "Button2", 88, 320, 75, 25);
-    Label3 = MakeLabel(g, "Label3", QStringLiteral("Waves Length:"), 16, 360);
+    CheckBox1 = Place(new QCheckBox(tr("Custom"), g), "CheckBox1", 24, 320, 57, 17);
+    Button2 = Place(new ArmButton(tr("Add Wave"), g), "Button2", 88, 320, 75, 25);
+    Label3 = MakeLabel(g, "Label3", tr("Waves Length:"), 16, 360);
     UpDown1 = Place(new UpDown(kMinimumLength, kMaximumLength, kMinimumLength, *this, g), "UpDown1",
                     144, 376, 17, 25);
     Edit1 = Place(new QLineEdit(g), "Edit1", 16, 384, 121, 21);
-    Label5 = MakeLabel(g, "Label5", QStringLiteral("Info:"), 16, 424);
+    Label5 = MakeLabel(g, "Label5", tr("Info:"), 16, 424);
     Shape1 = Place(new Shape(QColor(255, 0, 0), g), "Shape1", 24, 448, 41, 25);
     Shape2 = Place(new Shape(QColor(0, 0, 255), g), "Shape2", 96, 448, 41, 25);
-    Label6 = MakeLabel(g, "Label6", QStringLiteral("Wave Path"), 16, 480);
-    Label7 = MakeLabel(g, "Label7", QStringLiteral("Water Color"), 88, 480);
+    Label6 = MakeLabel(g, "Label6", tr("Wave Path"), 16, 480);
+    Label7 = MakeLabel(g, "Label7", tr("Water Color"), 88, 480);
 
     // Keyboard focus order; labels, the bar, the pictures and the spinner take none.
     setTabOrder(Button1, ComboBox1);
@@ -273,15 +272,15 @@ void TForm2::FitIntoWorkArea() {
 void TForm2::Button1Click() {
     ProgressBarProgress progress(*ProgressBar1);
     if (!document_.BlueWater(progress)) {
-        shell_.boxes.ShowMessage(kFileIsNotValid);
+        shell_.boxes.ShowMessage(FileIsNotValid());
         return;
     }
-    shell_.boxes.ShowMessage(QStringLiteral("BWater: Process Completed Successfully!"));
+    shell_.boxes.ShowMessage(tr("BWater: Process Completed Successfully!"));
 }
 
 void TForm2::ShowPointer(QPoint client) {
-    Label8->setText(QStringLiteral("X: %1").arg(client.x()));
-    Label9->setText(QStringLiteral("Y: %1").arg(client.y()));
+    Label8->setText(tr("X: %1").arg(client.x()));
+    Label9->setText(tr("Y: %1").arg(client.y()));
     Label8->adjustSize();
     Label9->adjustSize();
 }

@@ -30,6 +30,8 @@ class UpDown;
 // state of its own: its commands work on the map document, which reads the direction and length
 // from it at each click.
 class TForm2 : public QWidget, public document::WaveSettings, private GuardedHandlers {
+    Q_OBJECT
+
 public:
     TForm2(document::MapDocument& document, Shell shell, QWidget* parent = nullptr);
 

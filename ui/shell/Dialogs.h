@@ -2,6 +2,7 @@
 
 #include "model/map/MapExport.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,9 @@ namespace tidemoor::ui {
 inline const QString kApplicationTitle = QStringLiteral("Tidemoor by Quillane");
 
 // The message of a command that needs the working picture when there is none.
-inline const QString kFileIsNotValid = QStringLiteral("File is not valid!");
+inline QString FileIsNotValid() {
+    return QCoreApplication::translate("Messages", "File is not valid!");
+}
 
 // The answers to the start-up question about died editors' journals.
 enum class RecoveryAnswer { Restore, Discard, Later };

@@ -1,6 +1,7 @@
 #include "ui/waves/WaveTableModel.h"
 
 #include "model/editing/WaveDirection.h"
+#include "ui/settings/DirectionPicker.h"
 
 namespace tidemoor::ui {
 
@@ -107,10 +108,8 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const document::WaveRow& wave = RowAt(*row);
     switch (index.column()) {
-    case Direction: {
-        const std::string_view name = kWaveDirections[std::size_t(wave.direction)].name;
-        return QString::fromUtf8(name.data(), qsizetype(name.size()));
-    }
+    case Direction:
+        return DirectionName(kWaveDirections[std::size_t(wave.direction)]);
     case X:
         return wave.at.x;
     case Y:
@@ -118,9 +117,9 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
     case Length:
         return wave.length;
     case Source:
-        return wave.placed ? QStringLiteral("placed") : QStringLiteral("found");
+        return wave.placed ? tr("placed") : tr("found");
     case Stray:
-        return wave.stray ? QStringLiteral("yes") : QString();
+        return wave.stray ? tr("yes") : QString();
     default:
         return {};
     }
@@ -129,10 +128,10 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
 QVariant WaveTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[ColumnCount] = {"Direction", "X",      "Y",
-                                                    "Length",    "Source", "Stray"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section])
-                                                 : QVariant();
+    static const char* const titles[ColumnCount] = {QT_TR_NOOP("Direction"), QT_TR_NOOP("X"),
+                                                    QT_TR_NOOP("Y"),         QT_TR_NOOP("Length"),
+                                                    QT_TR_NOOP("Source"),    QT_TR_NOOP("Stray")};
+    return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
 } // namespace tidemoor::ui

@@ -15,6 +15,8 @@ namespace tidemoor::ui {
 // not active (its window hidden) it has no rows and asks the list nothing: the list's markers
 // are then not read at all unless something else wants them.
 class WaveTableModel : public QAbstractTableModel, private GuardedHandlers {
+    Q_OBJECT
+
 public:
     enum Column { Direction, X, Y, Length, Source, Stray, ColumnCount };
 

@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "model/editing/WaveDirection.h"
+#include "ui/settings/DirectionPicker.h"
 #include "ui/shell/ToolWindowPlace.h"
 #include "ui/waves/WaveTableModel.h"
 
@@ -58,8 +59,7 @@ int FitColumns(QTableView& table) {
     const QFontMetrics metrics = table.fontMetrics();
     int direction = 0;
     for (const WaveDirection& d : kWaveDirections)
-        direction = std::max(direction, metrics.horizontalAdvance(QString::fromUtf8(
-                                            d.name.data(), qsizetype(d.name.size()))));
+        direction = std::max(direction, metrics.horizontalAdvance(DirectionName(d)));
     // Five digits for a coordinate, three for a length; the texts of the other columns.
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     const int widest[WaveTableModel::ColumnCount] = {
@@ -67,9 +67,9 @@ int FitColumns(QTableView& table) {
         5 * digit,
         5 * digit,
         3 * digit,
-        std::max(metrics.horizontalAdvance(QStringLiteral("placed")),
-                 metrics.horizontalAdvance(QStringLiteral("found"))),
-        metrics.horizontalAdvance(QStringLiteral("yes"))};
+        std::max(metrics.horizontalAdvance(WaveTableModel::tr("placed")),
+                 metrics.horizontalAdvance(WaveTableModel::tr("found"))),
+        metrics.horizontalAdvance(WaveTableModel::tr("yes"))};
     // As the item delegate pads a cell's text, and the grid line.
     const int padding =
         2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) +
@@ -89,7 +89,7 @@ int FitColumns(QTableView& table) {
 WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::Tool), GuardedHandlers(boxes), document_(document) {
     setObjectName(QStringLiteral("WavesWindow"));
-    setWindowTitle(QStringLiteral("Waves"));
+    setWindowTitle(tr("Waves"));
     // Closing it hides it; only the main window ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -111,10 +111,10 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     Table->horizontalHeader()->setStretchLastSection(true);
     const int columnsWidth = FitColumns(*Table);
 
-    RemoveButton = new QPushButton(QStringLiteral("&Remove"), this);
+    RemoveButton = new QPushButton(tr("&Remove"), this);
     RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
     RemoveButton->setFocusPolicy(Qt::TabFocus);
-    RemoveAction = new QAction(QStringLiteral("Remove"), this);
+    RemoveAction = new QAction(tr("Remove"), this);
     RemoveAction->setShortcut(QKeySequence(Qt::Key_Delete));
     RemoveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(RemoveAction);

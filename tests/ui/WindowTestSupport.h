@@ -40,10 +40,17 @@ public:
         restoreOffered.push_back(canRestore);
         return answer == RecoveryAnswer::Restore && !canRestore ? RecoveryAnswer::Later : answer;
     }
+    void ShowAbout(const QString& caption, const QString& text) override {
+        abouts.push_back({caption, text});
+    }
     std::vector<QString> messages;
     std::vector<QString> errors;
     std::vector<QString> questions;
     std::vector<bool> restoreOffered; // for each question
+    struct About {
+        QString caption, text;
+    };
+    std::vector<About> abouts;
     // What the start-up question is answered.
     RecoveryAnswer answer = RecoveryAnswer::Later;
 };

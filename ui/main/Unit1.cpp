@@ -3,6 +3,7 @@
 #include "document/MapDocument.h"
 #include "ui/main/MapView.h"
 #include "ui/shell/Guard.h"
+#include "ui/shell/KeyTable.h"
 
 #include <QAbstractSpinBox>
 #include <QActionGroup>
@@ -220,11 +221,10 @@ void TForm1::BuildMenu() {
     QUndoStack& history = document_.UndoStack();
     Undo1 = history.createUndoAction(this, QStringLiteral("&Undo"));
     Undo1->setObjectName(QStringLiteral("Undo1"));
-    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Undo1->setShortcuts(Shortcuts(KeyCommand::Undo));
     Redo1 = history.createRedoAction(this, QStringLiteral("&Redo"));
     Redo1->setObjectName(QStringLiteral("Redo1"));
-    Redo1->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    Redo1->setShortcuts(Shortcuts(KeyCommand::Redo));
     for (QAction* action : {Undo1, Redo1}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
@@ -236,21 +236,20 @@ void TForm1::BuildMenu() {
     WaveArrows1 = ViewMenu1->addAction(QStringLiteral("Wave &Arrows"));
     WaveArrows1->setObjectName(QStringLiteral("WaveArrows1"));
     WaveArrows1->setCheckable(true);
-    WaveArrows1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    WaveArrows1->setShortcuts(Shortcuts(KeyCommand::WaveArrows));
     Waves1 = ViewMenu1->addAction(QStringLiteral("&Waves"));
     Waves1->setObjectName(QStringLiteral("Waves1"));
-    Waves1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    Waves1->setShortcuts(Shortcuts(KeyCommand::Waves));
     Overview1 = ViewMenu1->addAction(QStringLiteral("&Overview"));
     Overview1->setObjectName(QStringLiteral("Overview1"));
-    Overview1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    Overview1->setShortcuts(Shortcuts(KeyCommand::Overview));
     // The zoom keys belong to no menu: the panel's buttons stay the zoom's place.
     ZoomInKey = new QAction(this);
     ZoomInKey->setObjectName(QStringLiteral("ZoomInKey"));
-    ZoomInKey->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomInKey->setShortcuts(Shortcuts(KeyCommand::ZoomIn));
     ZoomOutKey = new QAction(this);
     ZoomOutKey->setObjectName(QStringLiteral("ZoomOutKey"));
-    ZoomOutKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ZoomOutKey->setShortcuts(Shortcuts(KeyCommand::ZoomOut));
     addAction(ZoomInKey);
     addAction(ZoomOutKey);
     for (QAction* action : {WaveArrows1, Waves1, Overview1, ZoomInKey, ZoomOutKey})

@@ -1,6 +1,7 @@
 #include "ui/main/Unit1.h"
 
 #include "document/MapDocument.h"
+#include "ui/help/AboutText.h"
 #include "ui/main/MapView.h"
 #include "ui/shell/Guard.h"
 #include "ui/shell/KeyTable.h"
@@ -243,6 +244,13 @@ void TForm1::BuildMenu() {
     Overview1 = ViewMenu1->addAction(QStringLiteral("&Overview"));
     Overview1->setObjectName(QStringLiteral("Overview1"));
     Overview1->setShortcuts(Shortcuts(KeyCommand::Overview));
+    // Help, last on the bar as on the desktop's other programs.
+    HelpMenu1 = MainMenu1->addMenu(tr("&Help"));
+    HelpMenu1->setObjectName(QStringLiteral("HelpMenu1"));
+    About1 = HelpMenu1->addAction(tr("&About Tidemoor"));
+    About1->setObjectName(QStringLiteral("About1"));
+    KeyboardShortcuts1 = HelpMenu1->addAction(tr("&Keyboard Shortcuts"));
+    KeyboardShortcuts1->setObjectName(QStringLiteral("KeyboardShortcuts1"));
     // The zoom keys belong to no menu: the panel's buttons stay the zoom's place.
     ZoomInKey = new QAction(this);
     ZoomInKey->setObjectName(QStringLiteral("ZoomInKey"));
@@ -286,6 +294,9 @@ void TForm1::WireCommands() {
             GuardedSlot([this] { emit wavesWindowRequested(); }));
     connect(Overview1, &QAction::triggered, this,
             GuardedSlot([this] { emit overviewWindowRequested(); }));
+    connect(About1, &QAction::triggered, this, GuardedSlot([this] { About1Click(); }));
+    connect(KeyboardShortcuts1, &QAction::triggered, this,
+            GuardedSlot([this] { emit shortcutsWindowRequested(); }));
     // A text field keeps its keys: undo, redo and the zoom keys are its own while it has the
     // focus, in whichever window (Qt's line edits claim undo and redo, not the picker's list).
     QCoreApplication::instance()->installEventFilter(
@@ -465,6 +476,10 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
 void TForm1::WaveArrows1Click() {
     // The markers are read when the arrows are first wanted, not at each import.
     Image1->SetArrows(WaveArrows1->isChecked() ? &document_.Waves().Index() : nullptr);
+}
+
+void TForm1::About1Click() {
+    shell_.boxes.ShowAbout(AboutCaption(), AboutText());
 }
 
 void TForm1::ShowPicturePixel(Point pixel) {

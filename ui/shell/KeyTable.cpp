@@ -91,7 +91,8 @@ constexpr std::array kRows = {
            QT_TRANSLATE_NOOP("KeyTable", "Remove the selected waves as one step")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter or Esc"),
            QT_TRANSLATE_NOOP("KeyTable", "A message box"),
-           QT_TRANSLATE_NOOP("KeyTable", "Close it (OK)")},
+           QT_TRANSLATE_NOOP("KeyTable", "Close it with OK (the recovery question: Enter is "
+                                         "Restore when it is offered, Esc is Later)")},
 };
 
 QString Translated(const char* text) {

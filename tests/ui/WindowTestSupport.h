@@ -34,23 +34,23 @@ class RecordingBoxes final : public MessageBoxes {
 public:
     void ShowMessage(const QString& text) override { messages.push_back(text); }
     void ShowErrorBox(const QString& text) override { errors.push_back(text); }
+    void ShowAbout(const QString& caption, const QString& text) override {
+        abouts.push_back({caption, text});
+    }
     // A Restore scripted for a question that does not offer it is taken as Enter: Later.
     RecoveryAnswer AskRecovery(const QString& text, bool canRestore) override {
         questions.push_back(text);
         restoreOffered.push_back(canRestore);
         return answer == RecoveryAnswer::Restore && !canRestore ? RecoveryAnswer::Later : answer;
     }
-    void ShowAbout(const QString& caption, const QString& text) override {
-        abouts.push_back({caption, text});
-    }
     std::vector<QString> messages;
     std::vector<QString> errors;
-    std::vector<QString> questions;
-    std::vector<bool> restoreOffered; // for each question
     struct About {
         QString caption, text;
     };
     std::vector<About> abouts;
+    std::vector<QString> questions;
+    std::vector<bool> restoreOffered; // for each question
     // What the start-up question is answered.
     RecoveryAnswer answer = RecoveryAnswer::Later;
 };

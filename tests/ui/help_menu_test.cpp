@@ -127,7 +127,7 @@ TEST(HelpMenu, KeyboardShortcutsListsEveryRowOfTheKeyTableCtrlZAmongThem) {
             EXPECT_EQ(cell(r, 0), KeyText(row));
             EXPECT_EQ(cell(r, 1), WhereText(row));
             EXPECT_EQ(cell(r, 2), WhatText(row));
-            undo = undo || (cell(r, 0) == "Ctrl+Z" && cell(r, 2).startsWith("Undo"));
+            undo = undo || (cell(r, 0) == "Ctrl+Z" && cell(r, 2).contains("Undo"));
         }
         EXPECT_TRUE(undo) << "Ctrl+Z is not listed as Undo";
         // Closing it only hides it; the editor goes on.
@@ -137,25 +137,45 @@ TEST(HelpMenu, KeyboardShortcutsListsEveryRowOfTheKeyTableCtrlZAmongThem) {
     }
 }
 
-TEST(KeyTable, AltAndTheUnderlinedLetterOpensEachMenuOrRunsDeleteLastWave) {
+// A menu entry's access letter, upper case, and its text without the mark.
+QChar Letter(const QString& text) {
+    return text.at(text.indexOf(QLatin1Char('&')) + 1).toUpper();
+}
+QString Plain(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+// Each menu of the bar opens with Alt and its letter, and its line in the table names the menu
+// and its items' letters as they are.
+TEST(KeyTable, AltAndTheUnderlinedLetterOpensEachMenuAsItsLineSays) {
     Editor e;
-    const struct {
-        Qt::Key letter;
-        QMenu* menu;
-    } menus[] = {{Qt::Key_F, e.form1->FIle1},
-                 {Qt::Key_W, e.form1->WaterImage1},
-                 {Qt::Key_E, e.form1->EditMenu1},
-                 {Qt::Key_V, e.form1->ViewMenu1},
-                 {Qt::Key_H, HelpMenu(e)}};
-    for (const auto& m : menus) {
-        ASSERT_NE(m.menu, nullptr);
+    for (QMenu* menu : {e.form1->FIle1, e.form1->WaterImage1, e.form1->EditMenu1,
+                        e.form1->ViewMenu1, HelpMenu(e)}) {
+        ASSERT_NE(menu, nullptr);
+        SCOPED_TRACE(menu->title().toStdString());
+        const QString key = QStringLiteral("Alt+") + Letter(menu->title());
+        QStringList items;
+        for (const QAction* item : menu->actions())
+            items << QStringLiteral("%1: %2").arg(Letter(item->text())).arg(Plain(item->text()));
+        const QString what = QStringLiteral("opens the %1 menu (then %2)")
+                                 .arg(Plain(menu->title()), items.join(QStringLiteral(", ")));
+        const auto row = std::find_if(KeyTable().begin(), KeyTable().end(),
+                                      [&](const KeyRow& r) { return KeyText(r) == key; });
+        ASSERT_NE(row, KeyTable().end()) << "no line for " << key.toStdString();
+        EXPECT_EQ(WhereText(*row), "the main window");
+        EXPECT_EQ(WhatText(*row), what);
+
         ASSERT_TRUE(Activate(e.form1));
-        PressKey(m.letter, Qt::AltModifier);
-        EXPECT_EQ(QApplication::activePopupWidget(), m.menu) << m.menu->title().toStdString();
+        PressKey(Qt::Key(Letter(menu->title()).unicode()), Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), menu);
         PressKey(Qt::Key_Escape);
         PressKey(Qt::Key_Escape);
         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+}
+
+TEST(KeyTable, AltDRunsDeleteLastWaveWhenItIsOffered) {
+    Editor e;
     e.Import(e.WriteBmp("land.bmp", 40, 30, WhiteLand));
     const RasterImage before = *e.document->WorkBitmap();
     QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
@@ -181,11 +201,12 @@ TEST(KeyTable, EveryActionsShortcutIsTheShortcutOfItsRow) {
         for (const QKeySequence& key : action->shortcuts())
             actions << key.toString(QKeySequence::PortableText);
     for (const KeyRow& row : KeyTable())
-        if (row.command != KeyCommand::None)
-            for (const QKeySequence& key : Shortcuts(row.command)) {
-                EXPECT_EQ(key.count(), 1) << row.keys;
-                rows << key.toString(QKeySequence::PortableText);
-            }
+        if (row.command != KeyCommand::None) {
+            const QKeySequence key =
+                QKeySequence::fromString(QString::fromLatin1(row.keys), QKeySequence::PortableText);
+            EXPECT_EQ(key.count(), 1) << row.keys;
+            rows << key.toString(QKeySequence::PortableText);
+        }
     actions.sort();
     rows.sort();
     EXPECT_EQ(actions, rows);

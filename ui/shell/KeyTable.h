@@ -22,8 +22,8 @@ enum class KeyCommand {
 };
 
 // One line of the keys the editor knows: the keys, where they work and what they do, in English.
-// For a command, keys are its shortcuts in Qt's portable form, " or " between them, the first
-// the one its menu shows.
+// A command's line holds one of its shortcuts in Qt's portable form; a command with several has
+// a line for each, the first the one its menu shows.
 struct KeyRow {
     KeyCommand command;
     const char* keys;
@@ -35,7 +35,7 @@ struct KeyRow {
 // them. The actions take their shortcuts from here, so the list cannot fall behind them.
 std::span<const KeyRow> KeyTable();
 
-// The shortcuts of a command, as its row gives them.
+// The shortcuts of a command, as its lines give them, in their order.
 QList<QKeySequence> Shortcuts(KeyCommand command);
 
 // A row's texts as the windows show them: translated when a translation is loaded.

@@ -231,6 +231,17 @@ ui::RecoveryAnswer QtMessageBoxes::AskRecovery(const QString& text, bool canRest
     return box.clickedButton() == discard ? ui::RecoveryAnswer::Discard : ui::RecoveryAnswer::Later;
 }
 
+void QtMessageBoxes::ShowAbout(const QString& caption, const QString& text) {
+    // As QMessageBox::about shows it: the program's icon beside the text.
+    ScreenCentredBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(QGuiApplication::windowIcon().pixmap(64));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    FitTitle(box);
+    box.exec();
+}
+
 std::optional<QString> QtFileDialogs::OpenPicturePath() {
     return RunDialog(*MakeOpenPictureDialog());
 }

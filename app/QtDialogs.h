@@ -48,6 +48,7 @@ public:
     void ShowMessage(const QString& text) override;
     void ShowErrorBox(const QString& text) override;
     ui::RecoveryAnswer AskRecovery(const QString& text, bool canRestore) override;
+    void ShowAbout(const QString& caption, const QString& text) override;
 };
 
 class QtFileDialogs final : public ui::FileDialogs {

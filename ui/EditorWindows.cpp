@@ -28,7 +28,8 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
       Form2(Document, shell), Waves(Document, shell.boxes), escape_(Document, shell.boxes) {
     Document.SetWaveSettings(&Form2);
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2),
-                            static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview)})
+                            static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview),
+                            static_cast<QWidget*>(&Shortcuts)})
         window->installEventFilter(&escape_);
     journalOnClose_ = std::make_unique<JournalOnClose>(Document);
     Form1.installEventFilter(journalOnClose_.get());
@@ -39,6 +40,10 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
     QObject::connect(&Form1, &TForm1::wavesWindowRequested, &Waves, GuardedSlot([this] {
         PlaceOnFirstOpen(Waves, wavesPlaced_);
         Waves.ShowAndRaise();
+    }));
+    QObject::connect(&Form1, &TForm1::shortcutsWindowRequested, &Shortcuts, GuardedSlot([this] {
+        PlaceOnFirstOpen(Shortcuts, shortcutsPlaced_);
+        Shortcuts.ShowAndRaise();
     }));
     // The selected wave is brought into sight on the map and marked there.
     QObject::connect(&Waves, &WavesWindow::waveSelected, &Form1,
@@ -103,7 +108,8 @@ void EditorWindows::PlaceOnFirstOpen(QWidget& tool, bool& placed) {
     // The designed windows stand where they were designed to, shown or not; another tool window
     // counts while it is open.
     std::vector<const QWidget*> others{&Form1, &Form2};
-    for (const QWidget* window : {static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview)})
+    for (const QWidget* window : {static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview),
+                                  static_cast<QWidget*>(&Shortcuts)})
         if (window != &tool && window->isVisible())
             others.push_back(window);
     // Beside the main window, at its top, where the screen has room.

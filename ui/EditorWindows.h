@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "ui/DisarmOnEscape.h"
+#include "ui/help/ShortcutsWindow.h"
 #include "ui/main/Unit1.h"
 #include "ui/overview/OverviewWindow.h"
 #include "ui/settings/Unit2.h"
@@ -36,6 +37,8 @@ public:
     WavesWindow Waves;
     // The whole map with the view's place on it, hidden until View -> Overview.
     OverviewWindow Overview;
+    // Every key of the windows, hidden until Help -> Keyboard Shortcuts.
+    ShortcutsWindow Shortcuts;
 
 private:
     // The overview's status line for the pointer over this picture pixel, or over none.
@@ -48,6 +51,7 @@ private:
     void PlaceOnFirstOpen(QWidget& tool, bool& placed);
     bool wavesPlaced_ = false;
     bool overviewPlaced_ = false;
+    bool shortcutsPlaced_ = false;
 
     // Esc in either window, when nothing there takes it.
     DisarmOnEscape escape_;

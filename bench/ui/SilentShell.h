@@ -11,6 +11,7 @@ class SilentBoxes final : public ui::MessageBoxes {
 public:
     void ShowMessage(const QString&) override {}
     void ShowErrorBox(const QString&) override {}
+    void ShowAbout(const QString&, const QString&) override {}
     ui::RecoveryAnswer AskRecovery(const QString&, bool) override {
         return ui::RecoveryAnswer::Later;
     }

@@ -149,6 +149,37 @@ TEST(MessageBoxes, TheRecoveryQuestionOffersRestoreOnlyWhenThereIsOneToRestore) 
     }
 }
 
+// Help -> About as the user meets it: its caption, its text as given, one OK that Enter and Esc
+// both press.
+TEST(MessageBoxes, TheAboutBoxShowsItsTextWithOneOkThatEnterAndEscPress) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Esc");
+        QString caption, text;
+        QStringList buttons;
+        bool closed = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            caption = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            for (const QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            QTest::keyClick(box, key);
+            closed = !box->isVisible();
+        });
+        QtMessageBoxes boxes;
+        boxes.ShowAbout("About Tidemoor", "Tidemoor 1.2.3\n<b>MIT</b>");
+        EXPECT_EQ(caption, "About Tidemoor");
+        EXPECT_EQ(text, "Tidemoor 1.2.3\n<b>MIT</b>");
+        EXPECT_EQ(format, Qt::PlainText) << "the text shows as written, marks and all";
+        EXPECT_EQ(buttons, QStringList{"OK"});
+        EXPECT_TRUE(closed);
+    }
+}
+
 TEST(MessageBoxes, AreWideEnoughForTheWholeTitle) {
     QMessageBox box(QMessageBox::NoIcon, ui::kApplicationTitle, "OK?", QMessageBox::Ok);
     const int title = box.fontMetrics().horizontalAdvance(ui::kApplicationTitle);

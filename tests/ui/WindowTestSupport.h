@@ -34,6 +34,9 @@ class RecordingBoxes final : public MessageBoxes {
 public:
     void ShowMessage(const QString& text) override { messages.push_back(text); }
     void ShowErrorBox(const QString& text) override { errors.push_back(text); }
+    void ShowAbout(const QString& caption, const QString& text) override {
+        abouts.push_back({caption, text});
+    }
     // A Restore scripted for a question that does not offer it is taken as Enter: Later.
     RecoveryAnswer AskRecovery(const QString& text, bool canRestore) override {
         if (asking)
@@ -44,6 +47,10 @@ public:
     }
     std::vector<QString> messages;
     std::vector<QString> errors;
+    struct About {
+        QString caption, text;
+    };
+    std::vector<About> abouts;
     std::vector<QString> questions;
     std::vector<bool> restoreOffered; // for each question
     // Called as the start-up question comes, before it is answered.

@@ -476,8 +476,9 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     QStringList bar;
     for (QAction* a : e.form1->MainMenu1->actions())
         bar << a->text();
-    // The designed items keep their places; Edit (undo and redo) and View follow them.
-    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave", "&Edit", "&View"}));
+    // The designed items keep their places; Edit (undo and redo), View and Help follow them.
+    EXPECT_EQ(bar, (QStringList{"&File", "&Water Image", "&Delete Last Wave", "&Edit", "&View",
+                                "&Help"}));
     QStringList file, water;
     for (QAction* a : e.form1->FIle1->actions())
         file << a->text();

@@ -89,7 +89,9 @@ TEST(ViewMenu, FollowsEditWithItsItemsShortcutsAndAccessLetters) {
     for (QAction* a : e.form1->ViewMenu1->actions())
         items << a->text();
     EXPECT_EQ(items, (QStringList{"Wave &Arrows", "&Waves", "&Overview"}));
-    EXPECT_EQ(e.form1->MainMenu1->actions().back(), e.form1->ViewMenu1->menuAction());
+    const QList<QAction*> bar = e.form1->MainMenu1->actions();
+    EXPECT_EQ(bar.indexOf(e.form1->ViewMenu1->menuAction()),
+              bar.indexOf(e.form1->EditMenu1->menuAction()) + 1);
     EXPECT_TRUE(e.form1->WaveArrows1->isCheckable());
     EXPECT_FALSE(e.form1->WaveArrows1->isChecked());
     EXPECT_EQ(e.form1->WaveArrows1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));

@@ -1,9 +1,11 @@
 #include "ui/main/Unit1.h"
 
 #include "document/MapDocument.h"
+#include "ui/help/AboutText.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
+#include "ui/shell/KeyTable.h"
 
 #include <QAbstractSpinBox>
 #include <QActionGroup>
@@ -221,11 +223,10 @@ void TForm1::BuildMenu() {
     QUndoStack& history = document_.UndoStack();
     Undo1 = history.createUndoAction(this, tr("&Undo"));
     Undo1->setObjectName(QStringLiteral("Undo1"));
-    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Undo1->setShortcuts(Shortcuts(KeyCommand::Undo));
     Redo1 = history.createRedoAction(this, tr("&Redo"));
     Redo1->setObjectName(QStringLiteral("Redo1"));
-    Redo1->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    Redo1->setShortcuts(Shortcuts(KeyCommand::Redo));
     for (QAction* action : {Undo1, Redo1}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
@@ -237,21 +238,27 @@ void TForm1::BuildMenu() {
     WaveArrows1 = ViewMenu1->addAction(tr("Wave &Arrows"));
     WaveArrows1->setObjectName(QStringLiteral("WaveArrows1"));
     WaveArrows1->setCheckable(true);
-    WaveArrows1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    WaveArrows1->setShortcuts(Shortcuts(KeyCommand::WaveArrows));
     Waves1 = ViewMenu1->addAction(tr("&Waves"));
     Waves1->setObjectName(QStringLiteral("Waves1"));
-    Waves1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    Waves1->setShortcuts(Shortcuts(KeyCommand::Waves));
     Overview1 = ViewMenu1->addAction(tr("&Overview"));
     Overview1->setObjectName(QStringLiteral("Overview1"));
-    Overview1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    Overview1->setShortcuts(Shortcuts(KeyCommand::Overview));
+    // Help, last on the bar as on the desktop's other programs.
+    HelpMenu1 = MainMenu1->addMenu(tr("&Help"));
+    HelpMenu1->setObjectName(QStringLiteral("HelpMenu1"));
+    About1 = HelpMenu1->addAction(tr("&About Tidemoor"));
+    About1->setObjectName(QStringLiteral("About1"));
+    KeyboardShortcuts1 = HelpMenu1->addAction(tr("&Keyboard Shortcuts"));
+    KeyboardShortcuts1->setObjectName(QStringLiteral("KeyboardShortcuts1"));
     // The zoom keys belong to no menu: the panel's buttons stay the zoom's place.
     ZoomInKey = new QAction(this);
     ZoomInKey->setObjectName(QStringLiteral("ZoomInKey"));
-    ZoomInKey->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomInKey->setShortcuts(Shortcuts(KeyCommand::ZoomIn));
     ZoomOutKey = new QAction(this);
     ZoomOutKey->setObjectName(QStringLiteral("ZoomOutKey"));
-    ZoomOutKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ZoomOutKey->setShortcuts(Shortcuts(KeyCommand::ZoomOut));
     addAction(ZoomInKey);
     addAction(ZoomOutKey);
     for (QAction* action : {WaveArrows1, Waves1, Overview1, ZoomInKey, ZoomOutKey})
@@ -288,6 +295,9 @@ void TForm1::WireCommands() {
             GuardedSlot([this] { emit wavesWindowRequested(); }));
     connect(Overview1, &QAction::triggered, this,
             GuardedSlot([this] { emit overviewWindowRequested(); }));
+    connect(About1, &QAction::triggered, this, GuardedSlot([this] { About1Click(); }));
+    connect(KeyboardShortcuts1, &QAction::triggered, this,
+            GuardedSlot([this] { emit shortcutsWindowRequested(); }));
     // A text field keeps its keys: undo, redo and the zoom keys are its own while it has the
     // focus, in whichever window (Qt's line edits claim undo and redo, not the picker's list).
     QCoreApplication::instance()->installEventFilter(
@@ -467,6 +477,10 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
 void TForm1::WaveArrows1Click() {
     // The markers are read when the arrows are first wanted, not at each import.
     Image1->SetArrows(WaveArrows1->isChecked() ? &document_.Waves().Index() : nullptr);
+}
+
+void TForm1::About1Click() {
+    shell_.boxes.ShowAbout(AboutCaption(), AboutText());
 }
 
 void TForm1::ShowPicturePixel(Point pixel) {

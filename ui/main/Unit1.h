@@ -59,6 +59,7 @@ public:
     void RemoveAllWaves1Click();
     void CheckMap1Click();
     void WaveArrows1Click();
+    void About1Click();
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
     // wheel along the chosen axis, a horizontal wheel (tilt wheel, touchpad) always sideways.
@@ -84,6 +85,10 @@ public:
     QAction* WaveArrows1 = nullptr;
     QAction* Waves1 = nullptr;
     QAction* Overview1 = nullptr;
+    // Help, after View: the About box and the list of keys.
+    QMenu* HelpMenu1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* KeyboardShortcuts1 = nullptr;
     // Ctrl++ (and Ctrl+=) and Ctrl+-, in no menu: the panel's "+" and "-".
     QAction* ZoomInKey = nullptr;
     QAction* ZoomOutKey = nullptr;
@@ -104,6 +109,8 @@ signals:
     void wavesWindowRequested();
     // View -> Overview: the overview is wanted in front.
     void overviewWindowRequested();
+    // Help -> Keyboard Shortcuts: the list of keys is wanted in front.
+    void shortcutsWindowRequested();
     // The picture pixels in view changed: scrolled, resized or zoomed.
     void visibleRectChanged();
     // The pointer is over this picture pixel of the map, or over none.

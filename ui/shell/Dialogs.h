@@ -33,6 +33,8 @@ public:
     // "Restore" (the default, taken by Enter) when canRestore, "Discard" and "Later" (then the
     // default).
     virtual RecoveryAnswer AskRecovery(const QString& text, bool canRestore) = 0;
+    // Help -> About: the program's own box, with this caption and text and one OK button.
+    virtual void ShowAbout(const QString& caption, const QString& text) = 0;
 };
 
 // What the save dialog returns for an export: the chosen full path and the map format that the

@@ -3,6 +3,7 @@
 #include "document/MapDocument.h"
 #include "model/editing/WaveDirection.h"
 #include "ui/settings/DirectionPicker.h"
+#include "ui/shell/KeyTable.h"
 #include "ui/shell/ToolWindowPlace.h"
 #include "ui/waves/WaveTableModel.h"
 
@@ -115,7 +116,7 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
     RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
     RemoveButton->setFocusPolicy(Qt::TabFocus);
     RemoveAction = new QAction(tr("Remove"), this);
-    RemoveAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    RemoveAction->setShortcuts(Shortcuts(KeyCommand::RemoveWaves));
     RemoveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(RemoveAction);
 

@@ -1,0 +1,144 @@
+#include "ui/shell/KeyTable.h"
+
+#include <QCoreApplication>
+
+#include <array>
+
+namespace tidemoor::ui {
+namespace {
+
+// The context the texts are marked in for translation (lupdate reads the marks literally).
+constexpr const char* kContext = "KeyTable";
+
+constexpr std::array kRows = {
+    KeyRow{KeyCommand::Undo, "Ctrl+Z", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Edit → Undo")},
+    KeyRow{KeyCommand::Redo, "Ctrl+Shift+Z", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Edit → Redo")},
+    KeyRow{KeyCommand::Redo, "Ctrl+Y", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Edit → Redo")},
+    KeyRow{KeyCommand::WaveArrows, "Ctrl+1", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "View → Wave Arrows, on or off")},
+    KeyRow{KeyCommand::Waves, "Ctrl+2", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "View → Waves")},
+    KeyRow{KeyCommand::Overview, "Ctrl+3", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "View → Overview")},
+    KeyRow{KeyCommand::ZoomIn, "Ctrl++", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "the panel's +: zoom in a step")},
+    KeyRow{KeyCommand::ZoomIn, "Ctrl+=", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "the panel's +: zoom in a step")},
+    KeyRow{KeyCommand::ZoomOut, "Ctrl+-", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "the panel's -: zoom out a step")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Esc"),
+           QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "ends an armed Add Wave without drawing and drops a "
+                                         "pending first point of a Custom wave")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Left, Right"),
+           QT_TRANSLATE_NOOP("KeyTable", "the map"),
+           QT_TRANSLATE_NOOP("KeyTable", "scroll 25 pixels sideways")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Up, Down"),
+           QT_TRANSLATE_NOOP("KeyTable", "the map"),
+           QT_TRANSLATE_NOOP("KeyTable", "scroll 25 pixels up or down")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Page Up, Page Down"),
+           QT_TRANSLATE_NOOP("KeyTable", "the map"),
+           QT_TRANSLATE_NOOP("KeyTable", "scroll a page up or down")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Home"),
+           QT_TRANSLATE_NOOP("KeyTable", "the map"),
+           QT_TRANSLATE_NOOP("KeyTable", "scroll to the top-left corner")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "End"),
+           QT_TRANSLATE_NOOP("KeyTable", "the map"),
+           QT_TRANSLATE_NOOP("KeyTable", "scroll to the bottom-right corner")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Tab, Shift+Tab"),
+           QT_TRANSLATE_NOOP("KeyTable", "the settings panel"),
+           QT_TRANSLATE_NOOP("KeyTable", "the next or the previous control")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Space"),
+           QT_TRANSLATE_NOOP("KeyTable", "the settings panel"),
+           QT_TRANSLATE_NOOP("KeyTable", "presses the button or ticks the box that has the focus")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Up, Down"),
+           QT_TRANSLATE_NOOP("KeyTable", "the direction picker"),
+           QT_TRANSLATE_NOOP("KeyTable", "the previous or the next direction")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+Down"),
+           QT_TRANSLATE_NOOP("KeyTable", "the direction picker"),
+           QT_TRANSLATE_NOOP("KeyTable", "opens the list of directions")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Backspace, Delete"),
+           QT_TRANSLATE_NOOP("KeyTable", "the direction picker"),
+           QT_TRANSLATE_NOOP("KeyTable", "take text away; what is left stays as it is")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Up, Down"),
+           QT_TRANSLATE_NOOP("KeyTable", "the length field"),
+           QT_TRANSLATE_NOOP("KeyTable", "one more, one less")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Up, Down, Page Up, Page Down"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Waves window"),
+           QT_TRANSLATE_NOOP("KeyTable", "move the selection (Shift and Ctrl extend it)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Home, End"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Waves window"),
+           QT_TRANSLATE_NOOP("KeyTable", "select the first row, the last row")},
+    KeyRow{KeyCommand::RemoveWaves, "Delete", QT_TRANSLATE_NOOP("KeyTable", "the Waves window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Remove the selected waves")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+R"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Waves window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Remove the selected waves")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter, Esc"),
+           QT_TRANSLATE_NOOP("KeyTable", "a message"), QT_TRANSLATE_NOOP("KeyTable", "OK")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter"),
+           QT_TRANSLATE_NOOP("KeyTable", "the recovery question"),
+           QT_TRANSLATE_NOOP("KeyTable", "Restore, when it is offered (else Later)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Esc"),
+           QT_TRANSLATE_NOOP("KeyTable", "the recovery question"),
+           QT_TRANSLATE_NOOP("KeyTable", "Later")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+F"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window"),
+           QT_TRANSLATE_NOOP("KeyTable",
+                             "opens the File menu (then S: Show Settings Panel, C: Close)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+W"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window"),
+           QT_TRANSLATE_NOOP(
+               "KeyTable", "opens the Water Image menu (then I: Import, E: Export, C: Check Map)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+D"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Delete Last Wave, when it is offered")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+E"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window"),
+           QT_TRANSLATE_NOOP("KeyTable", "opens the Edit menu (then U: Undo, R: Redo)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+V"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window"),
+           QT_TRANSLATE_NOOP("KeyTable",
+                             "opens the View menu (then A: Wave Arrows, W: Waves, O: Overview)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+H"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window"),
+           QT_TRANSLATE_NOOP(
+               "KeyTable", "opens the Help menu (then A: About Tidemoor, K: Keyboard Shortcuts)")},
+};
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate(kContext, text);
+}
+
+} // namespace
+
+std::span<const KeyRow> KeyTable() {
+    return kRows;
+}
+
+QList<QKeySequence> Shortcuts(KeyCommand command) {
+    QList<QKeySequence> out;
+    for (const KeyRow& row : kRows)
+        if (row.command == command && command != KeyCommand::None)
+            out << QKeySequence::fromString(QString::fromLatin1(row.keys),
+                                            QKeySequence::PortableText);
+    return out;
+}
+
+QString KeyText(const KeyRow& row) {
+    // Shortcuts are written as the actions take them, the same in every language.
+    return row.command == KeyCommand::None ? Translated(row.keys) : QString::fromLatin1(row.keys);
+}
+
+QString WhereText(const KeyRow& row) {
+    return Translated(row.where);
+}
+
+QString WhatText(const KeyRow& row) {
+    return Translated(row.what);
+}
+
+} // namespace tidemoor::ui

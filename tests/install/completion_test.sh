@@ -22,9 +22,9 @@ candidates() {
   [[ "$line" == *' ' ]] && words+=("")
   COMP_LINE=$line COMP_POINT=${#line} COMP_WORDS=("${words[@]}") COMP_CWORD=$((${#words[@]} - 1))
   COMPREPLY=()
-  local spec function
-  spec=$(complete -p "${words[0]}") || return
-  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+  local registration function
+  registration=$(complete -p "${words[0]}") || return
+  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registration")
   "$function" "${words[0]}" "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
   printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd' ' -
 }

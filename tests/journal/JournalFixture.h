@@ -4,16 +4,25 @@
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
 #include "model/editing/DrawSegment.h"
+#include "model/files/Descriptor.h"
 #include "model/history/PixelChanges.h"
 #include "model/journal/BaseWriter.h"
 #include "model/journal/JournalRecords.h"
 #include "model/journal/JournalWriter.h"
+
+#include <fcntl.h>
 
 #include <memory>
 #include <random>
 #include <string>
 
 namespace tidemoor::testing {
+
+// What the journal file at path holds, read whole.
+inline JournalContents ReadWhole(const std::string& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return ReadJournal(fd.Get(), true);
+}
 
 // A small picture of land and bluish water.
 inline RasterImage SmallMap(int width = 40, int height = 30) {

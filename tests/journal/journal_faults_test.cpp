@@ -93,6 +93,17 @@ void HoldABigStep(JournalWriter& writer) {
     gGateChanged.wait(lock, [] { return gGated > 0; });
 }
 
+// What writer's journal holds once everything appended is on disk: a whole journal that began
+// anew from the import.
+JournalContents SyncedImport(JournalWriter& writer) {
+    writer.Sync();
+    EXPECT_FALSE(writer.Failed());
+    JournalContents read = testing::ReadWhole(writer.Path());
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.base.name, "imported.bmp");
+    return read;
+}
+
 // Whether this program still has a file open in folder (or the folder itself).
 bool HoldsAnythingIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -187,12 +198,7 @@ TEST(JournalFaults, ANewBeginningDoesNotWaitForABigStepOnItsWay) {
     OpenGate();
     anew.get();
     EXPECT_TRUE(returned);
-    writer->Sync();
-    EXPECT_FALSE(writer->Failed());
-    Descriptor fd(::open(writer->Path().c_str(), O_RDONLY | O_CLOEXEC));
-    const JournalContents read = ReadJournal(fd.Get(), true);
-    EXPECT_EQ(read.problem, "");
-    EXPECT_EQ(read.base.name, "imported.bmp");
+    const JournalContents read = SyncedImport(*writer);
     EXPECT_TRUE(read.events.empty());
 }
 
@@ -214,12 +220,7 @@ TEST(JournalFaults, ARecordOnItsWayToTheJournalBeforeIsNotOneOfTheNewBasesRecord
     RasterImage edited = live;
     writer->AppendStep(testing::WaveStep(edited, {{1, 1}, {6, 1}}, {}));
     OpenGate();
-    writer->Sync();
-    EXPECT_FALSE(writer->Failed());
-    Descriptor fd(::open(writer->Path().c_str(), O_RDONLY | O_CLOEXEC));
-    const JournalContents read = ReadJournal(fd.Get(), true);
-    EXPECT_EQ(read.problem, "");
-    EXPECT_EQ(read.base.name, "imported.bmp");
+    const JournalContents read = SyncedImport(*writer);
     EXPECT_EQ(read.steps, 1);
 }
 

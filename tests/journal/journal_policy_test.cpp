@@ -36,8 +36,7 @@ public:
 };
 
 JournalContents ReadBack(const JournalWriter& writer) {
-    Descriptor fd(::open(writer.Path().c_str(), O_RDONLY | O_CLOEXEC));
-    return ReadJournal(fd.Get(), true);
+    return testing::ReadWhole(writer.Path());
 }
 
 struct Followed {

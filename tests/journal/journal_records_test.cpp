@@ -38,13 +38,7 @@ JournalContents ReadCut(const std::string& path, std::uint64_t size, const TempD
     bytes.resize(std::size_t(size));
     const std::string cut = dir.File("cut.journal");
     testing::WriteBytes(cut, bytes);
-    Descriptor fd(::open(cut.c_str(), O_RDONLY | O_CLOEXEC));
-    return ReadJournal(fd.Get(), true);
-}
-
-JournalContents ReadWhole(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return ReadJournal(fd.Get(), true);
+    return testing::ReadWhole(cut);
 }
 
 std::uint64_t FileSize(const std::string& path) {
@@ -98,7 +92,7 @@ TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
     writer->Sync();
     ASSERT_FALSE(writer->Failed());
 
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     EXPECT_EQ(read.unreadSteps, 0);
     EXPECT_EQ(read.steps, 2);
@@ -225,7 +219,7 @@ TEST(JournalRecords, ADamagedByteStopsThereAndCountsTheStepsBeyond) {
     std::vector<std::uint8_t> bytes = testing::ReadBytes(journal.path);
     bytes[std::size_t((journal.ends[r - 1] + journal.ends[r]) / 2)] ^= 0x40;
     testing::WriteBytes(dir.File("damaged.journal"), bytes);
-    const JournalContents read = ReadWhole(dir.File("damaged.journal"));
+    const JournalContents read = testing::ReadWhole(dir.File("damaged.journal"));
     EXPECT_NE(read.problem.find("damaged"), std::string::npos) << read.problem;
     EXPECT_EQ(read.events.size(), r - 1);
     EXPECT_EQ(Replayed(read), journal.after[r - 1]);
@@ -263,7 +257,7 @@ TEST(JournalRecords, LengthsAndSizesFromTheFileAreNeverTrusted) {
         std::vector<std::uint8_t> bytes = good;
         std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + std::ptrdiff_t(c.offset));
         testing::WriteBytes(dir.File("bad.journal"), bytes);
-        const JournalContents read = ReadWhole(dir.File("bad.journal"));
+        const JournalContents read = testing::ReadWhole(dir.File("bad.journal"));
         EXPECT_FALSE(read.picture);
         EXPECT_NE(read.problem, "");
         EXPECT_EQ(read.steps, 0);
@@ -283,7 +277,7 @@ TEST(JournalRecords, ABaseThatFailsItsCheckGivesNoPicture) {
     writer->AppendStep(testing::WaveStep(live, {{1, 5}, {6, 5}}, {}));
     writer->Sync();
     const std::vector<std::uint8_t> good = testing::ReadBytes(writer->Path());
-    ASSERT_EQ(ReadWhole(writer->Path()).steps, 2);
+    ASSERT_EQ(testing::ReadWhole(writer->Path()).steps, 2);
     for (const testing::BasePlace& place : testing::BasePlaces(good)) {
         for (int bit = 0; bit < 8; ++bit) {
             SCOPED_TRACE(place.name + ", bit " + std::to_string(bit));
@@ -313,7 +307,7 @@ TEST(JournalRecords, ANewBeginningKeepsThePriorStepsWithoutReplayingThem) {
     writer->StartAnew({0, "again.bmp", {40, 30}, first.after}, testing::Held(live), {&first, 1});
     writer->AppendMove(0);
     writer->Sync();
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     ASSERT_EQ(read.events.size(), 2u);
     EXPECT_EQ(read.events[0].kind, JournalKind::PriorStep);
@@ -438,7 +432,7 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     lock->Changed();
     held.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(ReadWhole(writer->Path()).base.name, "small.bmp");
+    EXPECT_EQ(testing::ReadWhole(writer->Path()).base.name, "small.bmp");
     writer->AppendStep(steps.back());
     held.lock();
     for (int i = 1; i < 60; ++i) {
@@ -452,7 +446,7 @@ TEST(JournalRecords, EditsMadeWhileABigBaseIsWrittenComeBackWithIt) {
     writer->Sync();
     ASSERT_FALSE(writer->Failed());
 
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     EXPECT_EQ(read.steps, 60);
     ASSERT_TRUE(read.picture);
@@ -498,7 +492,7 @@ TEST(JournalRecords, ABaseOfAnEarlierBuildWithoutItsCountIsReadAsBefore) {
     const std::string path = dir.File("earlier.journal");
     testing::WriteBytes(path, earlier);
 
-    const JournalContents read = ReadWhole(path);
+    const JournalContents read = testing::ReadWhole(path);
     EXPECT_EQ(read.problem, "");
     ASSERT_TRUE(read.picture);
     EXPECT_TRUE(*read.picture == base);
@@ -545,7 +539,7 @@ TEST(JournalRecords, APictureMadeIndexedAgainWhileItsBaseIsWrittenComesBackIndex
     ASSERT_FALSE(writer->Failed());
     ASSERT_EQ(live->BitsPerPixel(), 8);
 
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     ASSERT_TRUE(read.picture);
     EXPECT_EQ(read.picture->BitsPerPixel(), 24);
@@ -564,7 +558,7 @@ TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
         writer->StartAnew({0, "second.bmp", {1800, 1700}, {}}, testing::Held(second));
         writer->AppendMove(0);
         writer->Sync();
-        const JournalContents read = ReadWhole(writer->Path());
+        const JournalContents read = testing::ReadWhole(writer->Path());
         EXPECT_EQ(read.problem, "");
         EXPECT_EQ(read.base.name, "second.bmp");
         ASSERT_TRUE(read.picture);
@@ -582,7 +576,7 @@ TEST(JournalRecords, BasesOnTheirWayAreStoppedByANewBeginningAndByAClose) {
         const std::string path = writer->Path();
         writer.reset();
         ASSERT_EQ(FilesIn(dir.Path().string()).size(), 1u);
-        const JournalContents read = ReadWhole(path);
+        const JournalContents read = testing::ReadWhole(path);
         EXPECT_EQ(read.problem, "");
         EXPECT_EQ(read.base.name, "left.bmp");
     }
@@ -635,7 +629,7 @@ TEST(JournalRecords, ABigStepGoesBehindTheEditorAndTheRecordsAfterItKeepTheirOrd
     writer->AppendMove(1);
     writer->Sync();
 
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     ASSERT_EQ(read.events.size(), 3u);
     EXPECT_EQ(read.events[0].step.text, "Blue Water");
@@ -655,7 +649,7 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
         const std::string path = writer->Path();
         writer->AppendStep(testing::BlueWaterStep(live, {}));
         writer.reset();
-        const JournalContents read = ReadWhole(path);
+        const JournalContents read = testing::ReadWhole(path);
         EXPECT_EQ(read.problem, "");
         EXPECT_EQ(read.steps, 1);
         EXPECT_TRUE(Replayed(read) == live);
@@ -673,7 +667,7 @@ TEST(JournalRecords, ABigStepOnItsWayIsKeptByAnEndAndANewBeginningAndDroppedByAC
             writer->AppendStep(blue);
         writer->StartAnew({0, "blue.bmp", {1800, 1700}, {}}, testing::Held(live));
         writer->Sync();
-        const JournalContents read = ReadWhole(writer->Path());
+        const JournalContents read = testing::ReadWhole(writer->Path());
         EXPECT_EQ(read.problem, "");
         EXPECT_EQ(read.base.name, "blue.bmp");
         EXPECT_TRUE(read.events.empty());
@@ -697,7 +691,7 @@ TEST(JournalRecords, ANewBeginningsBigPriorStepsFollowItsBaseInOrder) {
     writer->StartAnew({0, "again.bmp", {1800, 1700}, wave.after}, testing::Held(live), prior);
     writer->AppendMove(0);
     writer->Sync();
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     ASSERT_EQ(read.events.size(), 3u);
     EXPECT_EQ(read.events[0].kind, JournalKind::PriorStep);
@@ -730,7 +724,7 @@ TEST(JournalRecords, ABigStepThatCannotBeWrittenFailsOnce) {
     EXPECT_NE(failure->find(std::strerror(EFBIG)), std::string::npos) << *failure;
     EXPECT_FALSE(writer->TakeFailure());
     // What was whole before the failure is still read whole.
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     ASSERT_TRUE(read.picture);
     EXPECT_TRUE(*read.picture == live);
     EXPECT_EQ(read.steps, 0);
@@ -776,7 +770,7 @@ TEST(JournalThreads, ABigBaseStartsNoProcess) {
     writer->StartAnew({0, "big.bmp", {1800, 1700}, {}}, testing::Held(live));
     writer->Sync();
     EXPECT_EQ(forks - before, 0);
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     ASSERT_TRUE(read.picture);
     EXPECT_TRUE(*read.picture == live);
@@ -792,7 +786,7 @@ TEST(JournalThreads, ABigBaseWithNoThreadToWaitForItIsWaitedForAtOnce) {
     writer->AppendStep(testing::WaveStep(live, {{3, 3}, {40, 3}}, {}));
     writer->Sync();
     ASSERT_FALSE(writer->Failed());
-    const JournalContents read = ReadWhole(writer->Path());
+    const JournalContents read = testing::ReadWhole(writer->Path());
     EXPECT_EQ(read.problem, "");
     EXPECT_EQ(read.steps, 1);
     ASSERT_TRUE(read.picture);

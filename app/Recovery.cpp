@@ -171,9 +171,12 @@ void StartRecovery(ui::EditorWindows& windows, ui::MessageBoxes& boxes,
     if (!RecoveryWanted())
         return done(false);
     document::MapDocument& document = windows.Document;
-    // The box once per session: the journal stops at its first failure.
-    QObject::connect(&document, &document::MapDocument::journalFailed, &document,
-                     [&boxes](const QString& message) { RecoveryOff(boxes, message); });
+    // The box once per session: the journal stops at its first failure. It comes once the edit
+    // that met the failure is whole: a box's loop inside an edit would run with the picture's
+    // lock held.
+    QObject::connect(
+        &document, &document::MapDocument::journalFailed, &document,
+        [&boxes](const QString& message) { RecoveryOff(boxes, message); }, Qt::QueuedConnection);
     const std::string folder = RecoveryFolder();
     // A folder that is not one to use is left as it is: nothing in it is read, moved or removed.
     auto opened = std::make_shared<Descriptor>();

@@ -5,8 +5,8 @@
 namespace tidemoor {
 
 Exception SystemError(int code) {
-    return Exception(ErrorKind::SystemError, "System Error.  Code: " + std::to_string(code) +
-                                                 ".\r\n" + std::generic_category().message(code));
+    return Exception(ErrorKind::SystemError,
+                     "System Error.  Code: " + std::to_string(code) + ".\r\n" + SystemReason(code));
 }
 
 std::string WithErrorPeriod(const std::string& message) {

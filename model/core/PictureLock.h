@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -15,6 +16,11 @@ class PictureLock {
 public:
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
+    // For a reader that must be able to give up while an edit holds the lock.
+    template <typename Rep, typename Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& wait) {
+        return mutex_.try_lock_for(wait);
+    }
 
     // A change of the picture's pixels is whole; called with the lock held, before it is let go.
     void Changed() { changes_.fetch_add(1, std::memory_order_relaxed); }
@@ -22,7 +28,7 @@ public:
     std::uint64_t Changes() const { return changes_.load(std::memory_order_relaxed); }
 
 private:
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
     std::atomic<std::uint64_t> changes_{0};
 };
 

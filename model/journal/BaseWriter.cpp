@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -40,9 +41,15 @@ int BaseWriter::Copy(bool locked) {
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(size - done, band.size()));
         {
+            // An edit may hold the lock a long time (a box it shows, a stop that waits for this
+            // thread): a stop is seen while waiting for it.
             std::unique_lock<PictureLock> lock;
-            if (live.lock && locked)
-                lock = std::unique_lock(*live.lock);
+            if (live.lock && locked) {
+                lock = std::unique_lock(*live.lock, std::defer_lock);
+                while (!lock.try_lock_for(std::chrono::milliseconds(10)))
+                    if (Stopped())
+                        return -1;
+            }
             if (Stopped())
                 return -1;
             // Only an undo or redo of a step that made the picture 24-bit gives it other bytes in

@@ -419,9 +419,13 @@ void JournalWriter::AppendMove(int index) {
 }
 
 void JournalWriter::Enqueue(Queued record) {
-    if (!queuedFile_)
-        queuedFile_ = std::make_shared<const Descriptor>(
-            fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (!queuedFile_) {
+        const int fd = fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+        // Without its own descriptor the record would be dropped unseen: the journal stops.
+        if (fd_.Get() >= 0 && fd < 0)
+            return Fail(std::string("Cannot write the recovery journal: ") + SystemReason(errno));
+        queuedFile_ = std::make_shared<const Descriptor>(fd);
+    }
     record.file = queuedFile_;
     record.generation = generation_;
     std::lock_guard lock(queueMutex_);
@@ -535,9 +539,13 @@ void JournalWriter::SyncLoop() {
         const std::uint64_t target = writes_;
         const bool folder = std::exchange(folderChanged_, false);
         const int fd = fd_.Get() >= 0 ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+        const int copyError = fd_.Get() >= 0 && fd < 0 ? errno : 0;
         lock.unlock();
         std::string failure;
-        if (fd >= 0 && ::fdatasync(fd) != 0)
+        // A sync that cannot be made is no sync: the writes are not counted as on disk.
+        if (copyError != 0)
+            failure = std::string("Cannot write the recovery journal: ") + SystemReason(copyError);
+        else if (fd >= 0 && ::fdatasync(fd) != 0)
             failure = std::string("Cannot write the recovery journal: ") + SystemReason(errno);
         if (fd >= 0)
             ::close(fd);

@@ -29,6 +29,10 @@ struct Outcome {
     std::string err;
 };
 
+// In a child process: the tool, opened before the child gave up its rights (AsNobody), when it
+// did; the build tree may lie in a folder that only its owner may enter.
+inline int gOpenedTool = -1;
+
 // In a child process: becomes the tool with the arguments.
 [[noreturn]] inline void ExecTool(const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(TIDEMOOR_MAP_TOOL)};
@@ -37,7 +41,10 @@ struct Outcome {
     argv.push_back(nullptr);
     // An alarm survives the exec: a tool that hangs is ended and the test fails instead.
     ::alarm(60);
-    ::execv(TIDEMOOR_MAP_TOOL, argv.data());
+    if (gOpenedTool >= 0)
+        ::fexecve(gOpenedTool, argv.data(), environ);
+    else
+        ::execv(TIDEMOOR_MAP_TOOL, argv.data());
     ::_exit(127);
 }
 
@@ -85,8 +92,11 @@ inline std::function<void()> FileSizeLimit(rlim_t limit) {
 // Run by root, the tool runs as nobody, for whom permission bits count; as anyone else, as
 // that user.
 inline void AsNobody() {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (::geteuid() != 0)
+        return;
+    gOpenedTool = ::open(TIDEMOOR_MAP_TOOL, O_RDONLY | O_CLOEXEC);
+    if (gOpenedTool < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+        ::setuid(65534) != 0)
         ::_exit(126);
 }
 

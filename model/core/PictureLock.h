@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -11,16 +10,13 @@ namespace tidemoor {
 // editing goes on (the journal's base writer). An edit holds it while it changes pixels, the
 // reader while it copies one band of them, so an edit waits at most for one band's copy and
 // never for the disk. It also counts the changes, so that the reader knows which of them the
-// bytes it copied may hold. BasicLockable, for std::lock_guard and std::unique_lock.
+// bytes it copied may hold. Lockable, for std::lock_guard and std::unique_lock.
 class PictureLock {
 public:
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
     // For a reader that must be able to give up while an edit holds the lock.
-    template <typename Rep, typename Period>
-    bool try_lock_for(const std::chrono::duration<Rep, Period>& wait) {
-        return mutex_.try_lock_for(wait);
-    }
+    bool try_lock() { return mutex_.try_lock(); }
 
     // A change of the picture's pixels is whole; called with the lock held, before it is let go.
     void Changed() { changes_.fetch_add(1, std::memory_order_relaxed); }
@@ -28,7 +24,7 @@ public:
     std::uint64_t Changes() const { return changes_.load(std::memory_order_relaxed); }
 
 private:
-    std::timed_mutex mutex_;
+    std::mutex mutex_;
     std::atomic<std::uint64_t> changes_{0};
 };
 

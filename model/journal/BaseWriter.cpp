@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,9 +47,12 @@ int BaseWriter::Copy(bool locked) {
             std::unique_lock<PictureLock> lock;
             if (live.lock && locked) {
                 lock = std::unique_lock(*live.lock, std::defer_lock);
-                while (!lock.try_lock_for(std::chrono::milliseconds(10)))
+                // Polled: a timed wait on a mutex is beyond what the thread checker follows.
+                while (!lock.try_lock()) {
                     if (Stopped())
                         return -1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             }
             if (Stopped())
                 return -1;

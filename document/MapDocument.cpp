@@ -20,14 +20,10 @@
 #include <vector>
 
 namespace tidemoor::document {
-namespace {
 
-// An edit without the memory it needs is refused, and says so.
-[[noreturn]] void ThrowOutOfMemory() {
+void MapDocument::ThrowOutOfMemory() {
     throw Exception(ErrorKind::OutOfMemory, "Out of memory");
 }
-
-} // namespace
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     : QObject(parent), viewSize_(initialViewSize),
@@ -36,6 +32,8 @@ MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     connect(this, &MapDocument::pixelsChanged, &waves_, &WaveList::PixelsChanged);
     connect(this, &MapDocument::pictureReplaced, &waves_, &WaveList::PictureReplaced);
     connect(&history_.Stack(), &QUndoStack::indexChanged, &waves_, &WaveList::HistoryMoved);
+    connect(this, &MapDocument::pixelsChanged, this, &MapDocument::KeepSelectionOnMarker);
+    connect(this, &MapDocument::pictureReplaced, this, &MapDocument::KeepSelectionOnMarker);
 }
 
 MapDocument::~MapDocument() {
@@ -46,7 +44,7 @@ MapDocument::~MapDocument() {
 
 template <typename Change>
 void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
-                       std::optional<PlacedWave> wave, Change&& change) {
+                       const std::optional<PlacedWave>& wave, Change&& change) {
     const bool shared = shownPicture_ == workBitmap_;
     const WaveMemory before = CurrentWaveMemory();
     const PlacementState placementBefore = placement_;
@@ -109,6 +107,13 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
         // takes without memory of its own.
         RefreshView();
     }
+}
+
+void MapDocument::EditPaths(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
+                            const PathEdit& change) {
+    std::optional<PlacedWave> drawn;
+    Edit(text, canEraseAfter, colors, drawn,
+         [&](RasterImage& raster, StepRecorder& step) { return change(raster, step, drawn); });
 }
 
 void MapDocument::PutBackEdit(std::optional<StepRecorder>& step,
@@ -253,6 +258,7 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
 }
 
 void MapDocument::ArmAddWave() {
+    selection_.Set(std::nullopt);
     placement_.AddWaveArmed = true;
     emit placementChanged();
 }
@@ -347,32 +353,6 @@ void MapDocument::ZoomOut() {
     if (another)
         history_.Clear();
     emit editableChanged();
-}
-
-std::optional<PlacedWave> MapDocument::PlacedWaveAt(Point marker, int direction) const {
-    const std::optional<int> step = StepThatDrew(history_.Done(), marker, direction);
-    return step ? history_.RecordAt(*step).wave : std::nullopt;
-}
-
-std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
-    if (!CanRemoveWaves())
-        return 0;
-    const RemovalPlan plan = PlanWaveRemoval(*workBitmap_, markers, history_.Done());
-    if (plan.Empty())
-        return 0;
-    const bool lastWaveGoes = plan.Removes(placement_.LastWave.start);
-    const QString text = plan.removals.size() == 1 ? tr("Remove Wave") : tr("Remove Waves");
-    Edit(text, canEraseLastWave_ && !lastWaveGoes, plan.Colors(), std::nullopt,
-         [&](RasterImage& raster, StepRecorder& step) {
-             ApplyWaveRemoval(raster, plan, &step);
-             return step.PathsBox();
-         });
-    if (lastWaveGoes)
-        SetCanEraseLastWave(false);
-    return plan.removals.size();
-} catch (const std::bad_alloc&) {
-    // Before the edit: what the removals need is worked out first.
-    ThrowOutOfMemory();
 }
 
 void MapDocument::SetJournal(std::unique_ptr<JournalWriter> journal, bool startAnew) {

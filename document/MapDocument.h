@@ -2,10 +2,12 @@
 
 #include "document/EditHistory.h"
 #include "document/WaveList.h"
+#include "document/WaveSelection.h"
 #include "model/core/PictureLock.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/WavePlacement.h"
+#include "model/editing/WaveShape.h"
 #include "model/editing/ZoomStep.h"
 #include "model/history/StepRecorder.h"
 #include "model/journal/JournalRecords.h"
@@ -19,6 +21,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,6 +122,23 @@ public:
 
     // The waves of the shown picture (the Waves window, the arrows over the view).
     WaveList& Waves() { return waves_; }
+    // The wave picked up on the map or in the Waves window; it stays on a marker of the shown
+    // picture (none once its pixel holds none) and goes when placement is armed.
+    WaveSelection& Selection() { return selection_; }
+    // Selects the wave whose marker is at this pixel of the picture being edited; false, and
+    // nothing selected, when no marker is there.
+    bool SelectWaveAt(Point pixel);
+    // The selected wave is taken away as RemoveWaves takes it and drawn again, of the same kind,
+    // as one step: moved by offset ("Move Wave"), turned to a direction ("Turn Wave"), a one-click
+    // wave made steps longer or shorter within 1..500 ("Resize Wave"). The selection follows its
+    // marker; Delete Last Wave is withdrawn when its wave is the one. False, and no step, when
+    // nothing is selected, waves cannot be removed now, the wave would stay as it is, or its
+    // marker would leave the picture.
+    bool MoveSelectedWave(Point offset);
+    bool TurnSelectedWave(int direction);
+    bool ResizeSelectedWave(int steps);
+    // The selected wave goes as RemoveWaves takes it ("Remove Wave").
+    bool RemoveSelectedWave();
     // Whether waves may be removed: the working picture is the one shown.
     bool CanRemoveWaves() const { return workBitmap_ && workBitmap_ == shownPicture_; }
     // Removes the waves whose markers are at these pixels as one step ("Remove Wave", "Remove
@@ -168,9 +188,23 @@ private:
     // caller says so right after).
     // colors: what the edit writes (see IndexedPromotion).
     // wave: the wave the step draws, if it draws one.
+    // wave is read once the change is made.
     template <typename Change>
     void Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
-              std::optional<PlacedWave> wave, Change&& change);
+              const std::optional<PlacedWave>& wave, Change&& change);
+    // Edit for the operations outside this file: change(raster, step, drawn) may name the wave
+    // the step draws in drawn.
+    using PathEdit =
+        std::function<PixelBox(RasterImage&, StepRecorder&, std::optional<PlacedWave>&)>;
+    void EditPaths(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
+                   const PathEdit& change);
+    // The selected wave, reshaped as reshape says, as one step (MoveSelectedWave).
+    bool ReshapeSelectedWave(const QString& text, const WaveDirection* turnedTo,
+                             const std::function<WaveShape(const WaveShape&)>& reshape);
+    // The selection goes when its pixel no longer holds a marker.
+    void KeepSelectionOnMarker();
+    // An edit without the memory it needs is refused, and says so.
+    [[noreturn]] static void ThrowOutOfMemory();
     // An edit failed: the placement as it was, and the pixels it changed in place put back, under
     // the picture's lock (taken here if the edit had not taken it yet).
     void PutBackEdit(std::optional<StepRecorder>& step, const std::shared_ptr<RasterImage>& target,
@@ -204,6 +238,7 @@ private:
     bool historyBroken_ = false;
     EditHistory history_;
     WaveList waves_{*this};
+    WaveSelection selection_;
 
 public:
     // Water Image -> Check Map: the counts of the map an export would write now, or nothing when

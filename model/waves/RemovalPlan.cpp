@@ -1,6 +1,7 @@
 #include "model/waves/RemovalPlan.h"
 
 #include "model/editing/DrawSegment.h"
+#include "model/editing/SegmentPixels.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/ColorMapper.h"
 #include "model/map/StrayMarkers.h"
@@ -38,10 +39,21 @@ void PlanRestore(WaveRemoval& removal, const DoneSteps& history,
                  const std::vector<WaveRemoval>& removals) {
     const DoneStep drawn = history.step(*removal.step);
     removal.path = drawn.wave->path;
-    std::unordered_map<std::uint64_t, std::uint32_t> before;
+    // A step that moved a wave recorded its old place as well, and may have written a pixel of
+    // the new path twice: only the path's own pixels count, each with what it held just before
+    // the path was drawn (its last record).
+    std::unordered_map<std::uint64_t, std::uint32_t> recorded;
     removal.bits = ForEachRecordedPixel(*drawn.changes, [&](const RecordedPixel& p) {
-        before.emplace(PixelKey(p.x, p.y), p.before);
+        recorded.insert_or_assign(PixelKey(p.x, p.y), p.before);
     });
+    std::unordered_map<std::uint64_t, std::uint32_t> before;
+    const auto take = [&](std::int32_t x, std::int32_t y) {
+        if (const auto it = recorded.find(PixelKey(x, y)); it != recorded.end())
+            before.insert(*it);
+    };
+    take(removal.path.start.x, removal.path.start.y);
+    ForEachSegmentPixel(drawn.box.right, drawn.box.bottom, removal.path.start, removal.path.end,
+                        take);
     for (int later = *removal.step + 1; later < history.done; ++later) {
         const DoneStep record = history.step(later);
         const bool goesToo = std::any_of(removals.begin(), removals.end(),

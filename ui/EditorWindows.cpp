@@ -45,10 +45,10 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
         PlaceOnFirstOpen(Shortcuts, shortcutsPlaced_);
         Shortcuts.ShowAndRaise();
     }));
-    // The selected wave is brought into sight on the map and marked there.
+    // The wave selected in the list is brought into sight on the map (the main window marks the
+    // document's selected wave itself).
     QObject::connect(&Waves, &WavesWindow::waveSelected, &Form1,
                      GuardedSlot([this](std::optional<Point> marker) {
-                         Form1.Image1->SetSelectionMark(marker);
                          if (marker)
                              Form1.ShowPicturePixel(*marker);
                      }));

@@ -237,4 +237,9 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
         onMouseMove(event);
 }
 
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (onMouseUp)
+        onMouseUp(event);
+}
+
 } // namespace tidemoor::ui

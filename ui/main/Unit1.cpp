@@ -3,6 +3,8 @@
 #include "document/MapDocument.h"
 #include "ui/help/AboutText.h"
 #include "ui/main/MapView.h"
+#include "ui/main/SelectedWaveKeys.h"
+#include "ui/main/WaveGrip.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
 #include "ui/shell/KeyTable.h"
@@ -328,8 +330,20 @@ void TForm1::WireCommands() {
         Guarded([&] { Image1MouseDown(e->button(), e->position().toPoint()); });
     };
     Image1->onMouseMove = [this](QMouseEvent* e) {
-        Guarded([&] { Image1MouseMove(e->globalPosition()); });
+        Guarded([&] {
+            Image1MouseMove(e->globalPosition());
+            if (e->buttons().testFlag(Qt::LeftButton))
+                grip_->Drag(e->position().toPoint());
+        });
     };
+    grip_ = std::make_unique<WaveGrip>(document_, *Image1);
+    Image1->onMouseUp = [this](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton)
+            Guarded([&] { grip_->Release(e->position().toPoint()); });
+    };
+    // The selected wave's keys look first, before the focus widget and the shortcuts.
+    QCoreApplication::instance()->installEventFilter(new SelectedWaveKeys(
+        document_, *this, shell_.boxes, [this](Point marker) { ShowPicturePixel(marker); }, this));
 }
 
 void TForm1::SubscribeToDocument() {
@@ -352,6 +366,8 @@ void TForm1::SubscribeToDocument() {
             GuardedSlot([this](const QString& message) {
                 shell_.boxes.ShowErrorBox(ErrorBoxText(message.toStdString()));
             }));
+    connect(&document_.Selection(), &document::WaveSelection::changed, this,
+            GuardedSlot([this](std::optional<Point> marker) { Image1->SetSelectionMark(marker); }));
     // A pending first point of a two-click wave is marked on the view until the wave is done.
     connect(&document_, &MapDocument::placementChanged, this, GuardedSlot([this] {
         const PlacementState& placement = document_.Placement();
@@ -461,6 +477,11 @@ void TForm1::CheckMap1Click() {
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     if (button == Qt::MiddleButton)
         WheelHorizontal = !WheelHorizontal;
+    // Nothing armed: a left press picks a wave up, or drops the one picked up.
+    if (button == Qt::LeftButton && !document_.Placement().AddWaveArmed) {
+        grip_->Press(position);
+        return;
+    }
     switch (document_.ClickOnMap(Image1->ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
         shell_.boxes.ShowMessage(tr("Wave added!"));

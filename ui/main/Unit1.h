@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -20,6 +21,7 @@ class MapDocument;
 namespace tidemoor::ui {
 
 class MapView;
+class WaveGrip;
 
 // The main window: the map in its scrolling view and the menu. The editing state is the map
 // document's; this window shows it and turns the user's commands into the document's operations.
@@ -145,6 +147,8 @@ private:
 
     document::MapDocument& document_;
     Shell shell_;
+    // A wave picked up and dragged on the map.
+    std::unique_ptr<WaveGrip> grip_;
     // Where the pointer is over the map, in client coordinates, while it is there.
     std::optional<QPoint> pointerInClient_;
     int wheelRemainder_ = 0;

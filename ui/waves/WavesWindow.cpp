@@ -133,9 +133,14 @@ WavesWindow::WavesWindow(document::MapDocument& document, MessageBoxes& boxes, Q
             GuardedSlot([this] { SelectionChanged(); }));
     connect(Table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             GuardedSlot([this] { SelectionChanged(); }));
-    // A reset drops the selection without a word from the selection model.
-    connect(Model, &QAbstractItemModel::modelReset, this,
-            GuardedSlot([this] { SelectionChanged(); }));
+    // A reset drops the table's selection without a word from the selection model: the
+    // document's selected wave, if the new rows hold it, is selected again.
+    connect(Model, &QAbstractItemModel::modelReset, this, GuardedSlot([this] {
+                SelectMarker(document_.Selection().Marker());
+                UpdateRemovable();
+            }));
+    connect(&document_.Selection(), &document::WaveSelection::changed, this,
+            GuardedSlot([this](std::optional<Point> marker) { SelectMarker(marker); }));
     connect(Table, &QTableView::doubleClicked, this, GuardedSlot([this](const QModelIndex& index) {
                 if (const std::optional<Point> marker = Model->MarkerAt(index.row()))
                     emit waveActivated(*marker);
@@ -187,7 +192,26 @@ std::optional<Point> WavesWindow::SelectedMarker() const {
 
 void WavesWindow::SelectionChanged() {
     UpdateRemovable();
+    // Hidden, the list has no rows: the wave picked up on the map stays picked up.
+    if (!Model->Active())
+        return;
+    document_.Selection().Set(SelectedMarker());
     emit waveSelected(SelectedMarker());
+}
+
+void WavesWindow::SelectMarker(std::optional<Point> marker) {
+    if (!Model->Active() || marker == SelectedMarker())
+        return;
+    QItemSelectionModel& selection = *Table->selectionModel();
+    const std::optional<std::size_t> row = marker ? document_.Waves().RowOf(*marker) : std::nullopt;
+    if (!row || int(*row) >= Model->rowCount()) {
+        selection.clearSelection();
+        return;
+    }
+    const QModelIndex index = Model->index(int(*row), 0);
+    selection.setCurrentIndex(index,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Table->scrollTo(index);
 }
 
 void WavesWindow::UpdateRemovable() {

@@ -35,6 +35,9 @@ public:
     void RemoveSelected();
     // The marker of the wave that the selection marks, or none.
     std::optional<Point> SelectedMarker() const;
+    // Selects the row of the wave with this marker alone (none: no row), unless it is the one
+    // the selection marks already; only while the list is shown.
+    void SelectMarker(std::optional<Point> marker);
 
     QTableView* Table = nullptr;
     QPushButton* RemoveButton = nullptr;
@@ -42,7 +45,7 @@ public:
     WaveTableModel* Model = nullptr;
 
 signals:
-    // The selection changed: the wave to mark on the map, or none.
+    // The selection changed: the wave now selected in the document, or none.
     void waveSelected(std::optional<Point> marker);
     // A row was double-clicked: the map is wanted in front, showing this wave.
     void waveActivated(Point marker);

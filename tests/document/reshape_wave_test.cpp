@@ -5,14 +5,12 @@
 #include "FakeSettings.h"
 #include "LakeWaves.h"
 #include "TempDir.h"
+#include "ToolWaves.h"
 
 #include "document/MapDocument.h"
 #include "model/editing/WaveDirection.h"
 #include "model/editing/WavePlacement.h"
 #include "model/journal/DiedJournals.h"
-
-#include <QProcess>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +28,7 @@ using testing::Bytes;
 using testing::Drawn;
 using testing::Lake;
 using testing::TempDir;
+using testing::ToolWave;
 using testing::Wave;
 
 // A 24-bit BMP file of the picture.
@@ -49,38 +48,10 @@ Bytes BmpOf(const RasterImage& picture) {
                          .pixels = testing::Rows(rows, stride)});
 }
 
-// A wave as the batch tool's step names it.
-struct ToolWave {
-    int direction;
-    int length; // 0: a two-click wave from `at` to `to`
-    Point at;
-    Point to{};
-};
-
 // The map the batch tool writes of picture with these waves drawn on it.
 Bytes ToolMap(const TempDir& dir, const RasterImage& picture, const std::vector<ToolWave>& waves) {
-    const std::string input = dir.File("tool-input.bmp"), output = dir.File("tool.bmp");
-    testing::WriteBytes(input, BmpOf(picture));
-    QStringList arguments{"convert", QString::fromStdString(input), QString::fromStdString(output)};
-    for (const ToolWave& w : waves) {
-        if (w.length > 0)
-            arguments
-                << "--wave"
-                << QString("%1,%2,%3,%4").arg(w.direction).arg(w.length).arg(w.at.x).arg(w.at.y);
-        else
-            arguments << "--custom-wave"
-                      << QString("%1,%2,%3,%4,%5")
-                             .arg(w.direction)
-                             .arg(w.at.x)
-                             .arg(w.at.y)
-                             .arg(w.to.x)
-                             .arg(w.to.y);
-    }
-    QProcess tool;
-    tool.start(QStringLiteral(TIDEMOOR_MAP_TOOL), arguments);
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return testing::ReadBytes(output);
+    testing::WriteBytes(dir.File("tool-input.bmp"), BmpOf(picture));
+    return testing::ToolMap(dir.File("tool-input.bmp"), dir.File("tool.bmp"), waves);
 }
 
 // A document on the picture, imported from a file as the editor imports it.

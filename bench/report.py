@@ -244,8 +244,8 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
     by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
-    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "RemoveWave", "ZoomIn", "ZoomOut",
-               "Undo", "Redo"):
+    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "RemoveWave", "PickUpWave", "MoveWave",
+               "TurnWave", "ResizeWave", "ZoomIn", "ZoomOut", "Undo", "Redo"):
         for bits in (24, 8):
             small = by_name.get(f"{op}/2338x1614/{bits}")
             big = by_name.get(f"{op}/16384x16384/{bits}")

@@ -39,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unistd.h>
 
 namespace tidemoor {
@@ -202,6 +203,50 @@ void RemoveWave(benchmark::State& state, Editor& e) {
             const Point marker = e.document.Placement().LastWave.start;
             e.document.RemoveWaves(std::span<const Point>(&marker, 1));
         });
+}
+
+// A wave picked up on the map, and the picked-up wave moved, turned or resized: East waves of
+// length 25, one placed before each iteration (untimed) and picked up for the three changes.
+struct EastwardWaves final : document::WaveSettings {
+    int DirectionIndex() const override { return 3; }
+    int WaveLength() override { return 25; }
+};
+
+template <typename Change> void ChangeWave(benchmark::State& state, Editor& e, Change change) {
+    EastwardWaves settings;
+    e.document.SetWaveSettings(&settings);
+    const bool pickUpOnly = std::is_same_v<Change, std::nullptr_t>;
+    TimeAfter(
+        state, e,
+        [&] {
+            PlaceWave(e);
+            if (!pickUpOnly)
+                e.document.SelectWaveAt(e.document.Placement().LastWave.start);
+        },
+        [&] {
+            const Point marker = e.document.Placement().LastWave.start;
+            if constexpr (pickUpOnly)
+                e.form.Image1MouseDown(Qt::LeftButton, QPoint(marker.x, marker.y));
+            else
+                change(e.document);
+        });
+    e.document.SetWaveSettings(nullptr);
+}
+
+void PickUpWave(benchmark::State& state, Editor& e) {
+    ChangeWave(state, e, nullptr);
+}
+
+void MoveWave(benchmark::State& state, Editor& e) {
+    ChangeWave(state, e, [](document::MapDocument& d) { d.MoveSelectedWave({1, 1}); });
+}
+
+void TurnWave(benchmark::State& state, Editor& e) {
+    ChangeWave(state, e, [](document::MapDocument& d) { d.TurnSelectedWave(4); });
+}
+
+void ResizeWave(benchmark::State& state, Editor& e) {
+    ChangeWave(state, e, [](document::MapDocument& d) { d.ResizeSelectedWave(10); });
 }
 
 void ZoomIn(benchmark::State& state, Editor& e) {
@@ -435,6 +480,10 @@ void Register() {
         {"CustomWave", CustomWave},
         {"DeleteLastWave", DeleteLastWave},
         {"RemoveWave", RemoveWave},
+        {"PickUpWave", PickUpWave},
+        {"MoveWave", MoveWave},
+        {"TurnWave", TurnWave},
+        {"ResizeWave", ResizeWave},
         {"ZoomIn", ZoomIn},
         {"ZoomOut", ZoomOut},
         {"BlueWater", BlueWater},

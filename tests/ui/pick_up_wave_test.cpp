@@ -214,6 +214,20 @@ TEST(PickUpWave, EscLetsGoAndTheArrowsScrollTheMapAgain) {
     EXPECT_EQ(*e.document->WorkBitmap(), moved);
 }
 
+TEST(PickUpWave, APickUpNearTheViewsEdgeLeavesTheMapWhereItIs) {
+    Editor e;
+    e.Import(e.WriteBmp("big.bmp", 1200, 900, Coast));
+    const QSize seen = e.form1->ClientArea->viewport()->size();
+    const Point nearEdge{seen.width() - 10, seen.height() - 10};
+    Place(e, {kEast, 5, nearEdge});
+    e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(e.form1));
+    e.Click({nearEdge.x, nearEdge.y});
+    ASSERT_EQ(e.windows->Waves.SelectedMarker(), std::optional<Point>(nearEdge));
+    EXPECT_EQ(e.form1->ClientArea->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(e.form1->ClientArea->verticalScrollBar()->value(), 0);
+}
+
 TEST(PickUpWave, InTheWavesWindowTheArrowsKeepMovingTheRowSelection) {
     Scene s;
     s.e.form1->Waves1->trigger();

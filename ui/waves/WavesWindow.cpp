@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -209,6 +210,8 @@ void WavesWindow::SelectMarker(std::optional<Point> marker) {
         return;
     }
     const QModelIndex index = Model->index(int(*row), 0);
+    // Picked up on the map, the wave is in sight where it was clicked: the map is not moved to it.
+    const QSignalBlocker quiet(this);
     selection.setCurrentIndex(index,
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Table->scrollTo(index);

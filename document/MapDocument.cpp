@@ -156,6 +156,7 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         return;
     // A step that made an indexed picture 24-bit changes the picture's format back or forth.
     const int bitsBefore = workBitmap_->BitsPerPixel();
+    const std::optional<Point> selected = selection_.Marker();
     std::unique_lock picture(*pictureLock_);
     try {
         ApplyStep(step, direction);
@@ -187,6 +188,7 @@ void MapDocument::Replay(const EditRecord& step, ChangeDirection direction) {
         ShowChange(step.box);
     else
         RefreshView();
+    FollowMovedWave(step, direction, selected);
     emit placementChanged();
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tidemoor::document {
 
@@ -203,6 +204,10 @@ private:
                              const std::function<WaveShape(const WaveShape&)>& reshape);
     // The selection goes when its pixel no longer holds a marker.
     void KeepSelectionOnMarker();
+    // After an undo or redo of step: a selection that was on the wave the step moved goes along
+    // with it.
+    void FollowMovedWave(const EditRecord& step, ChangeDirection direction,
+                         std::optional<Point> selected);
     // An edit without the memory it needs is refused, and says so.
     [[noreturn]] static void ThrowOutOfMemory();
     // An edit failed: the placement as it was, and the pixels it changed in place put back, under
@@ -239,6 +244,12 @@ private:
     EditHistory history_;
     WaveList waves_{*this};
     WaveSelection selection_;
+    // Where each kept step that moved the selected wave took its marker from and to.
+    struct MovedMarker {
+        std::weak_ptr<const StepStore> step;
+        Point from, to;
+    };
+    std::vector<MovedMarker> movedMarkers_;
 
 public:
     // Water Image -> Check Map: the counts of the map an export would write now, or nothing when

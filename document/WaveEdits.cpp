@@ -149,8 +149,27 @@ bool MapDocument::ReshapeSelectedWave(const QString& text, const WaveDirection* 
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
+    // Undo and redo take the selection along, as long as the step is kept.
+    std::erase_if(movedMarkers_, [](const MovedMarker& m) { return m.step.expired(); });
+    if (*movedTo != *marker && history_.Count() > 0) {
+        const EditRecord& pushed = history_.RecordAt(history_.Count() - 1);
+        if (pushed.wave && pushed.wave->path.start == *movedTo)
+            movedMarkers_.push_back({pushed.changes, *marker, *movedTo});
+    }
     selection_.Set(movedTo);
     return true;
+}
+
+void MapDocument::FollowMovedWave(const EditRecord& step, ChangeDirection direction,
+                                  std::optional<Point> selected) {
+    for (const MovedMarker& moved : movedMarkers_) {
+        if (moved.step.lock() != step.changes)
+            continue;
+        const bool undo = direction == ChangeDirection::Undo;
+        if (selected == (undo ? moved.to : moved.from))
+            SelectWaveAt(undo ? moved.from : moved.to);
+        return;
+    }
 }
 
 } // namespace tidemoor::document

@@ -269,7 +269,7 @@ TEST(ReshapeWave, DeleteLastWaveIsWithdrawnWhenItsWaveChanges) {
     }
 }
 
-TEST(ReshapeWave, TheSelectionStaysOnAMarkerAndGoesWhenPlacementIsArmed) {
+TEST(ReshapeWave, TheSelectionFollowsItsWaveThroughUndoAndGoesWhenPlacementIsArmed) {
     Session s(Lake());
     s.Place({3, 8, {10, 10}});
     ASSERT_TRUE(s.d.SelectWaveAt({10, 10}));
@@ -278,10 +278,24 @@ TEST(ReshapeWave, TheSelectionStaysOnAMarkerAndGoesWhenPlacementIsArmed) {
                      [&](std::optional<Point> marker) { told.push_back(marker); });
     ASSERT_TRUE(s.d.MoveSelectedWave({0, 5}));
     EXPECT_EQ(told.back(), std::optional<Point>({10, 15}));
-    // Undone, the marker is back where it was and the selected pixel holds none.
+    // Undo and redo take the selection along with the wave.
+    s.d.UndoStack().undo();
+    EXPECT_EQ(s.d.Selection().Marker(), std::optional<Point>({10, 10}));
+    s.d.UndoStack().redo();
+    EXPECT_EQ(s.d.Selection().Marker(), std::optional<Point>({10, 15}));
+    // A selected marker that an undo takes away goes.
+    s.Place({4, 3, {40, 20}});
+    ASSERT_TRUE(s.d.SelectWaveAt({40, 20}));
     s.d.UndoStack().undo();
     EXPECT_EQ(s.d.Selection().Marker(), std::nullopt);
-    ASSERT_TRUE(s.d.SelectWaveAt({10, 10}));
+    // The move, undone again from its new place, and redone with nothing selected.
+    ASSERT_TRUE(s.d.SelectWaveAt({10, 15}));
+    s.d.UndoStack().undo();
+    EXPECT_EQ(s.d.Selection().Marker(), std::optional<Point>({10, 10}));
+    s.d.Selection().Set(std::nullopt);
+    s.d.UndoStack().redo();
+    EXPECT_EQ(s.d.Selection().Marker(), std::nullopt);
+    ASSERT_TRUE(s.d.SelectWaveAt({10, 15}));
     s.d.ArmAddWave();
     EXPECT_EQ(s.d.Selection().Marker(), std::nullopt);
     EXPECT_EQ(told.back(), std::nullopt);

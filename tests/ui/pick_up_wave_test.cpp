@@ -170,6 +170,9 @@ TEST(PickUpWave, TheMainWindowsKeysChangeTheSelectedWaveOneStepEach) {
         for (int i = 0; i < steps; ++i)
             PressKey(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(*s.d().WorkBitmap(), placed);
+        // The selection came back with the wave, unless the wave had gone.
+        EXPECT_EQ(s.d().Selection().Marker(),
+                  c.text == "Remove Wave" ? std::nullopt : std::optional<Point>(s.first.at));
         for (int i = 0; i < steps; ++i)
             PressKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(*s.d().WorkBitmap(), changed);

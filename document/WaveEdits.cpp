@@ -71,15 +71,25 @@ std::size_t MapDocument::RemoveWaves(std::span<const Point> markers) try {
     ThrowOutOfMemory();
 }
 
-bool MapDocument::SelectWaveAt(Point pixel) {
+bool MapDocument::SelectWaveAt(Point pixel) try {
     const bool found = CanRemoveWaves() && HoldsMarker(*workBitmap_, pixel);
     selection_.Set(found ? std::optional<Point>(pixel) : std::nullopt);
     return found;
+} catch (const std::bad_alloc&) {
+    ThrowOutOfMemory();
 }
 
 void MapDocument::KeepSelectionOnMarker() {
     const std::optional<Point> marker = selection_.Marker();
-    if (marker && (shownPicture_ == nullptr || !HoldsMarker(*shownPicture_, *marker)))
+    if (!marker)
+        return;
+    bool kept = false;
+    try {
+        kept = shownPicture_ != nullptr && HoldsMarker(*shownPicture_, *marker);
+    } catch (const std::bad_alloc&) {
+        // Told of a change that is made already: without the memory to look, the wave is let go.
+    }
+    if (!kept)
         selection_.Set(std::nullopt);
 }
 
@@ -149,12 +159,17 @@ bool MapDocument::ReshapeSelectedWave(const QString& text, const WaveDirection* 
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    // Undo and redo take the selection along, as long as the step is kept.
+    // Undo and redo take the selection along, as long as the step is kept; without the memory
+    // to note it the move stands all the same.
     std::erase_if(movedMarkers_, [](const MovedMarker& m) { return m.step.expired(); });
     if (*movedTo != *marker && history_.Count() > 0) {
         const EditRecord& pushed = history_.RecordAt(history_.Count() - 1);
-        if (pushed.wave && pushed.wave->path.start == *movedTo)
-            movedMarkers_.push_back({pushed.changes, *marker, *movedTo});
+        if (pushed.wave && pushed.wave->path.start == *movedTo) {
+            try {
+                movedMarkers_.push_back({pushed.changes, *marker, *movedTo});
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
     selection_.Set(movedTo);
     return true;

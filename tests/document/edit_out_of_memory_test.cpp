@@ -10,6 +10,7 @@
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
+#include "model/editing/WavePlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,13 @@ RasterImage Coast(int bits, std::vector<TColor> table = {}) {
     return r;
 }
 
+// The coast with a South-East wave of length 6 on its lake.
+RasterImage CoastWithWave() {
+    RasterImage r = Coast(24);
+    DrawWave(r, QuickWavePlan({30, 22}, kWaveDirections[2], 6));
+    return r;
+}
+
 const std::vector<TColor> kShades{clWhite, 0xE0A070, 0xC08040, 0x808070};
 
 struct Case {
@@ -190,6 +198,21 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
              ASSERT_EQ(d.EraseLastWave(), MapDocument::EraseOutcome::Erased);
          },
          24},
+        {"move a placed wave on 24-bit", Coast(24),
+         [](MapDocument& d, FakeSettings& s) {
+             PlaceWave(d, s, 3, 5, {20, 4});
+             PlaceWave(d, s, 4, 6, {30, 8});
+             ASSERT_TRUE(d.SelectWaveAt({20, 4}));
+         },
+         [](MapDocument& d, FakeSettings&) {
+             ASSERT_TRUE(d.MoveSelectedWave({1, 2}));
+         },
+         24},
+        {"turn a found wave on 24-bit", CoastWithWave(),
+         [](MapDocument& d, FakeSettings&) {
+             ASSERT_TRUE(d.SelectWaveAt({30, 22}));
+         },
+         [](MapDocument& d, FakeSettings&) { ASSERT_TRUE(d.TurnSelectedWave(0)); }, 24},
         {"remove two waves on 24-bit", Coast(24),
          [](MapDocument& d, FakeSettings& s) {
              PlaceWave(d, s, 3, 5, {20, 4});

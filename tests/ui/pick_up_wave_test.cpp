@@ -215,6 +215,16 @@ TEST(PickUpWave, EscLetsGoAndTheArrowsScrollTheMapAgain) {
     PressKey(Qt::Key_Right);
     EXPECT_EQ(across->value(), TForm1::kWheelStep);
     EXPECT_EQ(*e.document->WorkBitmap(), moved);
+    // Armed, with a wave chosen in the list: one Esc lets the wave go and ends the placement.
+    QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
+    e.form1->Waves1->trigger();
+    ASSERT_TRUE(GiveFocus(e.windows->Waves.Table));
+    PressKey(Qt::Key_Home);
+    ASSERT_EQ(e.document->Selection().Marker(), std::optional<Point>({31, 30}));
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_Escape);
+    EXPECT_EQ(e.document->Selection().Marker(), std::nullopt);
+    EXPECT_FALSE(e.document->Placement().AddWaveArmed);
 }
 
 TEST(PickUpWave, APickUpNearTheViewsEdgeLeavesTheMapWhereItIs) {

@@ -49,6 +49,12 @@ bool SelectedWaveKeys::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QWidget*>(watched)->window() != &window_)
         return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
+    // Esc lets the wave go and goes on to what else it ends (an armed placement).
+    if (key.matches(QKeySequence::Cancel)) {
+        if (type == QEvent::KeyPress)
+            document_.Selection().Set(std::nullopt);
+        return false;
+    }
     if (type == QEvent::ShortcutOverride) {
         // The key is the selected wave's: no shortcut takes it first.
         if (Handle(key, false))
@@ -62,11 +68,6 @@ bool SelectedWaveKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SelectedWaveKeys::Handle(const QKeyEvent& key, bool act) {
-    if (key.matches(QKeySequence::Cancel)) {
-        if (act)
-            document_.Selection().Set(std::nullopt);
-        return true;
-    }
     const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace)) {
         if (act)

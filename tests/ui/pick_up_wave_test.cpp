@@ -241,6 +241,22 @@ TEST(PickUpWave, APickUpNearTheViewsEdgeLeavesTheMapWhereItIs) {
     EXPECT_EQ(e.form1->ClientArea->verticalScrollBar()->value(), 0);
 }
 
+TEST(PickUpWave, AfterAnExportTheKeysAreTheMapsAgainThoughAWaveIsChosen) {
+    Editor e;
+    e.Import(e.WriteBmp("big.bmp", 1200, 900, Coast));
+    Place(e, {kEast, 10, {30, 30}});
+    e.form1->Waves1->trigger();
+    ASSERT_TRUE(GiveFocus(e.windows->Waves.Table));
+    PressKey(Qt::Key_Home);
+    ASSERT_EQ(e.document->Selection().Marker(), std::optional<Point>({30, 30}));
+    e.Export(e.Path("map.bmp"));
+    ASSERT_FALSE(e.document->CanRemoveWaves());
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_Right);
+    EXPECT_EQ(e.form1->ClientArea->horizontalScrollBar()->value(), TForm1::kWheelStep);
+    EXPECT_TRUE(e.boxes.errors.empty());
+}
+
 TEST(PickUpWave, InTheWavesWindowTheArrowsKeepMovingTheRowSelection) {
     Scene s;
     s.e.form1->Waves1->trigger();

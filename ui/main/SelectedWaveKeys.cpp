@@ -45,8 +45,8 @@ SelectedWaveKeys::SelectedWaveKeys(document::MapDocument& document, QWidget& win
 bool SelectedWaveKeys::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) ||
-        !document_.Selection().Marker() || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != &window_)
+        !document_.Selection().Marker() || !document_.CanRemoveWaves() ||
+        !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &window_)
         return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
     // Esc lets the wave go and goes on to what else it ends (an armed placement).

@@ -21,7 +21,8 @@ class MessageBoxes;
 // and Backspace remove it, the arrows move it a pixel (Shift: ten), the direction digits turn it,
 // "]" "[" "}" "{" change a one-click wave's length by 1 or 10. It looks first, before the focus
 // widget and any shortcut; without a selection, or for any other key, the key goes on as if it
-// were not there (the arrows scroll the map). Esc drops the selection and goes on too.
+// were not there (the arrows scroll the map), and so it does while no wave can be changed (after
+// an export). Esc drops the selection and goes on too.
 class SelectedWaveKeys final : public QObject {
 public:
     // moved: the wave's marker is now at this pixel, to be kept in sight.

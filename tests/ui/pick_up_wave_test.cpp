@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -255,6 +256,21 @@ TEST(PickUpWave, AfterAnExportTheKeysAreTheMapsAgainThoughAWaveIsChosen) {
     PressKey(Qt::Key_Right);
     EXPECT_EQ(e.form1->ClientArea->horizontalScrollBar()->value(), TForm1::kWheelStep);
     EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+TEST(PickUpWave, TheMenuBarOpenedByAltKeepsItsArrows) {
+    Scene s;
+    ASSERT_TRUE(Activate(s.e.form1));
+    s.e.Click({50, 50});
+    const RasterImage placed = *s.d().WorkBitmap();
+    // Alt alone gives the menu bar the keys; Right goes to the next menu's title.
+    PressKey(Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.e.form1->MainMenu1->hasFocus(); }));
+    const QAction* first = s.e.form1->MainMenu1->activeAction();
+    PressKey(Qt::Key_Right);
+    EXPECT_NE(s.e.form1->MainMenu1->activeAction(), first);
+    EXPECT_EQ(*s.d().WorkBitmap(), placed);
+    PressKey(Qt::Key_Escape);
 }
 
 TEST(PickUpWave, InTheWavesWindowTheArrowsKeepMovingTheRowSelection) {

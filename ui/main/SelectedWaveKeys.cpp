@@ -5,6 +5,7 @@
 #include "ui/shell/Guard.h"
 
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <optional>
@@ -46,7 +47,9 @@ bool SelectedWaveKeys::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) ||
         !document_.Selection().Marker() || !document_.CanRemoveWaves() ||
-        !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &window_)
+        !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &window_ ||
+        // The menu bar, opened by Alt, takes the arrows through its menus.
+        qobject_cast<QMenuBar*>(watched) != nullptr)
         return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
     // Esc lets the wave go and goes on to what else it ends (an armed placement).

@@ -52,15 +52,14 @@ constexpr std::array kRows = {
         KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Left, Right, Up, Down"),
         QT_TRANSLATE_NOOP("KeyTable", "the map, a wave selected"),
         QT_TRANSLATE_NOOP("KeyTable", "move the selected wave a pixel (the map does not scroll)")},
-    KeyRow{KeyCommand::None,
-           QT_TRANSLATE_NOOP("KeyTable", "Shift+Left, Shift+Right, Shift+Up, Shift+Down"),
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Shift+arrow keys"),
            QT_TRANSLATE_NOOP("KeyTable", "the map, a wave selected"),
            QT_TRANSLATE_NOOP("KeyTable", "move the selected wave ten pixels")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "1, 2, 3, 4, 6, 7, 8, 9"),
            QT_TRANSLATE_NOOP("KeyTable", "the map, a wave selected"),
            QT_TRANSLATE_NOOP(
                "KeyTable",
-               "turn the selected wave, as the keypad lies: 8 North, 9 North-East, 6 East, 3 "
+               "turn the selected wave: 8 North, 9 North-East, 6 East, 3 "
                "South-East, 2 South, 1 South-West, 4 West, 7 North-West (number row or keypad)")},
     KeyRow{
         KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "], ["),

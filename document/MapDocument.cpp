@@ -258,8 +258,9 @@ void MapDocument::ArmAddWave() {
 }
 
 void MapDocument::Disarm() {
-    if (!placement_.AddWaveArmed)
+    if (!placement_.AddWaveArmed && tool_ == Tool::None)
         return;
+    tool_ = Tool::None;
     placement_.AddWaveArmed = false;
     placement_.AwaitingFirstPoint = true;
     placement_.FirstPoint = {};
@@ -288,6 +289,7 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
                  return step.PathsBox();
              });
         SetCanEraseLastWave(true);
+        placement_.AddWaveArmed = tool_ == Tool::PlaceWaves; // a tool keeps it armed
     }
     if (click.outcome == ClickOutcome::WaveCompleted ||
         click.outcome == ClickOutcome::FirstPointTaken)

@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "ui/help/AboutText.h"
+#include "ui/main/MapNote.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
@@ -231,6 +232,11 @@ void TForm1::BuildMenu() {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
     }
+    // Its key works in the windows that hold the action: this one and the panel (EditorWindows).
+    PlaceWaves1 = EditMenu1->addAction(tr("Place &Waves"));
+    PlaceWaves1->setObjectName(QStringLiteral("PlaceWaves1"));
+    PlaceWaves1->setCheckable(true);
+    PlaceWaves1->setShortcuts(Shortcuts(KeyCommand::PlaceWaves));
 
     // Views of the waves, after Edit; like Undo, their shortcuts work from every window.
     ViewMenu1 = MainMenu1->addMenu(tr("&View"));
@@ -279,6 +285,7 @@ void TForm1::BuildClientArea() {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->resize(document_.ViewSize().width, document_.ViewSize().height);
     ClientArea->setWidget(Image1);
+    Note = new MapNote(ClientArea->viewport());
 }
 
 void TForm1::WireCommands() {
@@ -291,6 +298,7 @@ void TForm1::WireCommands() {
     connect(RemoveAllWaves1, &QAction::triggered, this,
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
+    connect(PlaceWaves1, &QAction::triggered, this, GuardedSlot([this] { PlaceWaves1Click(); }));
     connect(Waves1, &QAction::triggered, this,
             GuardedSlot([this] { emit wavesWindowRequested(); }));
     connect(Overview1, &QAction::triggered, this,
@@ -301,7 +309,7 @@ void TForm1::WireCommands() {
     // A text field keeps its keys: undo, redo and the zoom keys are its own while it has the
     // focus, in whichever window (Qt's line edits claim undo and redo, not the picker's list).
     QCoreApplication::instance()->installEventFilter(
-        new KeptByTextFields({Undo1, Redo1, ZoomInKey, ZoomOutKey}, this));
+        new KeptByTextFields({Undo1, Redo1, ZoomInKey, ZoomOutKey, PlaceWaves1}, this));
     connect(ZoomInKey, &QAction::triggered, this, GuardedSlot([this] { emit zoomKeyPressed(+1); }));
     connect(ZoomOutKey, &QAction::triggered, this,
             GuardedSlot([this] { emit zoomKeyPressed(-1); }));
@@ -357,6 +365,7 @@ void TForm1::SubscribeToDocument() {
         const PlacementState& placement = document_.Placement();
         Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
                                                      : std::optional<Point>(placement.FirstPoint));
+        PlaceWaves1->setChecked(document_.ActiveTool() == MapDocument::Tool::PlaceWaves);
     }));
 }
 
@@ -463,7 +472,11 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
         WheelHorizontal = !WheelHorizontal;
     switch (document_.ClickOnMap(Image1->ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
-        shell_.boxes.ShowMessage(tr("Wave added!"));
+        // A tool that stays on is for wave after wave: a box after each would stop the work.
+        if (document_.ActiveTool() == document::MapDocument::Tool::PlaceWaves)
+            Note->Show(tr("Wave added"));
+        else
+            shell_.boxes.ShowMessage(tr("Wave added!"));
         break;
     case ClickOutcome::NoWorkingRaster:
         shell_.boxes.ShowMessage(FileIsNotValid());
@@ -477,6 +490,11 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
 void TForm1::WaveArrows1Click() {
     // The markers are read when the arrows are first wanted, not at each import.
     Image1->SetArrows(WaveArrows1->isChecked() ? &document_.Waves().Index() : nullptr);
+}
+
+void TForm1::PlaceWaves1Click() {
+    using Tool = document::MapDocument::Tool;
+    document_.SetTool(PlaceWaves1->isChecked() ? Tool::PlaceWaves : Tool::None);
 }
 
 void TForm1::About1Click() {

@@ -19,6 +19,7 @@ class MapDocument;
 
 namespace tidemoor::ui {
 
+class MapNote;
 class MapView;
 
 // The main window: the map in its scrolling view and the menu. The editing state is the map
@@ -59,6 +60,7 @@ public:
     void RemoveAllWaves1Click();
     void CheckMap1Click();
     void WaveArrows1Click();
+    void PlaceWaves1Click();
     void About1Click();
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
@@ -80,6 +82,8 @@ public:
     QMenu* EditMenu1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
+    // Edit -> Place Waves: a placement that stays armed after each wave, checked while on.
+    QAction* PlaceWaves1 = nullptr;
     // View: the arrows over the markers, and the list of waves.
     QMenu* ViewMenu1 = nullptr;
     QAction* WaveArrows1 = nullptr;
@@ -94,6 +98,8 @@ public:
     QAction* ZoomOutKey = nullptr;
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
+    // "Wave added" over the map's corner while Place Waves is on, for a moment.
+    MapNote* Note = nullptr;
 
     // Which way the wheel scrolls; a middle press on the map switches it.
     bool WheelHorizontal = false;

@@ -18,7 +18,8 @@ enum class KeyCommand {
     Overview,
     ZoomIn,
     ZoomOut,
-    RemoveWaves
+    RemoveWaves,
+    PlaceWaves
 };
 
 // One line of the keys the editor knows: the keys, where they work and what they do, in English.

@@ -244,14 +244,20 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
     by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
-    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "RemoveWave", "ZoomIn", "ZoomOut",
-               "Undo", "Redo"):
+    for op in ("WaveClick", "PlaceWavesClick", "CustomWave", "DeleteLastWave", "RemoveWave",
+               "ZoomIn", "ZoomOut", "Undo", "Redo"):
         for bits in (24, 8):
             small = by_name.get(f"{op}/2338x1614/{bits}")
             big = by_name.get(f"{op}/16384x16384/{bits}")
             if small and big:
                 found.append((f"{op} 16384x16384 {bits}-bit ≤ 2× the same at 2338x1614",
                               f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    # With Place Waves on, a click to its note on screen as quick as a click without the tool.
+    for bits in (24, 8):
+        click = by_name.get(f"PlaceWavesClick/16384x16384/{bits}")
+        if click:
+            found.append((f"PlaceWavesClick 16384x16384 {bits}-bit ≤ 10 ms", f"{click[0]:.2f} ms",
+                          click[0] <= 10))
     # The recovery journal: the edits and the import with it on, against the same without it; the
     # restore of 1,000 waves within 2 s of the picture's import.
     journal_limits = [(f"{op}/{s}/{bits}", 1.25) for op in ("WaveClick", "CustomWave", "Undo", "Redo")

@@ -18,6 +18,7 @@
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
 #include "model/journal/JournalWriter.h"
+#include "ui/main/MapNote.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 #include "ui/waves/WaveTableModel.h"
@@ -143,6 +144,18 @@ void WaveClick(benchmark::State& state, Editor& e) {
         e.Press();
         e.Repaint();
     }
+}
+
+// Place Waves on: each press places a wave, arms again and shows the note over the map, which is
+// painted with the map below it.
+void PlaceWavesClick(benchmark::State& state, Editor& e) {
+    e.document.SetTool(document::MapDocument::Tool::PlaceWaves);
+    for (auto _ : state) {
+        e.Press();
+        e.Repaint();
+        e.form.Note->repaint();
+    }
+    e.document.SetTool(document::MapDocument::Tool::None);
 }
 
 // Each iteration: setup, untimed; then the action and the repaint it causes, timed.
@@ -432,6 +445,7 @@ void Register() {
         ->Unit(benchmark::kMillisecond);
     const std::pair<const char*, Operation> operations[] = {
         {"WaveClick", WaveClick},
+        {"PlaceWavesClick", PlaceWavesClick},
         {"CustomWave", CustomWave},
         {"DeleteLastWave", DeleteLastWave},
         {"RemoveWave", RemoveWave},

@@ -308,6 +308,31 @@ TEST(PlaceWaves, WTheMenuAndEscTurnItOffAndOffDropsAPendingFirstPoint) {
         }
 }
 
+TEST(PlaceWaves, WTurnsItOnWhileZoomedWithAddWaveUnavailableAndClicksPlaceUnderThePointer) {
+    Editor e;
+    const QString picture = e.WriteBmp("coast.bmp", kWidth, kHeight, Coast);
+    e.Import(picture);
+    ZoomTo(e, 4);
+    ASSERT_FALSE(e.form2->Button2->isEnabled());
+    TypeKeys("W3");
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
+    EXPECT_FALSE(e.form2->Button2->isEnabled()) << "Add Wave stays unavailable";
+    // Pixels whose view blocks differ in size at this zoom, the last row and column among them.
+    const Point pixels[] = {{13, 0}, {14, 1}, {77, 58}, {kWidth - 1, kHeight - 1}};
+    QStringList steps;
+    for (const Point p : pixels) {
+        ClickPixel(e, p);
+        EXPECT_EQ(e.document->Placement().LastWave.start, p);
+        steps += QuickWaveStep(2, 1, p);
+    }
+    EXPECT_TRUE(e.boxes.messages.empty());
+    ZoomTo(e, 0);
+    e.Export(e.Path("editor.bmp"));
+    const std::vector<std::uint8_t> expected = BatchToolMap(e, picture, steps);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(ReadFile(e.Path("editor.bmp")) == expected);
+}
+
 TEST(PlaceWaves, WithTheToolOffAddWaveAndItsBoxAreAsBeforeAndOtherMessagesStillShow) {
     Editor e;
     // Before any picture: the click that would draw says so in its box, and the tool stays on.

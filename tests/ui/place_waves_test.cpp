@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,24 @@ TEST(PlaceWaves, WTurnsItOnWhileZoomedWithAddWaveUnavailableAndClicksPlaceUnderT
     const std::vector<std::uint8_t> expected = BatchToolMap(e, picture, steps);
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(ReadFile(e.Path("editor.bmp")) == expected);
+}
+
+TEST(PlaceWaves, WHeldDownSwitchesOnceWhileBracketHeldDownKeepsStepping) {
+    Editor e;
+    e.Import(e.WriteBmp("coast.bmp", kWidth, kHeight, Coast));
+    ASSERT_TRUE(GiveFocus(e.form1->ClientArea));
+    QWindow* window = e.form1->windowHandle();
+    // A held key as the platform gives it: one press, then repeated presses, one release.
+    const auto hold = [window](Qt::Key key, const QString& text) {
+        for (int k = 0; k < 4; ++k)
+            ::qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text, k > 0);
+        ::qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    };
+    hold(Qt::Key_W, QStringLiteral("w"));
+    EXPECT_TRUE(e.form1->PlaceWaves1->isChecked());
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
+    hold(Qt::Key_BracketRight, QStringLiteral("]"));
+    EXPECT_EQ(e.form2->UpDown1->Position(), 5) << "as the spinner's arrow held down";
 }
 
 TEST(PlaceWaves, WithTheToolOffAddWaveAndItsBoxAreAsBeforeAndOtherMessagesStillShow) {

@@ -237,6 +237,8 @@ void TForm1::BuildMenu() {
     PlaceWaves1->setObjectName(QStringLiteral("PlaceWaves1"));
     PlaceWaves1->setCheckable(true);
     PlaceWaves1->setShortcuts(Shortcuts(KeyCommand::PlaceWaves));
+    // W held down is one press: its repeats would switch the tool on and off.
+    PlaceWaves1->setAutoRepeat(false);
 
     // Views of the waves, after Edit; like Undo, their shortcuts work from every window.
     ViewMenu1 = MainMenu1->addMenu(tr("&View"));

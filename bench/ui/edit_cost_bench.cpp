@@ -407,10 +407,10 @@ void ArrowsRepaint(benchmark::State& state, bool arrows) {
     SetArrows(e, false);
 }
 
-// The Waves window shown and painted, the markers already read.
-void WavesWindowOpen(benchmark::State& state) {
-    Editor& e = MarkedEditor();
-    ui::WavesWindow window(e.document, e.boxes);
+// The Waves window shown and painted, timed; then hidden and made ready for the next round
+// untimed. Returns its rows.
+template <typename Between>
+int TimeWavesWindow(benchmark::State& state, ui::WavesWindow& window, Between between) {
     int rows = 0;
     for (auto _ : state) {
         window.ShowAndRaise();
@@ -419,9 +419,18 @@ void WavesWindowOpen(benchmark::State& state) {
         state.PauseTiming();
         rows = window.Model->rowCount();
         window.hide();
+        between();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    return rows;
+}
+
+// The Waves window shown and painted, the markers already read.
+void WavesWindowOpen(benchmark::State& state) {
+    Editor& e = MarkedEditor();
+    ui::WavesWindow window(e.document, e.boxes);
+    const int rows = TimeWavesWindow(state, window, [] {});
     state.counters["rows"] = rows;
 }
 
@@ -462,19 +471,11 @@ std::unique_ptr<Editor> ScanEditor(int waterRows) {
 void WavesWindowOpenScan(benchmark::State& state) {
     std::unique_ptr<Editor> e = ScanEditor(int(state.range(0)));
     const RasterImage scan = *e->document.ShownPicture();
-    int rows = 0;
-    for (auto _ : state) {
-        ui::WavesWindow window(e->document, e->boxes);
-        window.ShowAndRaise();
-        QApplication::processEvents();
-        window.Table->repaint();
-        state.PauseTiming();
-        rows = window.Model->rowCount();
-        window.hide();
+    ui::WavesWindow window(e->document, e->boxes);
+    const int rows = TimeWavesWindow(state, window, [&] {
         e->document.ImportPicture(scan);
         e->Settle();
-        state.ResumeTiming();
-    }
+    });
     state.counters["markers"] = rows;
     e.reset();
 }

@@ -303,6 +303,14 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     if window:
         found.append(("Waves window of 100,000 waves opens ≤ 200 ms", f"{window[0]:.1f} ms",
                       window[0] <= 200))
+    scan_window = by_name.get("WavesWindowOpen/5700000/123")
+    if scan_window:
+        found.append(("Waves window of a raw scan's 5.7 million markers opens ≤ 0.5 s",
+                      f"{scan_window[0]:.0f} ms", scan_window[0] <= 500))
+    undo_arrows = by_name.get("UndoBlueWaterWithArrows/25")
+    if undo_arrows:
+        found.append(("undo of Blue Water over 1.5 million pixels, arrows on, ≤ 0.3 s",
+                      f"{undo_arrows[0]:.0f} ms", undo_arrows[0] <= 300))
     overview = by_name.get("Overview/16384x16384/24")
     if overview:
         found.append(("first overview of 16384x16384 24-bit at 256 x 256 ≤ 50 ms",

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace tidemoor {
 
@@ -15,19 +16,27 @@ struct ContextFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
+// The encoded bytes, and whether they could not all be kept: the encoder then reports a state it
+// cannot go on from, on this call or a later one, and the failure is the lack of memory.
+struct Encoded {
+    std::vector<std::uint8_t> bytes;
+    bool outOfMemory = false;
+};
+
 int AppendToVector(spng_ctx*, void* user, void* src, std::size_t length) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(user);
+    auto& out = *static_cast<Encoded*>(user);
     const auto* bytes = static_cast<const std::uint8_t*>(src);
     try {
-        out.insert(out.end(), bytes, bytes + length);
+        out.bytes.insert(out.bytes.end(), bytes, bytes + length);
     } catch (...) {
+        out.outOfMemory = true;
         return SPNG_IO_ERROR;
     }
     return 0;
 }
 
-void Check(int result) {
-    if (result == SPNG_EMEM || result == SPNG_IO_ERROR)
+void Check(int result, const Encoded& out) {
+    if (out.outOfMemory || result == SPNG_EMEM || result == SPNG_IO_ERROR)
         throw std::bad_alloc();
     if (result != 0 && result != SPNG_EOI)
         throw std::runtime_error(std::string("PNG encoder: ") + spng_strerror(result));
@@ -47,30 +56,31 @@ std::vector<std::uint8_t> EncodeIndexedPng(const RasterImage& indexed,
     if (!owner)
         throw std::bad_alloc();
     spng_ctx* ctx = owner.get();
-    std::vector<std::uint8_t> out;
-    Check(spng_set_png_stream(ctx, AppendToVector, &out));
+    Encoded out;
+    const auto check = [&out](int result) { Check(result, out); };
+    check(spng_set_png_stream(ctx, AppendToVector, &out));
 
     spng_ihdr ihdr{};
     ihdr.width = static_cast<std::uint32_t>(indexed.Width());
     ihdr.height = static_cast<std::uint32_t>(indexed.Height());
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-    Check(spng_set_ihdr(ctx, &ihdr));
+    check(spng_set_ihdr(ctx, &ihdr));
     spng_plte plte{};
     plte.n_entries = static_cast<std::uint32_t>(table.size());
     for (std::size_t i = 0; i < table.size(); ++i)
         plte.entries[i] = {RedOf(table[i]), GreenOf(table[i]), BlueOf(table[i]), 0};
-    Check(spng_set_plte(ctx, &plte));
-    Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngMapCompressionLevel));
+    check(spng_set_plte(ctx, &plte));
+    check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kPngMapCompressionLevel));
     // Filters help photographs, not palette indices: the usual advice for indexed pictures.
-    Check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
+    check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
 
     // Row by row straight from the raster, whose rows are padded beyond the width.
-    Check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+    check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     for (std::int32_t y = 0; y < indexed.Height(); ++y)
-        Check(spng_encode_row(ctx, indexed.Row(y), std::size_t(indexed.Width())));
-    return out;
+        check(spng_encode_row(ctx, indexed.Row(y), std::size_t(indexed.Width())));
+    return std::move(out.bytes);
 }
 
 } // namespace tidemoor

@@ -328,6 +328,8 @@ ReplaceFileWriter::ReplaceFileWriter(std::string path, std::uint64_t size, Progr
     if (exists && (!S_ISREG(st.st_mode) || !MayWrite(target_) || st.st_nlink > 1))
         return;
     fd_ = Descriptor(CreateReplacement(target_, exists ? &st : nullptr, temp_));
+    if (size_ == kUnknownSize)
+        progress_ = nullptr;
     if (Streaming() && progress_) {
         progress_->SetMaximum(100);
         progress_->SetPosition(0);
@@ -390,7 +392,7 @@ void ReplaceFileWriter::Commit(std::span<const ByteSpan> whole) {
         ReplaceFile(path_, whole, progress_);
         return;
     }
-    if (!failed_ && written_ != size_) {
+    if (!failed_ && size_ != kUnknownSize && written_ != size_) {
         Abort();
         throw std::logic_error("a streamed file was not written whole");
     }

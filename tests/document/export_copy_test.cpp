@@ -56,8 +56,9 @@ RasterImage Shore(std::int32_t width, std::int32_t height, int bits = 24,
 struct Session {
     TempDir folder;
     FakeSettings settings;
-    MapDocument d;
+    // Before the document, which still emits as it goes.
     std::map<std::string, int> emitted;
+    MapDocument d;
     Session() {
         d.SetWaveSettings(&settings);
         d.SetJournal(JournalWriter::Create(folder.File("recovery")));

@@ -446,7 +446,7 @@ void TForm1::ImportFile(const QString& path) {
 }
 
 std::optional<SaveChoice> TForm1::AskMapPath() {
-    const std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
+    std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
     if (!document_.WorkBitmap()) {
         shell_.boxes.ShowMessage(FileIsNotValid());
         return std::nullopt;

@@ -242,7 +242,7 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
                     found.append((f"{what} {s} {bits}-bit ≤ Pillow's time",
                                   f"{ours / theirs:.2f}×", ours <= theirs))
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
-    by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
+    by_name = {re.sub(r"/(iterations|real_time|manual_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
     for op in ("WaveClick", "CustomWave", "DeleteLastWave", "RemoveWave", "ZoomIn", "ZoomOut",
                "Undo", "Redo"):

@@ -361,6 +361,14 @@ TEST(EditOutOfMemory, AnUndoOrRedoThatFailsLeavesTheViewOnThePicture) {
     }
 }
 
+// How many descriptors the process holds open.
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 // Export Copy of a BMP and of a PNG map over an old file (renamed over it, or written in place for
 // the sake of its second link): at any allocation that fails it says "Out of memory" (never a bare
 // std::bad_alloc, whose box would be empty), and the file, its folder and the document stay as
@@ -397,10 +405,13 @@ TEST(EditOutOfMemory, AnExportCopyThatRunsOutLeavesTheFileAndTheDocumentAsTheyWe
         for (;; ++n) {
             testing::WriteBytes(path, old);
             const std::vector<std::string> names = maps.Names();
+            const std::size_t descriptors = OpenDescriptors();
             const bool threw = RefusedAt(n, [&] { EXPECT_TRUE(ExportCopy(d, path, format)); });
             ASSERT_TRUE(StateOf(d) == before) << "allocation " << n;
             ASSERT_EQ(view.bytes, shown) << "allocation " << n;
             ASSERT_EQ(maps.Names(), names) << "allocation " << n << ": a file left behind";
+            ASSERT_EQ(OpenDescriptors(), descriptors)
+                << "allocation " << n << ": a descriptor kept";
             ASSERT_EQ(testing::ReadBytes(path), threw ? old : expected) << "allocation " << n;
             if (t.linked) {
                 ASSERT_EQ(testing::ReadBytes(maps.File("link")), testing::ReadBytes(path));

@@ -242,7 +242,7 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
                     found.append((f"{what} {s} {bits}-bit ≤ Pillow's time",
                                   f"{ours / theirs:.2f}×", ours <= theirs))
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
-    by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
+    by_name = {re.sub(r"/(iterations|real_time|manual_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
     for op in ("WaveClick", "PlaceWavesClick", "CustomWave", "DeleteLastWave", "RemoveWave",
                "ZoomIn", "ZoomOut", "Undo", "Redo"):
@@ -328,6 +328,16 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
     if history and "history_mib" in history[1]:
         mib = history[1]["history_mib"]
         found.append(("history of 1,000 waves of length 500 ≤ 8 MiB", f"{mib:.2f} MiB", mib <= 8))
+    # Export Copy: the export's time, and at most one map (one byte a pixel) beyond what the editor
+    # held before, so never a copy of the picture.
+    for fmt in ("bmp", "png"):
+        copy = by_name.get(f"ExportCopy/16384x16384/24/{fmt}")
+        if copy and "time_ratio" in copy[1]:
+            found.append((f"ExportCopy/16384x16384/24/{fmt} ≤ 1.25× Export's time",
+                          f"{copy[1]['time_ratio']:.2f}×", copy[1]["time_ratio"] <= 1.25))
+            extra = copy[1]["copy_extra_mib"]
+            found.append((f"ExportCopy/16384x16384/24/{fmt} extra memory ≤ 256 MiB (one map)",
+                          f"{extra:.0f} MiB", extra <= 256))
     peak = by_name.get("EditorPeak/16384x16384/24")
     if peak and "extra_mib" in peak[1]:
         raster = peak[1]["raster_mib"]

@@ -1,5 +1,6 @@
 #include "document/MapDocument.h"
 
+#include "document/OutOfMemory.h"
 #include "document/WaveSettings.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace tidemoor::document {
-namespace {
-
-// An edit without the memory it needs is refused, and says so.
-[[noreturn]] void ThrowOutOfMemory() {
-    throw Exception(ErrorKind::OutOfMemory, "Out of memory");
-}
-
-} // namespace
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     : QObject(parent), viewSize_(initialViewSize),

@@ -1,5 +1,6 @@
 #include "ui/main/Unit1.h"
 
+#include "document/ExportCopy.h"
 #include "document/MapDocument.h"
 #include "ui/help/AboutText.h"
 #include "ui/main/MapNote.h"
@@ -210,6 +211,11 @@ void TForm1::BuildMenu() {
     Import1->setObjectName(QStringLiteral("Import1"));
     Export1 = WaterImage1->addAction(tr("&Export"));
     Export1->setObjectName(QStringLiteral("Export1"));
+    ExportCopy1 = WaterImage1->addAction(tr("Export C&opy..."));
+    ExportCopy1->setObjectName(QStringLiteral("ExportCopy1"));
+    ExportCopy1->setShortcuts(Shortcuts(KeyCommand::ExportCopy));
+    // From the settings panel too, which starts in front.
+    ExportCopy1->setShortcutContext(Qt::ApplicationShortcut);
     CheckMap1 = WaterImage1->addAction(tr("&Check Map"));
     CheckMap1->setObjectName(QStringLiteral("CheckMap1"));
 
@@ -293,6 +299,7 @@ void TForm1::BuildClientArea() {
 void TForm1::WireCommands() {
     connect(Import1, &QAction::triggered, this, GuardedSlot([this] { Import1Click(); }));
     connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
+    connect(ExportCopy1, &QAction::triggered, this, GuardedSlot([this] { ExportCopy1Click(); }));
     connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
     connect(Close1, &QAction::triggered, this, GuardedSlot([this] { Close1Click(); }));
     connect(ShowSettingsPanel1, &QAction::triggered, this,
@@ -449,15 +456,23 @@ void TForm1::ImportFile(const QString& path) {
     document_.Import(LocalPath(path));
 }
 
-void TForm1::Export1Click() {
-    const std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
+std::optional<SaveChoice> TForm1::AskMapPath() {
+    std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
     if (!document_.WorkBitmap()) {
         shell_.boxes.ShowMessage(FileIsNotValid());
-        return;
+        return std::nullopt;
     }
-    if (!choice)
-        return;
-    document_.Export(LocalPath(choice->path), choice->format);
+    return choice;
+}
+
+void TForm1::Export1Click() {
+    if (const std::optional<SaveChoice> choice = AskMapPath())
+        document_.Export(LocalPath(choice->path), choice->format);
+}
+
+void TForm1::ExportCopy1Click() {
+    if (const std::optional<SaveChoice> choice = AskMapPath())
+        document::ExportCopy(document_, LocalPath(choice->path), choice->format);
 }
 
 void TForm1::CheckMap1Click() {

@@ -55,6 +55,7 @@ public:
     void Image1MouseDown(Qt::MouseButton button, QPoint position);
     void Close1Click();
     void Export1Click();
+    void ExportCopy1Click();
     void ShowSettingsPanel1Click();
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
@@ -73,6 +74,8 @@ public:
     QMenu* WaterImage1 = nullptr;
     QAction* Import1 = nullptr;
     QAction* Export1 = nullptr;
+    // Export Copy, after Export: the same map written while the working picture stays.
+    QAction* ExportCopy1 = nullptr;
     QAction* CheckMap1 = nullptr;
     MapView* Image1 = nullptr;
     QAction* Close1 = nullptr;
@@ -145,6 +148,10 @@ private:
     void ApplyViewSize(QSize viewSize);
     // Once the window manager's frame is known: the outer size and place as designed.
     void FitFrameToDesign();
+
+    // The save dialog of both exports, then "File is not valid!" when there is no working
+    // picture: the path and format to write, or nothing.
+    std::optional<SaveChoice> AskMapPath();
 
     // The picture pixel shown at this point of the client area, or none.
     std::optional<Point> MapPixelAt(QPoint client) const;

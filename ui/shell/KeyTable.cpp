@@ -11,6 +11,8 @@ namespace {
 constexpr const char* kContext = "KeyTable";
 
 constexpr std::array kRows = {
+    KeyRow{KeyCommand::ExportCopy, "Ctrl+Shift+E", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Water Image → Export Copy")},
     KeyRow{KeyCommand::Undo, "Ctrl+Z", QT_TRANSLATE_NOOP("KeyTable", "any window"),
            QT_TRANSLATE_NOOP("KeyTable", "Edit → Undo")},
     KeyRow{KeyCommand::Redo, "Ctrl+Shift+Z", QT_TRANSLATE_NOOP("KeyTable", "any window"),
@@ -109,7 +111,9 @@ constexpr std::array kRows = {
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+W"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
            QT_TRANSLATE_NOOP(
-               "KeyTable", "opens the Water Image menu (then I: Import, E: Export, C: Check Map)")},
+               "KeyTable",
+               "opens the Water Image menu (then I: Import, E: Export, O: Export Copy..., "
+               "C: Check Map)")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+D"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
            QT_TRANSLATE_NOOP("KeyTable", "Delete Last Wave, when it is offered")},

@@ -11,6 +11,7 @@ namespace tidemoor::ui {
 // The commands whose keys are actions' shortcuts; None for keys that a widget handles itself.
 enum class KeyCommand {
     None,
+    ExportCopy,
     Undo,
     Redo,
     WaveArrows,

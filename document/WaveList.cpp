@@ -57,7 +57,7 @@ void WaveList::PixelsChanged(const QRect& rect) {
             settled |= QRect(markers[i].at.x, markers[i].at.y, 1, 1);
         emit strayChanged(settled);
     }
-    // A found wave's length reads path red up to kMaxFoundRun pixels past its marker, and which
+    // A found wave's length reads path red up to kMaxFoundRun pixels around its marker, and which
     // waves are placed follows the history: the rows are worked out when shown, so telling that
     // any may have changed costs only the shown ones.
     if (index_.Count() != 0)

@@ -17,7 +17,7 @@ class MapDocument;
 struct WaveRow {
     Point at;
     int direction = 0; // WaveDirection::index
-    // Placed: its drawn length. Found: 1 + its straight run of path red (FoundWaveLength).
+    // Placed: its drawn length. Found: the pixels of its found path (FoundWaveLength).
     int length = 1;
     // Drawn by a step of the current undo history that is done, and its marker still there.
     bool placed = false;

@@ -1,6 +1,6 @@
 #include "model/waves/RemovalPlan.h"
 
-#include "model/editing/DrawSegment.h"
+#include "model/editing/SegmentPixels.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/ColorMapper.h"
 #include "model/map/StrayMarkers.h"
@@ -110,11 +110,12 @@ void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher*
     std::optional<PixelMapIndex> map;
     for (const WaveRemoval& removal : plan.removals) {
         Segment path = removal.path;
+        std::vector<Point> crossed;
         if (!removal.step) {
             if (!map)
                 map.emplace(raster);
-            path = FoundWavePath(removal.marker, *removal.direction,
-                                 FoundWaveLength(raster, *map, removal.marker, *removal.direction));
+            path = FindWavePath(raster, *map, removal.marker, *removal.direction).path;
+            crossed = CrossedPixels(raster, *map, removal.marker, path);
         }
         if (watcher != nullptr)
             watcher->Before(raster, path);
@@ -124,7 +125,15 @@ void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher*
                         CarriedOver(value, removal.bits, raster))
                     raster.WriteRaw(at.x, at.y, *carried);
         } else {
-            DrawSegment(raster, path.start, path.end, clBlue);
+            // The pixels another wave crosses stay its red; crossed is in drawing order.
+            auto next = crossed.begin();
+            ForEachSegmentPixel(raster.Width(), raster.Height(), path.start, path.end,
+                                [&](std::int32_t x, std::int32_t y) {
+                                    if (next != crossed.end() && *next == Point{x, y})
+                                        ++next;
+                                    else
+                                        raster.WritePixel(x, y, clBlue);
+                                });
         }
         if (watcher != nullptr)
             watcher->After(raster);

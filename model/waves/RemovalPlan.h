@@ -29,7 +29,8 @@ struct WaveRemoval {
     Point marker;
     const WaveDirection* direction = nullptr;
     // The done step that drew it; none: a wave found in the picture (FoundWave.h), painted over
-    // in water blue with its run of path red, measured when the removal is carried out.
+    // in water blue along its found path but for the pixels other waves cross, both found when
+    // the removal is carried out.
     std::optional<int> step;
     // A placed wave: the path its step drew, and the stored value each of its pixels held
     // before that step, in the format of the picture the step changed (bits per pixel), except

@@ -40,13 +40,15 @@ Bytes BmpOf(const RasterImage& r) {
 
 // Waves as a picture holds them: a quick one, a custom one, two crossing ones, and a 3 x 3 block
 // of North's marker colour (stray).
-RasterImage WavesPicture(bool withQuickWave = true) {
+RasterImage WavesPicture(bool withQuickWave = true, bool withCustomAndCrossing = true) {
     RasterImage r = Water(30, 16);
     if (withQuickWave)
         DrawWave(r, QuickWavePlan({3, 10}, Dir(kNorth), 4));
-    DrawWave(r, CustomWavePlan({10, 2}, {20, 5}, Dir(kEast)));
+    if (withCustomAndCrossing)
+        DrawWave(r, CustomWavePlan({10, 2}, {20, 5}, Dir(kEast)));
     DrawWave(r, QuickWavePlan({14, 8}, Dir(kSouthEast), 5));
-    DrawWave(r, QuickWavePlan({14, 12}, Dir(kNorthEast), 5)); // crosses the one above at (16, 10)
+    if (withCustomAndCrossing) // crosses the one above at (16, 10)
+        DrawWave(r, QuickWavePlan({14, 12}, Dir(kNorthEast), 5));
     for (std::int32_t y = 12; y < 15; ++y)
         for (std::int32_t x = 24; x < 27; ++x)
             r.WritePixel(x, y, kNorthMarker);
@@ -54,7 +56,7 @@ RasterImage WavesPicture(bool withQuickWave = true) {
 }
 
 const std::string kWavesText = "waves: 13\n"
-                               "wave at 10, 2: East, length 2\n"
+                               "wave at 10, 2: East, length 10\n"
                                "wave at 14, 8: South-East, length 5\n"
                                "wave at 3, 10: North, length 4\n"
                                "wave at 14, 12: North-East, length 5\n"
@@ -91,7 +93,7 @@ TEST(WaveOptions, InspectWavesListsEveryWaveInTheOrderOfYThenX) {
         const Outcome json = RunTool(dir, {"inspect", file, "--json", "--waves"});
         ASSERT_EQ(json.exitCode, 0) << json.err;
         const std::string waves =
-            ",\"waves\":[{\"x\":10,\"y\":2,\"direction\":\"East\",\"length\":2,\"stray\":false},"
+            ",\"waves\":[{\"x\":10,\"y\":2,\"direction\":\"East\",\"length\":10,\"stray\":false},"
             "{\"x\":14,\"y\":8,\"direction\":\"South-East\",\"length\":5,\"stray\":false},"
             "{\"x\":3,\"y\":10,\"direction\":\"North\",\"length\":4,\"stray\":false},"
             "{\"x\":14,\"y\":12,\"direction\":\"North-East\",\"length\":5,\"stray\":false},"
@@ -225,9 +227,9 @@ TEST(WaveOptions, RemoveWaveLeavesTheMapAsWithoutTheWave) {
     }
 }
 
-// The found-wave rule on waves that are not straight runs of their own: a custom wave loses its
-// marker and straight start only, and a run in line with another wave's path takes it too.
-TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
+// The found-wave rule along the whole path: a custom wave goes whole, and a wave that crosses
+// another leaves the crossing pixel to it.
+TEST(WaveOptions, RemoveWaveTakesTheWholePathAndLeavesWhereAnotherCrosses) {
     TempDir dir;
     const std::string waves = dir.File("waves.bmp"), map = dir.File("map.bmp");
     WriteBytes(waves, BmpOf(WavesPicture()));
@@ -236,17 +238,9 @@ TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
             .exitCode,
         0);
     const RasterImage removed = Load(map);
-    const RasterImage all = testing::MapPaletteCopy(WavesPicture());
-    for (std::int32_t y = 0; y < all.Height(); ++y)
-        for (std::int32_t x = 0; x < all.Width(); ++x) {
-            // The custom wave's marker and first red pixel; the crossing wave's marker and run,
-            // the crossing pixel of the other wave with it.
-            const bool taken =
-                (y == 2 && (x == 10 || x == 11)) || (x >= 14 && x <= 18 && x + y == 26);
-            EXPECT_EQ(removed.ReadRaw(x, y), taken ? 1u : all.ReadRaw(x, y)) << x << "," << y;
-        }
-    EXPECT_EQ(removed.ReadRaw(12, 3), 16u) << "the custom wave's bent rest stays";
-    EXPECT_EQ(removed.ReadRaw(16, 10), 1u) << "the crossing pixel goes with the run";
+    EXPECT_EQ(removed, testing::MapPaletteCopy(WavesPicture(true, false)));
+    EXPECT_EQ(removed.ReadRaw(16, 10), 16u) << "the crossing pixel stays the other wave's";
+    EXPECT_EQ(removed.ReadRaw(19, 5), 1u) << "the custom wave's bent end goes";
 }
 
 // An indexed picture whose table lacks water blue is made 24-bit first, so the paint is water.

@@ -18,7 +18,7 @@ struct MarkerPixel {
 };
 
 // A wave as the editor's Waves window lists it: a pixel the export writes as a direction index,
-// its found length (FoundWaveLength) and whether it is stray.
+// its found length (FoundWaveLength, the pixels of its found path) and whether it is stray.
 struct ListedWave {
     std::int32_t x;
     std::int32_t y;

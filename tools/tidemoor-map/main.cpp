@@ -59,11 +59,11 @@ picture is empty (the map is then an empty file), when a wave is cut at the pict
 when the map holds stray markers; with --strict each of these warnings is a failure instead:
 exit 1 and nothing written.
 --remove-wave takes the wave as found in the picture: its marker (a pixel the map writes as a
-direction) and the straight run of wave path red after it in its direction, at most 499 pixels.
+direction) and its path, the longest straight segment of wave path red from the marker at any
+angle (at most 499 pixels after it), except the pixels where another wave's path crosses it.
 convert keeps no history, so a wave an earlier --wave or --custom-wave step drew is removed as
-found too: a custom wave loses only the straight start of its path, and a run reaching into
-another wave's path in line is taken with it. There must be a marker at (X,Y), else convert fails
-and writes nothing. After the last wave is removed, --erase-last has nothing to erase.
+found too, whole when it lies on water, meets the others only at single pixels and covers no
+other wave's marker. There must be a marker at (X,Y), else convert fails and writes nothing. After the last wave is removed, --erase-last has nothing to erase.
 
 inspect reads a BMP or PNG map and reports its size, bits per pixel, whether its colour table
 begins with the map palette, how many pixels are land, water, wave path, marker and other, how
@@ -71,7 +71,7 @@ many markers are stray (water shades turned into markers, not wave starts), and 
 pixels with their directions: the first 20, or all with --all; --json prints everything as one
 JSON object. --waves adds every wave as the editor's Waves window lists it: each pixel that the
 map would write as a direction (on a picture that is not a map yet: after the same conversion),
-with its direction, length (1 plus the straight run of path red after it, at most 499) and
+with its direction, length (the pixels of its path by the same rule, at most 500) and
 whether it is stray, in the order of y then x. Every pixel is counted as the map would write
 it, so on a picture that is not a map yet the counts, the markers and the waves agree.
 

@@ -1,7 +1,9 @@
 #include "document/WaveList.h"
 
 #include "document/MapDocument.h"
+#include "model/core/Exceptions.h"
 #include "model/waves/FoundWave.h"
+#include "model/waves/RemovalPlan.h"
 
 namespace tidemoor::document {
 
@@ -20,16 +22,38 @@ std::size_t WaveList::Count() {
 WaveRow WaveList::Row(std::size_t row) {
     EnsureBuilt();
     const Marker& marker = index_.Markers().at(row);
-    WaveRow wave{marker.at, marker.direction, 1, false, marker.stray};
-    if (const std::optional<PlacedWave> placed =
-            document_.PlacedWaveAt(marker.at, marker.direction)) {
+    WaveRow wave{marker.at, marker.direction, 1, false, marker.stray, {}};
+    const RasterImage& shown = *document_.ShownPicture();
+    const DoneSteps history = document_.History().Done();
+    if (const std::optional<int> step = StepThatDrew(history, marker.at, marker.direction)) {
+        const DoneStep drawn = history.step(*step);
         wave.placed = true;
-        wave.length = placed->length;
+        wave.length = drawn.wave->length;
+        try {
+            if (!marker.stray)
+                wave.notes = PlacedWaveNotes(shown, *index_.Mapper(), drawn);
+        } catch (const Exception&) {
+            // Records that cannot be read back tell nothing of the pixel under the marker; the
+            // other notes need none of them.
+            wave.notes = PlacedWaveNotes(shown, *index_.Mapper(), {nullptr, drawn.box, drawn.wave});
+        }
     } else {
-        wave.length = FoundWaveLength(*document_.ShownPicture(), *index_.Mapper(), marker.at,
-                                      kWaveDirections[marker.direction]);
+        const WaveDirection& direction = kWaveDirections[marker.direction];
+        const FoundPath path = FindWavePath(shown, *index_.Mapper(), marker.at, direction);
+        wave.length = path.length;
+        if (!marker.stray)
+            wave.notes = FoundWaveNotes(shown, *index_.Mapper(), marker.at, direction, path);
     }
     return wave;
+}
+
+NoteCounts WaveList::CountNotes() {
+    EnsureBuilt();
+    NoteCounts counts;
+    for (std::size_t row = 0; row < index_.Count(); ++row)
+        if (!index_.Markers()[row].stray)
+            counts.Add(Row(row).notes);
+    return counts;
 }
 
 std::optional<std::size_t> WaveList::RowOf(Point marker) {

@@ -21,18 +21,6 @@ bool Overlap(const PixelBox& a, const PixelBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// A stored value recorded on the picture in another format, as the picture stores it now: an
-// indexed picture's index becomes its table colour once the picture was made 24-bit. None when
-// the value cannot be carried over.
-std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
-    if (bits == raster.BitsPerPixel())
-        return value;
-    const IndexedOrigin* origin = raster.Origin();
-    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
-        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
-    return std::nullopt;
-}
-
 // What a placed wave's pixels held before its step, except those a later step that stays wrote.
 void PlanRestore(WaveRemoval& removal, const DoneSteps& history,
                  const std::vector<WaveRemoval>& removals) {
@@ -61,6 +49,15 @@ void PlanRestore(WaveRemoval& removal, const DoneSteps& history,
 }
 
 } // namespace
+
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
+    if (bits == raster.BitsPerPixel())
+        return value;
+    const IndexedOrigin* origin = raster.Origin();
+    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
+        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
+    return std::nullopt;
+}
 
 std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction) {
     for (int i = history.done - 1; i >= 0; --i) {

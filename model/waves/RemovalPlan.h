@@ -24,6 +24,11 @@ namespace tidemoor {
 // direction (the marker was drawn over since).
 std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction);
 
+// A stored value recorded on a picture of bits per pixel, as raster stores it now: an indexed
+// picture's index becomes its table colour once the picture was made 24-bit. None when the value
+// cannot be carried over.
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster);
+
 // One wave to take out.
 struct WaveRemoval {
     Point marker;

@@ -30,17 +30,7 @@ const WaveDirection& Dir(const char* name) {
 }
 
 RasterImage Water(std::int32_t w, std::int32_t h, int bits = 24) {
-    std::vector<TColor> table;
-    if (bits <= 8) {
-        table = {clWhite, clBlue, clRed};
-        for (const WaveDirection& d : kWaveDirections)
-            table.push_back(d.markerColor);
-    }
-    RasterImage r(w, h, bits, table);
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x)
-            r.WritePixel(x, y, clBlue);
-    return r;
+    return testing::WaterPicture(w, h, bits, [](std::int32_t, std::int32_t) { return false; });
 }
 
 void Quick(RasterImage& r, Point at, const char* direction, int length) {
@@ -318,7 +308,8 @@ TEST(FoundWave, FindsWhatTryingEveryEndFinds) {
         picture.WritePixel(marker.x, marker.y, d.markerColor);
         const PixelMapIndex map(picture);
         SCOPED_TRACE(round);
-        EXPECT_EQ(FindWavePath(picture, map, marker, d), testing::FoundPathByEveryEnd(picture, marker, d));
+        EXPECT_EQ(FindWavePath(picture, map, marker, d),
+                  testing::FoundPathByEveryEnd(picture, marker, d));
     }
 }
 

@@ -37,7 +37,7 @@ using namespace tidemoor::maptool;
 
 const char kUsage[] =
     R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [--strict] [STEP ...]
-       tidemoor-map inspect MAP [--json] [--all] [--waves]
+       tidemoor-map inspect MAP [--json] [--all] [--waves] [--strict]
        tidemoor-map --help | --version
 
 convert reads the BMP or PNG picture INPUT, applies each STEP in the order given and writes OUTPUT
@@ -71,9 +71,14 @@ many markers are stray (water shades turned into markers, not wave starts), and 
 pixels with their directions: the first 20, or all with --all; --json prints everything as one
 JSON object. --waves adds every wave as the editor's Waves window lists it: each pixel that the
 map would write as a direction (on a picture that is not a map yet: after the same conversion),
-with its direction, length (the pixels of its path by the same rule, at most 500) and
-whether it is stray, in the order of y then x. Every pixel is counted as the map would write
-it, so on a picture that is not a map yet the counts, the markers and the waves agree.
+with its direction, length (the pixels of its path by the same rule, at most 500), whether it
+is stray, and its notes (a JSON array "notes"; a stray marker has none): "on land" (most of its
+marker's neighbours that are not part of a wave are land), "no path" (no path red after the
+marker, as dirt makes) and "against its path" (its path runs more than 90 degrees away from its
+direction), in the order of y then x. Every pixel is counted as the map would write it, so on a
+picture that is not a map yet the counts, the markers and the waves agree. With --strict,
+inspect prints its report all the same, then fails (exit 1) when any wave has a note, and says
+how many have which.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -450,16 +455,18 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
 }
 
 int Inspect(const std::vector<std::string>& args, Subject& subject) {
-    const char kInspectUsage[] = "inspect takes MAP and optionally --json, --all and --waves";
-    bool json = false, all = false, waves = false;
+    const char kInspectUsage[] =
+        "inspect takes MAP and optionally --json, --all, --waves and --strict";
+    bool json = false, all = false, waves = false, strict = false;
     std::vector<std::string> files;
     const auto usage = SplitArguments(
         args,
         [&](std::size_t i) -> std::variant<std::size_t, int> {
-            bool* option = args[i] == "--json"    ? &json
-                           : args[i] == "--all"   ? &all
-                           : args[i] == "--waves" ? &waves
-                                                  : nullptr;
+            bool* option = args[i] == "--json"     ? &json
+                           : args[i] == "--all"    ? &all
+                           : args[i] == "--waves"  ? &waves
+                           : args[i] == "--strict" ? &strict
+                                                   : nullptr;
             if (option == nullptr || *option)
                 return Usage(kInspectUsage);
             *option = true;
@@ -475,10 +482,18 @@ int Inspect(const std::vector<std::string>& args, Subject& subject) {
     subject.input = files[0];
     RasterImage raster;
     ImportWaterImage(FullPath(files[0]), raster);
-    const MapSurvey survey = Survey(raster, waves);
+    MapSurvey survey = Survey(raster, waves || strict);
+    // --strict looks at every wave's notes, listed or not.
+    const std::string noted = survey.waves ? NotesSummary(*survey.waves) : std::string();
+    if (!waves)
+        survey.waves.reset();
     std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
-    return std::cout ? 0 : Failure("Stream write error");
+    if (!std::cout)
+        return Failure("Stream write error");
+    if (strict && !noted.empty())
+        return Failure(noted + ".", files[0]);
+    return 0;
 }
 
 int Run(int argc, char** argv, Subject& subject) {

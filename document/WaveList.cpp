@@ -5,7 +5,17 @@
 #include "model/waves/FoundWave.h"
 #include "model/waves/RemovalPlan.h"
 
+#include <unordered_map>
+
 namespace tidemoor::document {
+
+namespace {
+
+std::uint64_t PointKey(Point p) {
+    return (std::uint64_t(std::uint32_t(p.y)) << 32) | std::uint32_t(p.x);
+}
+
+} // namespace
 
 WaveList::WaveList(const MapDocument& document) : document_(document) {}
 
@@ -22,10 +32,15 @@ std::size_t WaveList::Count() {
 WaveRow WaveList::Row(std::size_t row) {
     EnsureBuilt();
     const Marker& marker = index_.Markers().at(row);
+    const DoneSteps history = document_.History().Done();
+    return RowOf(marker, history, StepThatDrew(history, marker.at, marker.direction));
+}
+
+WaveRow WaveList::RowOf(const Marker& marker, const DoneSteps& history,
+                        std::optional<int> step) const {
     WaveRow wave{marker.at, marker.direction, 1, false, marker.stray, {}};
     const RasterImage& shown = *document_.ShownPicture();
-    const DoneSteps history = document_.History().Done();
-    if (const std::optional<int> step = StepThatDrew(history, marker.at, marker.direction)) {
+    if (step) {
         const DoneStep drawn = history.step(*step);
         wave.placed = true;
         wave.length = drawn.wave->length;
@@ -49,10 +64,23 @@ WaveRow WaveList::Row(std::size_t row) {
 
 NoteCounts WaveList::CountNotes() {
     EnsureBuilt();
+    // The latest done step that drew a wave at each marker, read once rather than once a
+    // marker: StepThatDrew's answer for all of them.
+    const DoneSteps history = document_.History().Done();
+    std::unordered_map<std::uint64_t, int> latest;
+    for (int i = 0; i < history.done; ++i)
+        if (const PlacedWave* wave = history.step(i).wave)
+            latest[PointKey(wave->path.start)] = i;
     NoteCounts counts;
-    for (std::size_t row = 0; row < index_.Count(); ++row)
-        if (!index_.Markers()[row].stray)
-            counts.Add(Row(row).notes);
+    for (const Marker& marker : index_.Markers()) {
+        if (marker.stray)
+            continue;
+        std::optional<int> step;
+        if (const auto it = latest.find(PointKey(marker.at)); it != latest.end())
+            if (history.step(it->second).wave->direction == marker.direction)
+                step = it->second;
+        counts.Add(RowOf(marker, history, step).notes);
+    }
     return counts;
 }
 

@@ -68,6 +68,8 @@ signals:
 
 private:
     void EnsureBuilt();
+    // The row of marker, drawn by the done step step of history or found.
+    WaveRow RowOf(const Marker& marker, const DoneSteps& history, std::optional<int> step) const;
 
     const MapDocument& document_;
     MarkerIndex index_;

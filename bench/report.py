@@ -285,7 +285,7 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
                       f"{restore[0]:.0f} ms of {limit:.0f} ms", restore[0] <= limit))
     # The waves: the marker index after a click and the overview after a wave cost what they
     # touch; the arrows and the Waves window stay cheap on a map full of markers.
-    for op in ("MarkerIndex", "OverviewAfterWave"):
+    for op in ("MarkerIndex", "FoundWaveRemoval", "OverviewAfterWave"):
         small = by_name.get(f"{op}/2338x1614/24")
         big = by_name.get(f"{op}/16384x16384/24")
         if small and big:

@@ -130,7 +130,7 @@ public:
     // Removes the waves whose markers are at these pixels as one step ("Remove Wave", "Remove
     // Waves"); pixels that hold no marker are passed over. A wave a done step of the history
     // drew gets back what its pixels held before it, except where a later step wrote them; any
-    // other wave is painted over in water blue, its marker and its run of path red (FoundWave.h).
+    // other wave is painted over in water blue, its marker and found path (FoundWave.h).
     // Returns how many waves it removed.
     std::size_t RemoveWaves(std::span<const Point> markers);
     // The wave a done step of the history drew with its marker at marker in this direction, the

@@ -8,6 +8,7 @@
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
 #include "ui/shell/KeyTable.h"
+#include "ui/waves/WaveNoteTexts.h"
 
 #include <QAbstractSpinBox>
 #include <QActionGroup>
@@ -481,7 +482,9 @@ void TForm1::CheckMap1Click() {
         shell_.boxes.ShowMessage(FileIsNotValid());
         return;
     }
-    shell_.boxes.ShowMessage(MapCountsText(*counts));
+    // The notes follow the counts, which stay as they were.
+    shell_.boxes.ShowMessage(MapCountsText(*counts) + QStringLiteral("\n\n") +
+                             NoteCountsText(document_.Waves().CountNotes()));
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {

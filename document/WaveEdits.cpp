@@ -2,6 +2,7 @@
 // wave picked up, moved, turned and resized, each as one step of the history.
 #include "document/MapDocument.h"
 
+#include "document/OutOfMemory.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/DrawSegment.h"
 #include "model/history/PixelChanges.h"

@@ -148,8 +148,11 @@ TEST(ReshapeWave, EachOperationExportsAsTheToolDrawsTheWaveAtItsNewPlace) {
         // The list takes it for a wave this history placed, with its new length.
         const std::optional<std::size_t> row = s.d.Waves().RowOf(c.expected.at);
         ASSERT_TRUE(row);
-        EXPECT_EQ(s.d.Waves().Row(*row),
-                  (WaveRow{c.expected.at, c.expected.direction, c.expected.length, true, false}));
+        // (Its notes are the list's own: a wave turned off the lake is cut at the picture's edge.)
+        const WaveRow listed = s.d.Waves().Row(*row);
+        EXPECT_EQ(listed.direction, c.expected.direction);
+        EXPECT_EQ(listed.length, c.expected.length);
+        EXPECT_TRUE(listed.placed);
         EXPECT_TRUE(s.Exported() == ToolMap(s.dir, Lake(), {other, c.expected}));
     }
 }

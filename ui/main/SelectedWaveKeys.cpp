@@ -1,7 +1,7 @@
 #include "ui/main/SelectedWaveKeys.h"
 
 #include "document/MapDocument.h"
-#include "ui/shell/DirectionKeys.h"
+#include "ui/settings/WaveKeys.h"
 #include "ui/shell/Guard.h"
 
 #include <QKeyEvent>
@@ -82,14 +82,12 @@ bool SelectedWaveKeys::Handle(const QKeyEvent& key, bool act) {
             moved_(*document_.Selection().Marker());
         return true;
     }
-    if (const WaveDirection* direction = DirectionOfKey(key)) {
-        if (act)
-            document_.TurnSelectedWave(direction->index);
-        return true;
-    }
-    if (const std::optional<int> steps = LengthStepOfKey(key)) {
-        if (act)
-            document_.ResizeSelectedWave(*steps);
+    // The keys that choose the next wave's direction and length change this one instead.
+    if (const std::optional<WaveKey> wave = WaveKeyOf(key)) {
+        if (act && wave->direction >= 0)
+            document_.TurnSelectedWave(wave->direction);
+        else if (act)
+            document_.ResizeSelectedWave(wave->lengthSteps);
         return true;
     }
     return false;

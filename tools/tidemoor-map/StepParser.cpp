@@ -1,5 +1,7 @@
 #include "StepParser.h"
 
+#include "model/editing/WaveShape.h"
+
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -109,11 +111,12 @@ std::optional<Step> ParseStep(const std::string& option, const std::string* argu
         return std::nullopt;
     }
     if (quick) {
-        const auto length = ParseInt(parts[1], 1, 500);
+        const auto length = ParseInt(parts[1], kMinWaveLength, kMaxWaveLength);
         const auto x = ParseCoordinate(parts[2]);
         const auto y = ParseCoordinate(parts[3]);
         if (!length) {
-            error = "wave length " + parts[1] + " is not a number from 1 to 500";
+            error = "wave length " + parts[1] + " is not a number from " +
+                    std::to_string(kMinWaveLength) + " to " + std::to_string(kMaxWaveLength);
             return std::nullopt;
         }
         if (!x || !y) {

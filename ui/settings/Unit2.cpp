@@ -3,6 +3,7 @@
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
+#include "model/editing/WaveShape.h"
 #include "resources/Resources.h"
 #include "ui/settings/ArmButton.h"
 #include "ui/settings/DirectionPicker.h"
@@ -28,8 +29,8 @@ namespace {
 
 constexpr QPoint kPosition(143, 113);
 constexpr QSize kClientSize(179, 559);
-constexpr int kMinimumLength = 1;
-constexpr int kMaximumLength = 500;
+constexpr int kMinimumLength = kMinWaveLength;
+constexpr int kMaximumLength = kMaxWaveLength;
 
 // The pass reports to the panel's bar. A maximum of 0 (an empty picture) would turn Qt's bar
 // into a busy indicator, so the bar's range never drops below one column.

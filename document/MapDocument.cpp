@@ -233,11 +233,15 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
     // The map is a picture of its own, which becomes the working picture as soon as it is made,
     // whatever the writing does: the view keeps showing the picture as it was, without a copy.
     RasterRows picture(*workBitmap_);
-    ExportMap(picture, path, format, [this](RasterImage&& map) -> RasterImage& {
-        workBitmap_ = std::make_shared<RasterImage>(std::move(map));
-        emit editableChanged();
-        return *workBitmap_;
-    });
+    try {
+        ExportMap(picture, path, format, [this](RasterImage&& map) -> RasterImage& {
+            workBitmap_ = std::make_shared<RasterImage>(std::move(map));
+            emit editableChanged();
+            return *workBitmap_;
+        });
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
     // Only the working picture ends here.
     workBitmap_.reset();
     SetCanEraseLastWave(false);

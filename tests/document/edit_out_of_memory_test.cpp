@@ -424,5 +424,37 @@ TEST(EditOutOfMemory, AnExportCopyThatRunsOutLeavesTheFileAndTheDocumentAsTheyWe
     }
 }
 
+// Export at any allocation that fails says "Out of memory" too, and leaves the old file or the
+// whole map; the picture it ends goes either way, as after any failed export.
+TEST(EditOutOfMemory, AnExportThatRunsOutSaysSo) {
+    for (const MapFormat format : {MapFormat::Bmp, MapFormat::Png}) {
+        SCOPED_TRACE(format == MapFormat::Bmp ? "BMP" : "PNG");
+        testing::TempDir maps;
+        const std::string path = maps.File("map");
+        const std::vector<std::uint8_t> old(2000, 0x5A);
+        std::vector<std::uint8_t> expected;
+        {
+            MapDocument d;
+            d.ImportPicture(Coast(24));
+            ASSERT_TRUE(ExportCopy(d, maps.File("expected"), format));
+            expected = testing::ReadBytes(maps.File("expected"));
+        }
+        long n = 1;
+        for (;; ++n) {
+            testing::WriteBytes(path, old);
+            MapDocument d;
+            d.ImportPicture(Coast(24));
+            const std::vector<std::string> names = maps.Names();
+            const bool threw = RefusedAt(n, [&] { EXPECT_TRUE(d.Export(path, format)); });
+            ASSERT_EQ(maps.Names(), names) << "allocation " << n << ": a file left behind";
+            ASSERT_EQ(testing::ReadBytes(path), threw ? old : expected) << "allocation " << n;
+            if (!failed)
+                break;
+            EXPECT_TRUE(threw) << "allocation " << n << " failed and the export went on";
+        }
+        EXPECT_GT(n, 3);
+    }
+}
+
 } // namespace
 } // namespace tidemoor::document

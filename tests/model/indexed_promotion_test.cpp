@@ -81,16 +81,147 @@ TEST(IndexedPromotion, TheDirectPictureShowsTheSameColoursAndRemembersItsSource)
     }
 }
 
-TEST(IndexedPromotion, PromoteForChangesOnlyAPictureThatLacksAColour) {
-    RasterImage holds(3, 3, 8, {clWhite, clBlue, clRed});
-    const RasterImage before = holds;
-    EXPECT_FALSE(PromoteFor(holds, std::vector<TColor>{clBlue}));
-    EXPECT_EQ(holds, before);
-    RasterImage lacks(3, 3, 8, {clWhite, 0xC08040});
-    EXPECT_TRUE(PromoteFor(lacks, std::vector<TColor>{clBlue}));
-    EXPECT_EQ(lacks.BitsPerPixel(), 24);
-    lacks.WritePixel(1, 1, clBlue);
-    EXPECT_EQ(lacks.ReadPixel(1, 1), clBlue);
+// An indexed picture whose pixels hold the indices given, row by row (a 1-bit picture's
+// padding bits set, which no pixel holds).
+RasterImage Holding(int bits, std::vector<TColor> table, const std::vector<std::uint32_t>& held) {
+    RasterImage r(std::int32_t(held.size()), 2, bits, std::move(table));
+    std::fill(r.Bytes().begin(), r.Bytes().end(), std::uint8_t(0xFF));
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < r.Width(); ++x)
+            r.WriteRaw(x, y, held[std::size_t(x)]);
+    return r;
+}
+
+std::vector<std::uint32_t> Indices(std::uint32_t from, std::uint32_t to, std::uint32_t skip = 999) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = from; i < to; ++i)
+        if (i != skip)
+            v.push_back(i);
+    return v;
+}
+
+std::vector<TColor> Greys(std::size_t n) {
+    std::vector<TColor> t;
+    for (std::size_t i = 0; i < n; ++i)
+        t.push_back(MakeColor(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)) | 0x010000);
+    return t;
+}
+
+std::vector<TColor> With(std::vector<TColor> t, std::size_t at, TColor c) {
+    if (t.size() <= at)
+        t.resize(at + 1, clBlack);
+    t[at] = c;
+    return t;
+}
+
+TEST(IndexedPromotion, ALackingColourTakesAFreeIndexOrThePictureWidensOrBecomesDirect) {
+    const TColor marker = kWaveDirections[0].markerColor;
+    const std::vector<TColor> wave{clRed, marker};
+    struct Case {
+        const char* name;
+        RasterImage picture;
+        std::vector<TColor> colors;
+        TableRoom room;
+        std::vector<TColor> table; // after, for NewEntries and Widened
+    } cases[] = {
+        {"held already", Holding(8, {clWhite, clRed, marker}, {0, 1}), wave, TableRoom::Held, {}},
+        {"short table: past its end",
+         Holding(8, {clWhite, 0xC08040}, {0, 1}),
+         wave,
+         TableRoom::NewEntries,
+         {clWhite, 0xC08040, clRed, marker}},
+        {"asked twice, taken once",
+         Holding(8, {clWhite}, {0}),
+         {clBlue, clBlue},
+         TableRoom::NewEntries,
+         {clWhite, clBlue}},
+        {"an index past the end held (black): the next",
+         Holding(8, {clWhite}, {0, 1}),
+         {clBlue},
+         TableRoom::NewEntries,
+         {clWhite, clBlack, clBlue}},
+        {"full table, one entry unused",
+         Holding(8, Greys(256), Indices(0, 256, 77)),
+         {clBlue},
+         TableRoom::NewEntries,
+         With(Greys(256), 77, clBlue)},
+        {"full table, one unused, two lacking",
+         Holding(8, Greys(256), Indices(0, 256, 77)),
+         wave,
+         TableRoom::Direct,
+         {}},
+        {"short table, every index held",
+         Holding(8, Greys(4), Indices(0, 256)),
+         {clBlue},
+         TableRoom::Direct,
+         {}},
+        {"4-bit, all sixteen held", Holding(4, Greys(16), Indices(0, 16)), wave, TableRoom::Widened,
+         With(With(Greys(16), 16, clRed), 17, marker)},
+        {"4-bit short table, past its end held",
+         Holding(4, Greys(5), Indices(0, 16)),
+         {clBlue},
+         TableRoom::Widened,
+         With(Greys(5), 16, clBlue)},
+        {"4-bit, an unused entry inside",
+         Holding(4, Greys(16), Indices(0, 16, 3)),
+         {clBlue},
+         TableRoom::NewEntries,
+         With(Greys(16), 3, clBlue)},
+        {"1-bit, only land held",
+         Holding(1, {clWhite, 0xE0A070}, {0, 0, 0}),
+         {clBlue},
+         TableRoom::NewEntries,
+         {clWhite, clBlue}},
+        {"1-bit, one free index for two colours",
+         Holding(1, {clWhite, 0xE0A070}, {0, 0}),
+         wave,
+         TableRoom::Widened,
+         {clWhite, 0xE0A070, clRed, marker}},
+        {"direct", RasterImage(3, 3, 24), wave, TableRoom::Held, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormatChange change = FormatChangeFor(c.picture, c.colors);
+        EXPECT_EQ(change.room, c.room);
+        EXPECT_EQ(change.table, c.table);
+        // Applied, every pixel keeps its colour and each colour is held exactly.
+        RasterImage changed = c.picture;
+        EXPECT_EQ(PromoteFor(changed, c.colors), c.room != TableRoom::Held);
+        EXPECT_TRUE(HoldsExactly(changed, c.colors));
+        const int bits = c.picture.BitsPerPixel();
+        EXPECT_EQ(changed.BitsPerPixel(), c.room == TableRoom::Widened  ? 8
+                                          : c.room == TableRoom::Direct ? 24
+                                                                        : bits);
+        if (c.room == TableRoom::NewEntries || c.room == TableRoom::Widened) {
+            EXPECT_EQ(changed.ColorTable(), c.table);
+        }
+        if (c.room != TableRoom::Held) {
+            ASSERT_NE(changed.Origin(), nullptr);
+            EXPECT_EQ(*changed.Origin(), (IndexedOrigin{bits, c.picture.ColorTable()}));
+        }
+        for (std::int32_t y = 0; y < c.picture.Height(); ++y)
+            for (std::int32_t x = 0; x < c.picture.Width(); ++x)
+                ASSERT_EQ(changed.ReadPixel(x, y), c.picture.ReadPixel(x, y)) << x << "," << y;
+        for (TColor colour : c.colors) {
+            changed.WritePixel(0, 1, colour);
+            EXPECT_EQ(changed.ReadPixel(0, 1), colour);
+        }
+    }
+}
+
+// A picture whose table took new colours already keeps its first origin when it widens or
+// becomes 24-bit: its own entries still map as the picture as imported did.
+TEST(IndexedPromotion, ALaterChangeKeepsTheFirstOrigin) {
+    RasterImage picture = Holding(4, Greys(15), Indices(0, 15));
+    ASSERT_TRUE(PromoteFor(picture, std::vector<TColor>{clRed}));
+    ASSERT_EQ(picture.BitsPerPixel(), 4);
+    picture.WritePixel(0, 0, clRed);
+    ASSERT_TRUE(PromoteFor(picture, std::vector<TColor>{clBlue}));
+    EXPECT_EQ(picture.BitsPerPixel(), 8);
+    const IndexedOrigin first{4, Greys(15)};
+    ASSERT_NE(picture.Origin(), nullptr);
+    EXPECT_EQ(*picture.Origin(), first);
+    EXPECT_EQ(*PromotedToDirect(picture).Origin(), first);
 }
 
 // A step as an edit makes it: the promotion, then the header and the records of the 24-bit
@@ -102,7 +233,7 @@ TEST(IndexedPromotion, UndoGivesTheIndexedPictureBackAndRedoTheEditedOne) {
         RasterImage picture = indexed;
         StepStore store(1 << 20);
         AppendPromotion(picture, store);
-        ASSERT_TRUE(PromoteFor(picture, std::vector<TColor>{clBlue}));
+        picture = PromotedToDirect(picture);
         AppendChangeHeader(picture, store);
         const Segment path{{2, 3}, {12, 3}};
         const PathChange change(picture, path);

@@ -4,16 +4,22 @@
 // holds the colours stays as it is.
 #include "FakeSettings.h"
 #include "MapOracle.h"
+#include "TempDir.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
+#include "model/files/Descriptor.h"
+#include "model/journal/JournalRecords.h"
+#include "model/journal/JournalWriter.h"
 #include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
 
 namespace tidemoor::document {
 namespace {
@@ -92,6 +98,43 @@ TEST(IndexedEdits, BlueWaterAndAWaveGiveTheirOwnIndicesAndUndoGivesTheIndexedPic
             EXPECT_EQ(map.ReadRaw(20, y), std::uint32_t(kMapPath)) << y;
         EXPECT_EQ(map.ReadRaw(12, 20), std::uint32_t(kMapWater));
         EXPECT_EQ(map.ReadRaw(2, 2), std::uint32_t(kMapLand));
+    }
+}
+
+// The editor stops without a word after the edits: the journal, as it is on disk, gives the
+// picture back with its new table or format, and its history leads back to the picture imported.
+TEST(IndexedEdits, TheJournalGivesTheEditedPictureBackAfterACrash) {
+    const Case cases[] = {
+        {"8-bit shades: free indices", River(8, kShades), 8},
+        {"1-bit land and shade: widened", River(1, {clWhite, 0xE0A070}), 8},
+        {"8-bit, every index held: 24-bit", Full(8), 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        MapDocument d;
+        FakeSettings settings;
+        d.SetWaveSettings(&settings);
+        d.SetJournal(JournalWriter::Create(folder.Path().string()));
+        d.ImportPicture(c.original);
+        NoProgress quiet;
+        ASSERT_TRUE(d.BlueWater(quiet));
+        d.ArmAddWave();
+        ASSERT_EQ(d.ClickOnMap({20, 4}), ClickOutcome::WaveCompleted);
+        ASSERT_EQ(d.WorkBitmap()->BitsPerPixel(), c.bitsAfter);
+        d.Journal()->Sync();
+
+        const Descriptor fd(::open(d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
+        MapDocument restored;
+        const MapDocument::RestoreReport report = restored.Restore(ReadJournal(fd.Get(), true));
+        EXPECT_TRUE(report.complete) << report.problem;
+        ASSERT_NE(restored.WorkBitmap(), nullptr);
+        EXPECT_EQ(*restored.WorkBitmap(), *d.WorkBitmap());
+        EXPECT_EQ(testing::MapPaletteCopy(*restored.WorkBitmap()),
+                  testing::MapPaletteCopy(*d.WorkBitmap()));
+        restored.UndoStack().undo();
+        restored.UndoStack().undo();
+        EXPECT_EQ(*restored.WorkBitmap(), c.original);
     }
 }
 

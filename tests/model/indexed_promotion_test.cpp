@@ -7,6 +7,7 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
 #include "model/history/PixelChanges.h"
+#include "model/history/StepRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,100 @@ TEST(IndexedPromotion, UndoGivesTheIndexedPictureBackAndRedoTheEditedOne) {
         ReplayChanges(picture, store, ChangeDirection::Undo);
         EXPECT_EQ(picture, indexed);
     }
+}
+
+// A step made as the editor makes it, on picture (which becomes the picture the step leads
+// to): the format change its colours need, then a South-West wave or the blue-water pass.
+std::shared_ptr<const StepStore> EditAsTheEditorDoes(RasterImage& picture, bool blueWater) {
+    const WaveDirection& sw = kWaveDirections[5];
+    const std::vector<TColor> colors =
+        blueWater ? BlueWaterColors(picture) : std::vector<TColor>{clRed, sw.markerColor};
+    const FormatChange change = FormatChangeFor(picture, colors);
+    std::optional<RasterImage> changed = ChangedPicture(picture, change);
+    RasterImage& target = changed ? *changed : picture;
+    StepRecorder step(std::make_shared<StepStore>(1 << 20), picture, change, target);
+    if (blueWater) {
+        NoProgress quiet;
+        step.BlueWater(target, quiet);
+    } else {
+        const Segment path{{2, 3}, {2 + 8 * sw.dx, 3 + 8 * sw.dy}};
+        step.Before(target, path);
+        DrawSegment(target, path.start, path.end, clRed);
+        target.WritePixel(path.start.x, path.start.y, sw.markerColor);
+        step.After(target);
+    }
+    std::shared_ptr<const StepStore> store = step.Finish();
+    if (changed)
+        picture = std::move(*changed);
+    return store;
+}
+
+// Each way of making room, and one on a picture whose table took colours already: undo gives the
+// picture back bit for bit (table, origin and padding), redo the edited one.
+TEST(IndexedPromotion, EachFormatChangeIsUndoneAndRedoneBitForBit) {
+    RasterImage extended = RandomIndexed(4, kRiverShades, 29, 9, 11);
+    ASSERT_TRUE(PromoteFor(extended, std::vector<TColor>{clYellow}));
+    extended.WritePixel(0, 0, clYellow);
+    RasterImage crowded8 = RandomIndexed(8, kRiverShades, 16, 16, 12);
+    for (std::int32_t i = 0; i < 256; ++i)
+        crowded8.WriteRaw(i % 16, i / 16, std::uint32_t(i));
+    struct Case {
+        const char* name;
+        RasterImage picture;
+        int bitsAfterWave, bitsAfterBlueWater;
+    } cases[] = {
+        {"8-bit, free indices", RandomIndexed(8, kRiverShades, 29, 9, 5), 8, 8},
+        {"4-bit, indices past the table's end held", RandomIndexed(4, kRiverShades, 29, 9, 6), 8,
+         8},
+        {"1-bit, widened", RandomIndexed(1, kRiverShades, 29, 9, 7), 8, 8},
+        {"1-bit, one index free", RasterImage(29, 9, 1, {clWhite, 0xC08040}), 8, 1},
+        {"8-bit, every index held", crowded8, 24, 24},
+        {"a table that took a colour already", extended, 8, 8},
+    };
+    for (const Case& c : cases)
+        for (const bool blueWater : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (blueWater ? ", blue water" : ", a wave"));
+            RasterImage picture = c.picture;
+            const std::shared_ptr<const StepStore> store = EditAsTheEditorDoes(picture, blueWater);
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(picture.BitsPerPixel(), blueWater ? c.bitsAfterBlueWater : c.bitsAfterWave);
+            if (!blueWater) {
+                EXPECT_EQ(picture.ReadPixel(2, 3), kWaveDirections[5].markerColor);
+            } else {
+                EXPECT_EQ(picture.ReadPixel(2, 3) == clBlue, IsBluish(c.picture.ReadPixel(2, 3)));
+            }
+            const RasterImage edited = picture;
+            for (int round = 0; round < 2; ++round) {
+                ReplayChanges(picture, *store, ChangeDirection::Undo);
+                EXPECT_EQ(picture, c.picture);
+                EXPECT_EQ(picture.Bytes(), c.picture.Bytes());
+                ReplayChanges(picture, *store, ChangeDirection::Redo);
+                EXPECT_EQ(picture, edited);
+            }
+        }
+}
+
+// A table record checks the picture it is replayed on: another table, depth or origin is
+// refused and left as it was.
+TEST(IndexedPromotion, ATableRecordOfAnotherPictureIsRefused) {
+    RasterImage picture = RandomIndexed(8, {clWhite, 0xC08040}, 6, 6, 9);
+    std::fill(picture.Bytes().begin(), picture.Bytes().end(), std::uint8_t(1));
+    const RasterImage original = picture;
+    const std::shared_ptr<const StepStore> store = EditAsTheEditorDoes(picture, false);
+    ASSERT_EQ(picture.BitsPerPixel(), 8);
+    const RasterImage edited = picture;
+    RasterImage otherTable = original;
+    otherTable.SetColorTable({clWhite, 0xC08041});
+    RasterImage withOrigin = original;
+    withOrigin.SetOrigin(std::make_shared<IndexedOrigin>(IndexedOrigin{8, {clWhite}}));
+    for (const RasterImage& wrong : {otherTable, withOrigin, edited}) {
+        RasterImage r = wrong;
+        EXPECT_THROW(ReplayChanges(r, *store, ChangeDirection::Redo), Exception);
+        EXPECT_EQ(r, wrong);
+    }
+    RasterImage notEdited = original;
+    EXPECT_THROW(ReplayChanges(notEdited, *store, ChangeDirection::Undo), Exception);
+    EXPECT_EQ(notEdited, original);
 }
 
 TEST(IndexedPromotion, APromotionRecordOfAnotherPictureIsRefused) {

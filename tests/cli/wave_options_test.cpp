@@ -249,7 +249,7 @@ TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
     EXPECT_EQ(removed.ReadRaw(16, 10), 1u) << "the crossing pixel goes with the run";
 }
 
-// An indexed picture whose table lacks water blue is made 24-bit first, so the paint is water.
+// An indexed picture whose table lacks water blue gives it an index first, so the paint is water.
 TEST(WaveOptions, RemoveWaveOnAnIndexedPictureWithoutWaterBlue) {
     const std::vector<TColor> table{clWhite, 0xC08040, clRed, Dir(kEast).markerColor};
     std::vector<Bytes> rows;

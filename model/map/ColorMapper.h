@@ -29,9 +29,10 @@ public:
     }
     std::uint8_t Reduced(TColor c) const { return fromHalftone_[NearestHalftoneIndex(c)]; }
 
-    // A picture made 24-bit from an indexed one maps the colours of that one's table as the
-    // indexed picture would have (an 8-bit one straight onto the map, a 1- or 4-bit one through
-    // the reduction); the colours an edit wrote since, which that table lacked, map by their own.
+    // A picture made from an indexed one (24-bit, widened, or its table given new colours) maps
+    // the colours of that one's table as the indexed picture would have (an 8-bit one straight
+    // onto the map, a 1- or 4-bit one through the reduction); the colours an edit wrote since,
+    // which that table lacked, map by their own.
     void TakeOrigin(const IndexedOrigin& origin) {
         hasOrigin_ = true;
         for (TColor c : origin.table)

@@ -101,7 +101,8 @@ private:
     void PutBackTable(RasterImage& raster) {
         if (!tableBefore_)
             return;
-        raster.SetColorTable(*tableBefore_);
+        raster.SetColorTable(std::move(*tableBefore_));
+        tableBefore_.reset();
         if (madeOrigin_)
             raster.SetOrigin(nullptr);
     }

@@ -90,7 +90,8 @@ RasterImage Indexed(int bits, std::vector<TColor> table, std::uint32_t use, unsi
 }
 
 std::vector<TColor> Table(std::size_t n) {
-    std::vector<TColor> t(kShades.begin(), kShades.begin() + std::min<std::size_t>(n, 16));
+    std::vector<TColor> t(kShades.begin(),
+                          kShades.begin() + std::ptrdiff_t(std::min<std::size_t>(n, 16)));
     for (std::size_t i = t.size(); i < n; ++i)
         t.push_back(MakeColor(std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3)));
     return t;

@@ -1,5 +1,6 @@
 #include "document/MapDocument.h"
 
+#include "document/OutOfMemory.h"
 #include "document/WaveSettings.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace tidemoor::document {
-namespace {
-
-// An edit without the memory it needs is refused, and says so.
-[[noreturn]] void ThrowOutOfMemory() {
-    throw Exception(ErrorKind::OutOfMemory, "Out of memory");
-}
-
-} // namespace
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     : QObject(parent), viewSize_(initialViewSize),
@@ -259,8 +252,9 @@ void MapDocument::ArmAddWave() {
 }
 
 void MapDocument::Disarm() {
-    if (!placement_.AddWaveArmed)
+    if (!placement_.AddWaveArmed && tool_ == Tool::None)
         return;
+    tool_ = Tool::None;
     placement_.AddWaveArmed = false;
     placement_.AwaitingFirstPoint = true;
     placement_.FirstPoint = {};
@@ -289,6 +283,7 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
                  return step.PathsBox();
              });
         SetCanEraseLastWave(true);
+        placement_.AddWaveArmed = tool_ == Tool::PlaceWaves; // a tool keeps it armed
     }
     if (click.outcome == ClickOutcome::WaveCompleted ||
         click.outcome == ClickOutcome::FirstPointTaken)

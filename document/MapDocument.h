@@ -108,6 +108,12 @@ public:
     // Esc: an armed placement ends without drawing, a pending first point is dropped; Custom
     // stays as it is. Nothing happens while nothing is armed.
     void Disarm();
+    // A tool that stays on: Place Waves arms Add Wave as its button does and arms it again after
+    // each wave. None turns it off as Disarm does (Disarm turns it off too). placementChanged
+    // follows it.
+    enum class Tool { None, PlaceWaves };
+    Tool ActiveTool() const { return tool_; }
+    void SetTool(Tool tool);
     void SetCustomMode(bool custom);
     // A press on the map at a picture pixel, with the direction and length of this moment.
     ClickOutcome ClickOnMap(Point pixel);
@@ -124,7 +130,7 @@ public:
     // Removes the waves whose markers are at these pixels as one step ("Remove Wave", "Remove
     // Waves"); pixels that hold no marker are passed over. A wave a done step of the history
     // drew gets back what its pixels held before it, except where a later step wrote them; any
-    // other wave is painted over in water blue, its marker and its run of path red (FoundWave.h).
+    // other wave is painted over in water blue, its marker and found path (FoundWave.h).
     // Returns how many waves it removed.
     std::size_t RemoveWaves(std::span<const Point> markers);
     // The wave a done step of the history drew with its marker at marker in this direction, the
@@ -196,6 +202,7 @@ private:
     // may be reading meanwhile; never while the journal is called.
     std::shared_ptr<PictureLock> pictureLock_ = std::make_shared<PictureLock>();
     PlacementState placement_;
+    Tool tool_ = Tool::None;
     int zoomLevel_ = 0;
     ViewExtent imported_{};
     ViewExtent viewSize_;

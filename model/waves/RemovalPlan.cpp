@@ -1,6 +1,6 @@
 #include "model/waves/RemovalPlan.h"
 
-#include "model/editing/DrawSegment.h"
+#include "model/editing/SegmentPixels.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/ColorMapper.h"
 #include "model/map/StrayMarkers.h"
@@ -21,29 +21,14 @@ bool Overlap(const PixelBox& a, const PixelBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The table a removal's recorded values index, when it knows one.
+const std::vector<TColor>* Table(const WaveRemoval& removal) {
+    return removal.table ? &*removal.table : nullptr;
+}
+
 // The colour an index stands for in a table (black past its end, as ReadPixel has it).
 TColor StoodFor(const std::vector<TColor>& table, std::uint32_t value) {
     return value < table.size() ? table[value] : clBlack;
-}
-
-// A stored value recorded on the picture, as the picture stores it now: an indexed picture's
-// index whose table changed since is written as the colour it stood for, at an entry that holds
-// that colour exactly. None when the value cannot be carried over.
-std::optional<std::uint32_t> CarriedOver(std::uint32_t value, const WaveRemoval& removal,
-                                         const RasterImage& raster) {
-    if (!removal.table)
-        return removal.bits == raster.BitsPerPixel() ? std::optional<std::uint32_t>(value)
-                                                     : std::nullopt;
-    const TColor c = StoodFor(*removal.table, value);
-    if (!raster.IsIndexed())
-        return raster.EncodeDirect(c);
-    if (value < (1u << raster.BitsPerPixel()) && raster.TableColor(value) == c)
-        return value;
-    const std::vector<TColor>& now = raster.ColorTable();
-    const auto at = std::find(now.begin(), now.end(), c);
-    if (at == now.end())
-        return std::nullopt;
-    return std::uint32_t(at - now.begin());
 }
 
 // What a placed wave's pixels held before its step, except those a later step that stays wrote.
@@ -83,6 +68,29 @@ void PlanRestore(WaveRemoval& removal, const DoneSteps& history,
 }
 
 } // namespace
+
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster,
+                                         const std::vector<TColor>* table) {
+    if (table != nullptr && bits <= 8) {
+        const TColor c = StoodFor(*table, value);
+        if (!raster.IsIndexed())
+            return raster.EncodeDirect(c);
+        if (value < (1u << raster.BitsPerPixel()) && raster.TableColor(value) == c)
+            return value;
+        const std::vector<TColor>& now = raster.ColorTable();
+        const auto at = std::find(now.begin(), now.end(), c);
+        if (at == now.end())
+            return std::nullopt;
+        return std::uint32_t(at - now.begin());
+    }
+    // A widened picture keeps the indices of the narrow one.
+    if (bits == raster.BitsPerPixel() || (bits < raster.BitsPerPixel() && raster.IsIndexed()))
+        return value;
+    const IndexedOrigin* origin = raster.Origin();
+    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
+        return raster.EncodeDirect(StoodFor(origin->table, value));
+    return std::nullopt;
+}
 
 std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction) {
     for (int i = history.done - 1; i >= 0; --i) {
@@ -131,7 +139,7 @@ RemovalPlan PlanWaveRemoval(const RasterImage& picture, std::span<const Point> m
             continue;
         for (const auto& [at, value] : removal.restore) {
             const TColor c = StoodFor(*removal.table, value);
-            if (!CarriedOver(value, removal, picture) &&
+            if (!CarriedOver(value, removal.bits, picture, Table(removal)) &&
                 std::find(plan.restoredColors.begin(), plan.restoredColors.end(), c) ==
                     plan.restoredColors.end())
                 plan.restoredColors.push_back(c);
@@ -146,21 +154,30 @@ void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher*
     std::optional<PixelMapIndex> map;
     for (const WaveRemoval& removal : plan.removals) {
         Segment path = removal.path;
+        std::vector<Point> crossed;
         if (!removal.step) {
             if (!map)
                 map.emplace(raster);
-            path = FoundWavePath(removal.marker, *removal.direction,
-                                 FoundWaveLength(raster, *map, removal.marker, *removal.direction));
+            path = FindWavePath(raster, *map, removal.marker, *removal.direction).path;
+            crossed = CrossedPixels(raster, *map, removal.marker, path);
         }
         if (watcher != nullptr)
             watcher->Before(raster, path);
         if (removal.step) {
             for (const auto& [at, value] : removal.restore)
                 if (const std::optional<std::uint32_t> carried =
-                        CarriedOver(value, removal, raster))
+                        CarriedOver(value, removal.bits, raster, Table(removal)))
                     raster.WriteRaw(at.x, at.y, *carried);
         } else {
-            DrawSegment(raster, path.start, path.end, clBlue);
+            // The pixels another wave crosses stay its red; crossed is in drawing order.
+            auto next = crossed.begin();
+            ForEachSegmentPixel(raster.Width(), raster.Height(), path.start, path.end,
+                                [&](std::int32_t x, std::int32_t y) {
+                                    if (next != crossed.end() && *next == Point{x, y})
+                                        ++next;
+                                    else
+                                        raster.WritePixel(x, y, clBlue);
+                                });
         }
         if (watcher != nullptr)
             watcher->After(raster);

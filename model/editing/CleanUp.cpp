@@ -101,6 +101,12 @@ void MarkWaves(const RasterImage& raster, KindMap& kinds) {
 }
 
 std::uint8_t Classify(TColor c, const CleanSettings& s, int tolerance2) {
+    // The editor's own water and land stay what they are: a fill before a clean holds, and a
+    // clean done twice changes nothing the second time.
+    if (c == clBlue)
+        return kWater;
+    if (c == clWhite)
+        return kLand;
     const int toWater = ColorDistance(c, s.water);
     const int toLand = ColorDistance(c, s.land);
     if (std::min(toWater, toLand) > tolerance2)

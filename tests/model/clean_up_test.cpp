@@ -226,7 +226,7 @@ TEST(CleanUp, FillsTheConnectedAreaWithinTheToleranceAndStopsAtWaves) {
     EXPECT_EQ(r, unchanged);
 }
 
-TEST(CleanUp, UndoThroughTheRunRecorderGivesThePictureBackBitForBit) {
+TEST(CleanUp, UndoAndRedoThroughTheRunRecorderAreBitForBit) {
     for (const auto& [name, trouble] : kTroubles) {
         SCOPED_TRACE(name);
         const Scan s = DrawScan(trouble, 72, 48, 5);
@@ -237,9 +237,12 @@ TEST(CleanUp, UndoThroughTheRunRecorderGivesThePictureBackBitForBit) {
         CleanUp(picture, AutoCleanSettings(picture), &recorder);
         store.Finish();
         ASSERT_FALSE(recorder.Failed());
-        ASSERT_NE(picture, s.picture);
+        const RasterImage cleaned = picture;
+        ASSERT_NE(cleaned, s.picture);
         ReplayChanges(picture, store, ChangeDirection::Undo);
         EXPECT_EQ(picture.Bytes(), s.picture.Bytes());
+        ReplayChanges(picture, store, ChangeDirection::Redo);
+        EXPECT_EQ(picture.Bytes(), cleaned.Bytes());
     }
 }
 

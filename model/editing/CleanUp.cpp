@@ -13,7 +13,16 @@ namespace {
 
 // What each pixel is while the picture is cleaned: one byte a pixel, the only memory the pass
 // takes beyond the picture (and a row and the stacks of marker clusters and fills).
-enum : std::uint8_t { kLand = 0, kWater = 1, kSpeck = 2, kWave = 3, kMarker = 4, kSeen = 5 };
+enum : std::uint8_t {
+    kLand = 0,
+    kWater = 1,
+    kSpeck = 2,
+    kWave = 3,
+    kMarker = 4,
+    kSeen = 5,
+    kSpeckLand = 6,
+    kSpeckWater = 7
+};
 
 class KindMap {
 public:
@@ -118,7 +127,7 @@ std::uint8_t Classify(TColor c, const CleanSettings& s, int tolerance2) {
 // nearer colour where none is near.
 std::uint8_t SpeckKind(KindMap& kinds, const RasterImage& raster, std::int32_t x, std::int32_t y,
                        const CleanSettings& s) {
-    for (std::int32_t r : {1, 2, 4, 8, 16}) {
+    for (std::int32_t r : {1, 2, 4}) {
         int land = 0, water = 0;
         for (std::int32_t dy = -r; dy <= r; ++dy)
             for (std::int32_t dx = -r; dx <= r; ++dx) {
@@ -147,8 +156,10 @@ void WriteKinds(RasterImage& raster, KindMap& kinds, BlueWaterWatcher* watcher) 
         before.assign(row, row + rowBytes);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint8_t k = kinds.At(x, y);
-            if (k == kWater || k == kLand)
-                raster.WriteRaw(x, y, k == kWater ? blue : white);
+            if (k == kWater || k == kSpeckWater)
+                raster.WriteRaw(x, y, blue);
+            else if (k == kLand || k == kSpeckLand)
+                raster.WriteRaw(x, y, white);
         }
         if (watcher == nullptr || std::equal(before.begin(), before.end(), row))
             continue;
@@ -273,16 +284,13 @@ void CleanUp(RasterImage& raster, const CleanSettings& settings, BlueWaterWatche
             if (kinds.At(x, y) == kLand)
                 kinds.At(x, y) = Classify(PixelColor(raster, x, y), settings, tolerance2);
     // Specks are decided from the classified pixels alone, so the order they are met in does not
-    // matter; each is marked after all are decided.
-    std::vector<std::pair<std::size_t, std::uint8_t>> decided;
+    // matter: each decided one is marked with a kind of its own, which the neighbours' counts pass
+    // over, and no list of them is kept.
     for (std::int32_t y = 0; y < raster.Height(); ++y)
         for (std::int32_t x = 0; x < raster.Width(); ++x)
             if (kinds.At(x, y) == kSpeck)
-                decided.emplace_back(std::size_t(y) * std::size_t(raster.Width()) + std::size_t(x),
-                                     SpeckKind(kinds, raster, x, y, settings));
-    for (const auto& [at, kind] : decided)
-        kinds.At(std::int32_t(at % std::size_t(raster.Width())),
-                 std::int32_t(at / std::size_t(raster.Width()))) = kind;
+                kinds.At(x, y) =
+                    SpeckKind(kinds, raster, x, y, settings) == kWater ? kSpeckWater : kSpeckLand;
     WriteKinds(raster, kinds, watcher);
 }
 

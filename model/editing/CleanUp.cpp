@@ -1,45 +1,55 @@
 #include "model/editing/CleanUp.h"
 
+#include "model/core/ThreadStart.h"
+#include "model/editing/IndexedPromotion.h"
+#include "model/editing/ScanlineFill.h"
+#include "model/editing/StrayClusters.h"
 #include "model/editing/WaveDirection.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tidemoor {
 namespace {
 
-// What each pixel is while the picture is cleaned: one byte a pixel, the only memory the pass
-// takes beyond the picture (and a row and the stacks of marker clusters and fills).
-enum : std::uint8_t {
-    kLand = 0,
-    kWater = 1,
-    kSpeck = 2,
-    kWave = 3,
-    kMarker = 4,
-    kSeen = 5,
-    kSpeckLand = 6,
-    kSpeckWater = 7
-};
+// The editor's exact colours a plan looks for, one bit each: the eight markers (bit = direction
+// index), path red, water blue and white. A colour is one of them when the bits of its three
+// channels share that bit.
+constexpr unsigned kRedBit = 1U << kDirectionCount;
+constexpr unsigned kBlueBit = kRedBit << 1;
+constexpr unsigned kWhiteBit = kRedBit << 2;
+constexpr unsigned kMarkerBits = kRedBit - 1;
 
-class KindMap {
-public:
-    explicit KindMap(const RasterImage& raster)
-        : width_(raster.Width()), height_(raster.Height()),
-          kinds_(std::size_t(width_) * std::size_t(height_), kLand) {}
-    std::uint8_t& At(std::int32_t x, std::int32_t y) {
-        return kinds_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+struct ExactColors {
+    std::array<std::uint16_t, 256> red{}, green{}, blue{};
+    constexpr ExactColors() {
+        for (const WaveDirection& d : kWaveDirections)
+            Add(d.markerColor, 1U << unsigned(d.index));
+        Add(clRed, kRedBit);
+        Add(clBlue, kBlueBit);
+        Add(clWhite, kWhiteBit);
     }
-    bool Is(std::int32_t x, std::int32_t y, std::uint8_t kind) {
-        return x >= 0 && y >= 0 && x < width_ && y < height_ && At(x, y) == kind;
+    constexpr void Add(TColor c, unsigned bit) {
+        red[RedOf(c)] = std::uint16_t(red[RedOf(c)] | bit);
+        green[GreenOf(c)] = std::uint16_t(green[GreenOf(c)] | bit);
+        blue[BlueOf(c)] = std::uint16_t(blue[BlueOf(c)] | bit);
     }
-
-private:
-    std::int32_t width_, height_;
-    std::vector<std::uint8_t> kinds_;
+    unsigned Of(TColor c) const {
+        return unsigned(red[RedOf(c)] & green[GreenOf(c)] & blue[BlueOf(c)]);
+    }
 };
+constexpr ExactColors kExact;
+
+// What the plan's bytes hold while the waves are looked for, beside its outcomes.
+enum : std::uint8_t { kMarkerCell = 3, kRedCell = 4, kStrayCell = 5, kFilledCell = 3 };
 
 TColor PixelColor(const RasterImage& raster, std::int32_t x, std::int32_t y) {
     if (raster.BitsPerPixel() == 24) {
@@ -49,133 +59,101 @@ TColor PixelColor(const RasterImage& raster, std::int32_t x, std::int32_t y) {
     return raster.ReadPixel(x, y);
 }
 
-// Marks the wave pixels kWave and every other pixel kLand; the markers of stray clusters are
-// cleaned like any pixel, as the map's stray rule says.
-void MarkWaves(const RasterImage& raster, KindMap& kinds) {
+// The colours of row y, width of them.
+void ReadColors(const RasterImage& raster, std::int32_t y, TColor* out) {
     const std::int32_t width = raster.Width();
-    const std::int32_t height = raster.Height();
-    bool any = false;
-    for (std::int32_t y = 0; y < height; ++y)
+    const std::uint8_t* row = raster.Row(y);
+    if (raster.BitsPerPixel() == 24) {
+        for (std::int32_t x = 0; x < width; ++x, row += 3)
+            out[x] = MakeColor(row[2], row[1], row[0]);
+    } else if (raster.BitsPerPixel() == 8) {
         for (std::int32_t x = 0; x < width; ++x)
-            if (DirectionOfMarker(PixelColor(raster, x, y)) != nullptr) {
-                kinds.At(x, y) = kMarker;
-                any = true;
-            }
-    if (!any)
-        return;
-    std::vector<Point> cluster, stack;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) {
-            if (kinds.At(x, y) != kMarker)
-                continue;
-            cluster.clear();
-            stack.assign(1, Point{x, y});
-            kinds.At(x, y) = kSeen;
-            while (!stack.empty()) {
-                const Point p = stack.back();
-                stack.pop_back();
-                cluster.push_back(p);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (kinds.Is(p.x + dx, p.y + dy, kMarker)) {
-                            kinds.At(p.x + dx, p.y + dy) = kSeen;
-                            stack.push_back(Point{p.x + dx, p.y + dy});
-                        }
-            }
-            auto solid = [&](Point p) {
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (!kinds.Is(p.x + dx, p.y + dy, kSeen))
-                            return false;
-                return true;
-            };
-            const bool stray = std::any_of(cluster.begin(), cluster.end(), solid);
-            for (const Point p : cluster)
-                kinds.At(p.x, p.y) = stray ? kLand : kWave;
-        }
-    // The path red each kept marker starts, along its direction.
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) {
-            if (kinds.At(x, y) != kWave)
-                continue;
-            const WaveDirection* d = DirectionOfMarker(PixelColor(raster, x, y));
-            if (d == nullptr)
-                continue;
-            for (std::int32_t px = x + d->dx, py = y + d->dy;
-                 raster.Contains(px, py) && PixelColor(raster, px, py) == clRed &&
-                 kinds.At(px, py) == kLand;
-                 px += d->dx, py += d->dy)
-                kinds.At(px, py) = kWave;
-        }
-}
-
-std::uint8_t Classify(TColor c, const CleanSettings& s, int tolerance2) {
-    // The editor's own water and land stay what they are: a fill before a clean holds, and a
-    // clean done twice changes nothing the second time.
-    if (c == clBlue)
-        return kWater;
-    if (c == clWhite)
-        return kLand;
-    const int toWater = ColorDistance(c, s.water);
-    const int toLand = ColorDistance(c, s.land);
-    if (std::min(toWater, toLand) > tolerance2)
-        return kSpeck;
-    return toWater < toLand ? kWater : kLand;
-}
-
-// The kind most of a speck's classified neighbours have, looked for in ever wider squares; the
-// nearer colour where none is near.
-std::uint8_t SpeckKind(KindMap& kinds, const RasterImage& raster, std::int32_t x, std::int32_t y,
-                       const CleanSettings& s) {
-    for (std::int32_t r : {1, 2, 4}) {
-        int land = 0, water = 0;
-        for (std::int32_t dy = -r; dy <= r; ++dy)
-            for (std::int32_t dx = -r; dx <= r; ++dx) {
-                land += kinds.Is(x + dx, y + dy, kLand);
-                water += kinds.Is(x + dx, y + dy, kWater);
-            }
-        if (land != water)
-            return water > land ? kWater : kLand;
+            out[x] = raster.TableColor(row[x]);
+    } else {
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = raster.ReadPixel(x, y);
     }
-    const TColor c = PixelColor(raster, x, y);
-    return ColorDistance(c, s.water) < ColorDistance(c, s.land) ? kWater : kLand;
 }
 
-// Writes each pixel's kind as water blue or white, a row at a time, showing the watcher each row
-// that changed; a watcher that throws ends it with that row as it was.
-void WriteKinds(RasterImage& raster, KindMap& kinds, BlueWaterWatcher* watcher) {
-    const std::int32_t width = raster.Width();
-    const std::size_t rowBytes = (std::size_t(width) * std::size_t(raster.BitsPerPixel()) + 7) / 8;
-    const std::uint32_t blue =
-        raster.IsIndexed() ? raster.NearestIndex(clBlue) : raster.EncodeDirect(clBlue);
-    const std::uint32_t white =
-        raster.IsIndexed() ? raster.NearestIndex(clWhite) : raster.EncodeDirect(clWhite);
-    std::vector<std::uint8_t> before;
-    for (std::int32_t y = 0; y < raster.Height(); ++y) {
-        std::uint8_t* row = raster.Row(y);
-        before.assign(row, row + rowBytes);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t k = kinds.At(x, y);
-            if (k == kWater || k == kSpeckWater)
-                raster.WriteRaw(x, y, blue);
-            else if (k == kLand || k == kSpeckLand)
-                raster.WriteRaw(x, y, white);
-        }
-        if (watcher == nullptr || std::equal(before.begin(), before.end(), row))
-            continue;
+// Runs work(top, bottom) over bands of rows [0, rows), on as many threads as pay for the pixels
+// and can start; a band whose thread does not start is worked on the calling thread. A failure in
+// a band is rethrown here once every thread has ended.
+template <typename Work> void ForBands(std::int32_t rows, std::int32_t width, Work work) {
+    constexpr std::int32_t kBandRows = 64;
+    constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 20;
+    static const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::int64_t bands = (rows + kBandRows - 1) / kBandRows;
+    const auto threads = std::int32_t(
+        std::clamp<std::int64_t>(std::int64_t(rows) * width / kPixelsPerThread, 1,
+                                 std::min<std::int64_t>({std::int64_t(cores), 16, bands})));
+    std::atomic<std::int32_t> next{0};
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+    auto run = [&](std::int32_t index) {
         try {
-            watcher->Piece(y, 0, width, before.data(), row);
+            for (;;) {
+                const std::int32_t top = next.fetch_add(kBandRows);
+                if (top >= rows)
+                    return;
+                work(top, std::min(rows, top + kBandRows));
+            }
         } catch (...) {
-            std::copy(before.begin(), before.end(), row);
-            throw;
+            failures[std::size_t(index)] = std::current_exception();
+            next.store(rows);
         }
+    };
+    std::vector<std::thread> helpers;
+    for (std::int32_t index = 1; index < threads; ++index) {
+        std::thread helper = StartThread([&run, index] { run(index); });
+        if (!helper.joinable())
+            break;
+        helpers.push_back(std::move(helper));
     }
+    run(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 int Squared(int tolerance) {
     const int t = std::clamp(tolerance, 0, 442);
     return t * t;
 }
+
+// How much a pixel's colour says water (positive) or land (negative), -127 to 127: the editor's
+// water blue and white say it outright (127); a colour about halfway says little, and a speck
+// (farther than the tolerance from both) and an exact marker or path red nothing, so that what
+// surrounds them decides.
+class Scores {
+public:
+    static constexpr int kSure = 127;
+    explicit Scores(const CleanSettings& s)
+        : water_(s.water), land_(s.land), tolerance2_(Squared(s.tolerance)) {
+        const int span2 = ColorDistance(s.water, s.land);
+        // Saturated a quarter of the way from either colour: only the middle half is doubtful.
+        scale_ = span2 > 0 ? 2.0F * float(kSure - 1) / float(span2) : 0.0F;
+    }
+    std::int8_t Of(TColor c) const {
+        const unsigned exact = kExact.Of(c);
+        if (exact != 0)
+            return std::int8_t((exact & kBlueBit) != 0    ? kSure
+                               : (exact & kWhiteBit) != 0 ? -kSure
+                                                          : 0);
+        const int toWater = ColorDistance(c, water_);
+        const int toLand = ColorDistance(c, land_);
+        if (std::min(toWater, toLand) > tolerance2_)
+            return 0;
+        const float s = float(toLand - toWater) * scale_;
+        return std::int8_t(std::clamp(std::lround(s), long(1 - kSure), long(kSure - 1)));
+    }
+    bool NearerWater(TColor c) const { return ColorDistance(c, water_) < ColorDistance(c, land_); }
+
+private:
+    TColor water_, land_;
+    int tolerance2_;
+    float scale_ = 0;
+};
 
 } // namespace
 
@@ -273,63 +251,252 @@ CleanSettings AutoCleanSettings(const RasterImage& raster) {
     return settings;
 }
 
+CleanPlan::CleanPlan(const RasterImage& picture)
+    : width_(picture.Width()), height_(picture.Height()),
+      outcomes_(std::size_t(width_) * std::size_t(height_), Land) {
+    if (!outcomes_.empty())
+        FindWaves(picture);
+}
+
+void CleanPlan::FindWaves(const RasterImage& picture) {
+    // The exact markers and path red first, in bands; most rows of a scan hold neither.
+    std::atomic<bool> anyMarker{false}, anyRed{false};
+    ForBands(height_, width_, [&](std::int32_t top, std::int32_t bottom) {
+        std::vector<TColor> colors(static_cast<std::size_t>(width_));
+        bool marker = false, red = false;
+        for (std::int32_t y = top; y < bottom; ++y) {
+            ReadColors(picture, y, colors.data());
+            std::uint8_t* out = MutableRow(y);
+            for (std::int32_t x = 0; x < width_; ++x) {
+                const unsigned exact = kExact.Of(colors[std::size_t(x)]);
+                if ((exact & kMarkerBits) != 0) {
+                    out[x] = kMarkerCell;
+                    marker = true;
+                } else if ((exact & kRedBit) != 0) {
+                    out[x] = kRedCell;
+                    red = true;
+                }
+            }
+        }
+        if (marker)
+            anyMarker.store(true, std::memory_order_relaxed);
+        if (red)
+            anyRed.store(true, std::memory_order_relaxed);
+    });
+    if (!anyMarker.load() && !anyRed.load())
+        return;
+    MarkStrayClusters(outcomes_.data(), width_, height_, kMarkerCell, kStrayCell);
+    // The markers left start waves: they and the path red 8-connected to them through path red
+    // stay.
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::uint8_t* row = MutableRow(y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            if (row[x] != kMarkerCell)
+                continue;
+            row[x] = Wave;
+            ++keptMarkers_;
+            for (std::int32_t dy = -1; dy <= 1; ++dy)
+                for (std::int32_t dx = -1; dx <= 1; ++dx)
+                    ScanlineFill(
+                        width_, height_, x + dx, y + dy, true,
+                        [&](std::int32_t cx, std::int32_t cy) {
+                            return MutableRow(cy)[cx] == kRedCell;
+                        },
+                        [&](std::int32_t cy, std::int32_t x0, std::int32_t x1) {
+                            std::memset(MutableRow(cy) + x0, Wave, std::size_t(x1 - x0));
+                        });
+        }
+    }
+    for (std::uint8_t& cell : outcomes_)
+        if (cell != Wave)
+            cell = Land;
+}
+
+void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings, std::int32_t top,
+                       std::int32_t bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_);
+    if (top >= bottom || width_ == 0)
+        return;
+    // Every pixel's score from its colour alone, for the band's rows and kReach rows around them,
+    // in a ring of rows: a band reads no byte another band writes.
+    constexpr std::int32_t kReach = 4;
+    constexpr std::int32_t kRing = 2 * kReach + 1;
+    const Scores scores(settings);
+    const auto w = std::size_t(width_);
+    std::vector<std::int8_t> ring(kRing * w);
+    std::vector<TColor> colors(kRing * w);
+    auto scoreRow = [&](std::int32_t y) { return ring.data() + std::size_t(y % kRing) * w; };
+    auto colorRow = [&](std::int32_t y) { return colors.data() + std::size_t(y % kRing) * w; };
+    // The sum of the scores of the square of radius r around (x, y), within the picture.
+    auto sum = [&](std::int32_t x, std::int32_t y, std::int32_t r) {
+        int total = 0;
+        const std::int32_t x0 = std::max(0, x - r), x1 = std::min(width_ - 1, x + r);
+        for (std::int32_t sy = std::max(0, y - r); sy <= std::min(height_ - 1, y + r); ++sy) {
+            const std::int8_t* row = scoreRow(sy);
+            for (std::int32_t sx = x0; sx <= x1; ++sx)
+                total += row[sx];
+        }
+        return total;
+    };
+    std::int32_t scored = std::max(0, top - kReach);
+    const std::int32_t last = std::min(height_, bottom + kReach);
+    for (std::int32_t y = top; y < bottom; ++y) {
+        for (; scored < std::min(last, y + kReach + 1); ++scored) {
+            TColor* c = colorRow(scored);
+            ReadColors(picture, scored, c);
+            std::int8_t* s = scoreRow(scored);
+            for (std::size_t x = 0; x < w; ++x)
+                s[x] = scores.Of(c[x]);
+        }
+        const std::int8_t* own = scoreRow(y);
+        std::uint8_t* out = MutableRow(y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            if (out[x] == Wave)
+                continue;
+            const int s0 = own[x];
+            if (s0 == Scores::kSure || s0 == -Scores::kSure) {
+                out[x] = s0 > 0 ? Water : Land;
+                continue;
+            }
+            // The pixel's own colour counts five times its neighbours' each; where that says
+            // nothing, wider squares do, and in the end the nearer colour.
+            int vote = 4 * s0 + sum(x, y, 1);
+            if (vote == 0)
+                vote = sum(x, y, 2);
+            if (vote == 0)
+                vote = sum(x, y, kReach);
+            if (vote == 0)
+                vote = scores.NearerWater(colorRow(y)[x]) ? 1 : -1;
+            out[x] = vote > 0 ? Water : Land;
+        }
+    }
+}
+
+void DecidePlan(CleanPlan& plan, const RasterImage& picture, const CleanSettings& settings) {
+    ForBands(plan.Height(), plan.Width(), [&](std::int32_t top, std::int32_t bottom) {
+        plan.Decide(picture, settings, top, bottom);
+    });
+}
+
+CleanCounts CountPlan(const CleanPlan& plan) {
+    CleanCounts counts;
+    for (std::int32_t y = 0; y < plan.Height(); ++y) {
+        const std::uint8_t* row = plan.Row(y);
+        for (std::int32_t x = 0; x < plan.Width(); ++x) {
+            counts.land += row[x] == CleanPlan::Land;
+            counts.water += row[x] == CleanPlan::Water;
+            counts.wavePixels += row[x] == CleanPlan::Wave;
+        }
+    }
+    counts.waves = plan.KeptMarkers();
+    return counts;
+}
+
+void ApplyPlan(RasterImage& picture, const CleanPlan& plan, BlueWaterWatcher* watcher) {
+    if (plan.Width() != picture.Width() || plan.Height() != picture.Height())
+        throw std::invalid_argument("a clean plan of another picture");
+    std::array<std::uint32_t, 2> values{}; // by outcome: Land, Water
+    const std::array<TColor, 2> colors{clWhite, clBlue};
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (!picture.IsIndexed()) {
+            values[k] = picture.EncodeDirect(colors[k]);
+            continue;
+        }
+        const std::vector<TColor>& table = picture.ColorTable();
+        const auto at = std::find(table.begin(), table.end(), colors[k]);
+        if (at == table.end())
+            throw std::invalid_argument("an indexed picture without water blue or white");
+        values[k] = std::uint32_t(at - table.begin());
+    }
+    const std::int32_t width = picture.Width();
+    auto writeRow = [&](std::int32_t y) {
+        const std::uint8_t* kinds = plan.Row(y);
+        if (picture.BitsPerPixel() == 24) {
+            std::uint8_t* p = picture.Row(y);
+            // Water blue is blue 255, green 0, red 0; white all 255.
+            for (std::int32_t x = 0; x < width; ++x, p += 3) {
+                if (kinds[x] == CleanPlan::Wave)
+                    continue;
+                const std::uint8_t rest = kinds[x] == CleanPlan::Water ? 0 : 0xFF;
+                p[0] = 0xFF;
+                p[1] = rest;
+                p[2] = rest;
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x)
+                if (kinds[x] != CleanPlan::Wave)
+                    picture.WriteRaw(x, y, values[kinds[x]]);
+        }
+    };
+    if (watcher == nullptr) {
+        ForBands(picture.Height(), width, [&](std::int32_t top, std::int32_t bottom) {
+            for (std::int32_t y = top; y < bottom; ++y)
+                writeRow(y);
+        });
+        return;
+    }
+    const std::size_t rowBytes = (std::size_t(width) * std::size_t(picture.BitsPerPixel()) + 7) / 8;
+    std::vector<std::uint8_t> before;
+    for (std::int32_t y = 0; y < picture.Height(); ++y) {
+        std::uint8_t* row = picture.Row(y);
+        before.assign(row, row + rowBytes);
+        writeRow(y);
+        if (std::equal(before.begin(), before.end(), row))
+            continue;
+        try {
+            watcher->Piece(y, 0, width, before.data(), row);
+        } catch (...) {
+            std::copy(before.begin(), before.end(), row);
+            throw;
+        }
+    }
+}
+
 void CleanUp(RasterImage& raster, const CleanSettings& settings, BlueWaterWatcher* watcher) {
     if (raster.IsEmpty())
         return;
-    KindMap kinds(raster);
-    MarkWaves(raster, kinds);
-    const int tolerance2 = Squared(settings.tolerance);
-    for (std::int32_t y = 0; y < raster.Height(); ++y)
-        for (std::int32_t x = 0; x < raster.Width(); ++x)
-            if (kinds.At(x, y) == kLand)
-                kinds.At(x, y) = Classify(PixelColor(raster, x, y), settings, tolerance2);
-    // Specks are decided from the classified pixels alone, so the order they are met in does not
-    // matter: each decided one is marked with a kind of its own, which the neighbours' counts pass
-    // over, and no list of them is kept.
-    for (std::int32_t y = 0; y < raster.Height(); ++y)
-        for (std::int32_t x = 0; x < raster.Width(); ++x)
-            if (kinds.At(x, y) == kSpeck)
-                kinds.At(x, y) =
-                    SpeckKind(kinds, raster, x, y, settings) == kWater ? kSpeckWater : kSpeckLand;
-    WriteKinds(raster, kinds, watcher);
+    if (watcher == nullptr)
+        PromoteFor(raster, CleanColors());
+    CleanPlan plan(raster);
+    DecidePlan(plan, raster, settings);
+    ApplyPlan(raster, plan, watcher);
 }
 
 bool FloodFill(RasterImage& raster, Point at, CleanKind kind, int tolerance,
                BlueWaterWatcher* watcher) {
     if (!raster.Contains(at.x, at.y))
         return false;
-    KindMap kinds(raster);
-    MarkWaves(raster, kinds);
-    if (kinds.At(at.x, at.y) == kWave)
+    CleanPlan plan(raster);
+    if (plan.At(at.x, at.y) == CleanPlan::Wave)
         return false;
     const TColor clicked = PixelColor(raster, at.x, at.y);
     const int tolerance2 = Squared(tolerance);
-    const std::uint8_t fill = kind == CleanKind::Water ? kWater : kLand;
-    // Every pixel not filled keeps its bits: it is marked a wave pixel for the write.
-    const std::uint8_t keep = kWave;
-    for (std::int32_t y = 0; y < raster.Height(); ++y)
+    ScanlineFill(
+        raster.Width(), raster.Height(), at.x, at.y, false,
+        [&](std::int32_t x, std::int32_t y) {
+            const std::uint8_t cell = plan.MutableRow(y)[x];
+            return cell != CleanPlan::Wave && cell != kFilledCell &&
+                   ColorDistance(PixelColor(raster, x, y), clicked) <= tolerance2;
+        },
+        [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+            std::memset(plan.MutableRow(y) + x0, kFilledCell, std::size_t(x1 - x0));
+        });
+    // The area takes the kind; every other pixel keeps its bits, as a wave's do.
+    const std::uint8_t fill = kind == CleanKind::Water ? CleanPlan::Water : CleanPlan::Land;
+    for (std::int32_t y = 0; y < raster.Height(); ++y) {
+        std::uint8_t* row = plan.MutableRow(y);
         for (std::int32_t x = 0; x < raster.Width(); ++x)
-            if (kinds.At(x, y) == kLand)
-                kinds.At(x, y) = kSpeck;
-    std::vector<Point> stack{at};
-    kinds.At(at.x, at.y) = fill;
-    while (!stack.empty()) {
-        const Point p = stack.back();
-        stack.pop_back();
-        for (const Point n :
-             {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}})
-            if (kinds.Is(n.x, n.y, kSpeck) &&
-                ColorDistance(PixelColor(raster, n.x, n.y), clicked) <= tolerance2) {
-                kinds.At(n.x, n.y) = fill;
-                stack.push_back(n);
-            }
+            row[x] = row[x] == kFilledCell ? fill : std::uint8_t(CleanPlan::Wave);
     }
-    for (std::int32_t y = 0; y < raster.Height(); ++y)
-        for (std::int32_t x = 0; x < raster.Width(); ++x)
-            if (kinds.At(x, y) == kSpeck)
-                kinds.At(x, y) = keep;
-    WriteKinds(raster, kinds, watcher);
+    if (watcher == nullptr)
+        PromoteFor(raster, CleanColors());
+    ApplyPlan(raster, plan, watcher);
     return true;
+}
+
+int DefaultFillTolerance(const RasterImage& raster) {
+    return AutoCleanSettings(raster).tolerance;
 }
 
 } // namespace tidemoor

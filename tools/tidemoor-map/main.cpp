@@ -287,9 +287,6 @@ void Promote(RasterImage& raster, std::span<const TColor> colors) {
     }
 }
 
-// What a clean or a fill writes.
-constexpr std::array<TColor, 2> kCleanColors{clBlue, clWhite};
-
 // Each step through the editor's own model functions. Returns false, the picture's pixels
 // unchanged, when a removal finds no marker at its point.
 bool Apply(const Step& step, RasterImage& raster, PlacementState& state, bool showProgress) {
@@ -314,11 +311,11 @@ bool Apply(const Step& step, RasterImage& raster, PlacementState& state, bool sh
         }
     } else if (const auto* c = std::get_if<Clean>(&step)) {
         const CleanSettings settings = c->given ? *c->given : AutoCleanSettings(raster);
-        Promote(raster, kCleanColors);
+        Promote(raster, CleanColors());
         CleanUp(raster, settings);
     } else if (const auto* f = std::get_if<Fill>(&step)) {
-        const int tolerance = f->tolerance ? *f->tolerance : AutoCleanSettings(raster).tolerance;
-        Promote(raster, kCleanColors);
+        const int tolerance = f->tolerance ? *f->tolerance : DefaultFillTolerance(raster);
+        Promote(raster, CleanColors());
         FloodFill(raster, f->at, f->kind, tolerance);
     } else if (std::holds_alternative<EraseLast>(step)) {
         Promote(raster, PaintOverColors());

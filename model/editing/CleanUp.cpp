@@ -121,38 +121,46 @@ int Squared(int tolerance) {
     return t * t;
 }
 
-// How much a pixel's colour says water (positive) or land (negative), -127 to 127: the editor's
-// water blue and white say it outright (127); a colour about halfway says little, and a speck
-// (farther than the tolerance from both) and an exact marker or path red nothing, so that what
-// surrounds them decides.
+// How much a pixel's colour says water (positive) or land (negative), -126 to 126: by where it
+// lies between the land and the water colour, saturated a quarter of the way from either, so only
+// the middle half is doubtful. The editor's water blue and white say it fully (a fill before a
+// clean holds). A speck, farther than the tolerance from both colours and from every mix of the
+// two (a blend on a coast or in a thin feature is no dirt), says nothing, and an exact marker or
+// path red neither: what surrounds them decides.
 class Scores {
 public:
-    static constexpr int kSure = 127;
+    static constexpr int kFull = 126;
     explicit Scores(const CleanSettings& s)
-        : water_(s.water), land_(s.land), tolerance2_(Squared(s.tolerance)) {
-        const int span2 = ColorDistance(s.water, s.land);
-        // Saturated a quarter of the way from either colour: only the middle half is doubtful.
-        scale_ = span2 > 0 ? 2.0F * float(kSure - 1) / float(span2) : 0.0F;
+        : water_(s.water), land_(s.land), tolerance2_(float(Squared(s.tolerance))),
+          span2_(float(ColorDistance(s.water, s.land))) {
+        dr_ = float(RedOf(s.water)) - float(RedOf(s.land));
+        dg_ = float(GreenOf(s.water)) - float(GreenOf(s.land));
+        db_ = float(BlueOf(s.water)) - float(BlueOf(s.land));
     }
     std::int8_t Of(TColor c) const {
         const unsigned exact = kExact.Of(c);
         if (exact != 0)
-            return std::int8_t((exact & kBlueBit) != 0    ? kSure
-                               : (exact & kWhiteBit) != 0 ? -kSure
+            return std::int8_t((exact & kBlueBit) != 0    ? kFull
+                               : (exact & kWhiteBit) != 0 ? -kFull
                                                           : 0);
-        const int toWater = ColorDistance(c, water_);
-        const int toLand = ColorDistance(c, land_);
-        if (std::min(toWater, toLand) > tolerance2_)
+        // Where c lies along the way from land (0) to water (1), and how far off the way.
+        const float r = float(RedOf(c)) - float(RedOf(land_));
+        const float g = float(GreenOf(c)) - float(GreenOf(land_));
+        const float b = float(BlueOf(c)) - float(BlueOf(land_));
+        const float along = span2_ > 0 ? (r * dr_ + g * dg_ + b * db_) / span2_ : 0.0F;
+        const float t = std::clamp(along, 0.0F, 1.0F);
+        const float er = r - t * dr_, eg = g - t * dg_, eb = b - t * db_;
+        if (er * er + eg * eg + eb * eb > tolerance2_)
             return 0;
-        const float s = float(toLand - toWater) * scale_;
-        return std::int8_t(std::clamp(std::lround(s), long(1 - kSure), long(kSure - 1)));
+        const float score = (2 * along - 1) * float(2 * kFull);
+        return std::int8_t(std::clamp(std::lround(score), long(-kFull), long(kFull)));
     }
     bool NearerWater(TColor c) const { return ColorDistance(c, water_) < ColorDistance(c, land_); }
 
 private:
     TColor water_, land_;
-    int tolerance2_;
-    float scale_ = 0;
+    float tolerance2_, span2_;
+    float dr_ = 0, dg_ = 0, db_ = 0;
 };
 
 } // namespace
@@ -167,10 +175,21 @@ CleanSettings AutoCleanSettings(const RasterImage& raster) {
         std::max<std::int32_t>(1, std::int32_t(std::sqrt(double(pixels) / 1e6)));
     std::vector<TColor> sample;
     std::array<std::uint32_t, 4096> bins{};
+    // The grain: how much each channel differs from the pixel beside it, whose median edges and
+    // specks do not move.
+    std::array<std::array<std::uint32_t, 256>, 3> steps{};
+    std::uint32_t stepCount = 0;
     for (std::int32_t y = 0; y < raster.Height(); y += step)
         for (std::int32_t x = 0; x < raster.Width(); x += step) {
             const TColor c = PixelColor(raster, x, y);
             sample.push_back(c);
+            if (x + 1 < raster.Width()) {
+                const TColor n = PixelColor(raster, x + 1, y);
+                ++steps[0][std::size_t(std::abs(RedOf(c) - RedOf(n)))];
+                ++steps[1][std::size_t(std::abs(GreenOf(c) - GreenOf(n)))];
+                ++steps[2][std::size_t(std::abs(BlueOf(c) - BlueOf(n)))];
+                ++stepCount;
+            }
             ++bins[std::size_t((RedOf(c) >> 4) | ((GreenOf(c) >> 4) << 4) |
                                ((BlueOf(c) >> 4) << 8))];
         }
@@ -245,9 +264,22 @@ CleanSettings AutoCleanSettings(const RasterImage& raster) {
             }
         }
     }
+    tolerance = std::clamp(tolerance, 0, std::max(between / 2, 0));
+    // Grain wider than that: the colours spread round the way between land and water as far as
+    // nearly all the grain reaches (3.5 of its standard deviations, which a median step of a
+    // channel gives as about 1.05 times that step), so that it is no speck.
+    double grain2 = 0;
+    for (const auto& channel : steps) {
+        std::uint32_t seen = 0;
+        std::size_t median = 0;
+        while (median < channel.size() && (seen += channel[median]) * 2 < stepCount)
+            ++median;
+        grain2 += std::pow(1.05 * double(median), 2);
+    }
+    const int grain = int(std::lround(3.5 * std::sqrt(grain2))) + 4;
     settings.land = land;
     settings.water = water;
-    settings.tolerance = std::clamp(tolerance, 0, std::max(between / 2, 0));
+    settings.tolerance = std::clamp(std::max(tolerance, grain), 0, 96);
     return settings;
 }
 
@@ -355,13 +387,9 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
             if (out[x] == Wave)
                 continue;
             const int s0 = own[x];
-            if (s0 == Scores::kSure || s0 == -Scores::kSure) {
-                out[x] = s0 > 0 ? Water : Land;
-                continue;
-            }
             // The pixel's own colour counts five times its neighbours' each; where that says
             // nothing, wider squares do, and in the end the nearer colour.
-            int vote = 4 * s0 + sum(x, y, 1);
+            int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + sum(x, y, 1);
             if (vote == 0)
                 vote = sum(x, y, 2);
             if (vote == 0)

@@ -158,9 +158,11 @@ void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direc
     const std::int32_t count = ReadInt(in);
     if (ownValue)
         runValue = std::uint32_t(ReadInt(in));
-    if (y < 0 || y >= raster.Height() || x < 0 || count < 0 || count > raster.Width() - x)
-        Mismatch();
+    // A value the picture's pixels cannot hold is no record of this picture (a damaged journal).
     const int bits = raster.BitsPerPixel();
+    if (y < 0 || y >= raster.Height() || x < 0 || count < 0 || count > raster.Width() - x ||
+        (bits < 32 && (runValue >> bits) != 0))
+        Mismatch();
     const std::size_t bytes = ValueBytes(bits);
     const std::size_t size = std::size_t(count) * bytes;
     std::uint8_t* row = raster.Row(y);

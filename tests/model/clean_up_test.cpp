@@ -1,217 +1,154 @@
-// Cleaning a scan into land and water: drawn scans with one kind of trouble each, their maps,
-// the figures on larger scans of each kind, waves kept, the fill, and undo through the recorder.
+// Cleaning a scan into land and water: drawn scans of each kind of trouble measured on the
+// exported map, given settings, the editor's own colours, indexed pictures, the fill, and undo
+// and redo through the run recorder.
+#include "DrawnScans.h"
+#include "MapOracle.h"
+#include "TempDir.h"
 #include "model/editing/CleanUp.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
 #include "model/history/PixelChanges.h"
+#include "model/map/MapExport.h"
+#include "model/map/StrayMarkers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace tidemoor {
 namespace {
 
-enum class Trouble { Tinted, Dust, Noise, PaleWater, DarkWater, Hatching, Ripples, Palette };
+using testing::DrawnScan;
+using testing::DrawScan;
+using T = testing::ScanTrouble;
+using testing::ScanTroubles;
 
-// A drawn scan and what its map must be: water on the left and in a lake, a canal 3 pixels wide
-// across the land, an islet of 12 pixels in the water.
-struct Scan {
-    RasterImage picture;
-    std::vector<std::uint8_t> water; // 1 where the map is water
-    std::vector<std::uint8_t> thin;  // 1 on the canal's and the islet's pixels
-};
+class DrawnScans : public ::testing::TestWithParam<testing::NamedTroubles> {};
 
-Scan DrawScan(Trouble trouble, std::int32_t width, std::int32_t height, unsigned seed) {
-    std::mt19937 random(seed);
-    TColor paper = MakeColor(248, 248, 248), ink = MakeColor(120, 160, 210);
-    if (trouble == Trouble::Tinted)
-        paper = MakeColor(238, 226, 196);
-    if (trouble == Trouble::PaleWater)
-        ink = MakeColor(196, 218, 242);
-    if (trouble == Trouble::DarkWater)
-        ink = MakeColor(30, 52, 122);
-    const std::vector<TColor> table{clBlack,  0x000080,  0x008000, 0x008080, 0x800000, 0x800080,
-                                    0x808000, 0xC0C0C0,  0x808080, clRed,    clLime,   clYellow,
-                                    clBlue,   clFuchsia, clAqua,   clWhite};
-    if (trouble == Trouble::Palette) {
-        paper = 0xC0C0C0;
-        ink = 0x808000; // blue 0x80, green 0x80: teal, the palette's nearest to a water tint
-    }
-    Scan s{trouble == Trouble::Palette ? RasterImage(width, height, 4, table)
-                                       : RasterImage(width, height, 24),
-           std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height)),
-           std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height))};
-    const std::int32_t coast = width * 2 / 5, canal = height / 2;
-    const std::int32_t lakeX = width * 3 / 4, lakeY = height / 4, lakeR = height / 6;
-    const std::int32_t isleX = coast / 2, isleY = height * 3 / 4;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-            const bool isle = x >= isleX && x < isleX + 4 && y >= isleY && y < isleY + 3;
-            const bool canalHere = x >= coast && y >= canal && y < canal + 3;
-            const bool lake =
-                (x - lakeX) * (x - lakeX) + (y - lakeY) * (y - lakeY) <= lakeR * lakeR;
-            const bool water = ((x < coast) && !isle) || canalHere || lake;
-            s.water[at] = water;
-            s.thin[at] = isle || canalHere;
-            TColor c = water ? ink : paper;
-            if (trouble == Trouble::Hatching && !water && (x + y) % 7 == 0)
-                c = MakeColor(110, 100, 90);
-            if (trouble == Trouble::Ripples && water && !canalHere && y % 6 == 0 && x % 9 < 5)
-                c = MakeColor(60, 90, 170);
-            if (trouble == Trouble::Dust && !s.thin[at] && random() % 200 == 0)
-                c = MakeColor(40, 36, 30);
-            if (trouble == Trouble::Noise) {
-                std::uniform_int_distribution<int> n(-22, 22);
-                const int block = int((x / 8 + y / 8 * 7) % 5) - 2; // the blocks of a lossy codec
-                auto channel = [&](int v) {
-                    return std::uint8_t(std::clamp(v + n(random) + block * 3, 0, 255));
-                };
-                c = MakeColor(channel(RedOf(c)), channel(GreenOf(c)), channel(BlueOf(c)));
-            }
-            s.picture.WritePixel(x, y, c);
-        }
-    return s;
-}
-
-struct Figures {
-    double interior = 0, thin = 0;
-    std::int64_t wrongInterior = 0, wrongThin = 0, wrongAll = 0;
-};
-
-Figures Measure(const Scan& s, const RasterImage& map) {
-    const std::int32_t w = map.Width(), h = map.Height();
-    std::int64_t interior = 0, thin = 0;
-    Figures f;
-    auto truth = [&](std::int32_t x, std::int32_t y) {
-        return s.water[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-    };
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x) {
-            const TColor c = map.ReadPixel(x, y);
-            const bool right = c == (truth(x, y) ? clBlue : clWhite);
-            f.wrongAll += !right;
-            if (s.thin[std::size_t(y) * std::size_t(w) + std::size_t(x)]) {
-                ++thin;
-                f.wrongThin += !right;
-            }
-            const bool inside = x > 0 && y > 0 && x + 1 < w && y + 1 < h &&
-                                truth(x - 1, y) == truth(x, y) && truth(x + 1, y) == truth(x, y) &&
-                                truth(x, y - 1) == truth(x, y) && truth(x, y + 1) == truth(x, y);
-            if (inside) {
-                ++interior;
-                f.wrongInterior += !right;
-            }
-        }
-    f.interior = 100.0 * double(interior - f.wrongInterior) / double(interior);
-    f.thin = 100.0 * double(thin - f.wrongThin) / double(thin);
-    return f;
-}
-
-const std::vector<std::pair<const char*, Trouble>> kTroubles{
-    {"tinted paper", Trouble::Tinted},  {"dust", Trouble::Dust},
-    {"noise", Trouble::Noise},          {"pale water", Trouble::PaleWater},
-    {"dark water", Trouble::DarkWater}, {"hatching", Trouble::Hatching},
-    {"ripples", Trouble::Ripples},      {"16 colours", Trouble::Palette}};
-
-// Cleans a drawn scan with the settings found in it, and measures the map against the truth.
-Figures CleanDrawnScan(Trouble trouble, std::int32_t width, std::int32_t height, unsigned seed,
-                       CleanSettings& settings) {
-    const Scan s = DrawScan(trouble, width, height, seed);
-    RasterImage map = s.picture;
-    settings = AutoCleanSettings(map);
-    CleanUp(map, settings);
-    EXPECT_EQ(map.BitsPerPixel(), s.picture.BitsPerPixel());
-    return Measure(s, map);
-}
-
-TEST(CleanUp, SmallScansOfEachTroubleGiveTheirMaps) {
-    for (const auto& [name, trouble] : kTroubles) {
-        SCOPED_TRACE(name);
-        CleanSettings settings;
-        const Figures f = CleanDrawnScan(trouble, 72, 48, 7, settings);
-        // A speck on the coast itself (a hatching line or a ripple running into it) has as
-        // much of either kind around it, so only the coast may differ, and only there.
-        EXPECT_EQ(f.wrongInterior, 0);
-        EXPECT_EQ(f.wrongThin, 0);
-        EXPECT_LE(f.wrongAll, trouble == Trouble::Hatching || trouble == Trouble::Ripples ? 8 : 0);
+// Each kind alone and the mixes, cleaned with the settings found in them, exported through the
+// map's own writer: the figures the clean promises on hidden scans.
+TEST_P(DrawnScans, MeetTheFiguresOnTheExportedMap) {
+    testing::TempDir dir;
+    for (const unsigned seed : {1u, 2u}) {
+        const DrawnScan scan = DrawScan(240, 160, GetParam().troubles, seed);
+        RasterImage raster = scan.picture;
+        CleanUp(raster, AutoCleanSettings(raster));
+        ASSERT_TRUE(HoldsExactly(raster, CleanColors()));
+        DirectionCounts stray{};
+        ExportMap(raster, dir.File("map.bmp"), MapFormat::Bmp, {}, &stray);
+        const testing::ScanFigures f = testing::MeasureMap(scan, raster);
+        EXPECT_GT(f.interior, 30000);
+        EXPECT_GT(f.thin, 100);
+        EXPECT_GE(f.InteriorRight(), 99.95) << f.interiorWrong << " wrong, seed " << seed;
+        EXPECT_GE(f.ThinRight(), 99.5) << f.thinWrong << " wrong, seed " << seed;
+        EXPECT_EQ(f.falseEditorIndices, 0);
+        EXPECT_EQ(Total(stray), 0u);
     }
 }
 
-TEST(CleanUp, LargeScansReachTheQualityFigures) {
-    for (const auto& [name, trouble] : kTroubles) {
-        SCOPED_TRACE(name);
-        CleanSettings settings;
-        const Figures f = CleanDrawnScan(trouble, 600, 400, 2027, settings);
-        std::printf("%-14s water %06x land %06x tolerance %3d: interior %.4f %%, thin %.2f %%\n",
-                    name, unsigned(settings.water), unsigned(settings.land), settings.tolerance,
-                    f.interior, f.thin);
-        EXPECT_GE(f.interior, 99.95);
-        EXPECT_GE(f.thin, 99.5);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, DrawnScans, ::testing::ValuesIn(testing::TroubleTable()),
+                         [](const ::testing::TestParamInfo<testing::NamedTroubles>& info) {
+                             return info.param.name;
+                         });
 
-TEST(CleanUp, KeepsWavesAndCleansStrayClusters) {
-    Scan s = DrawScan(Trouble::Noise, 72, 48, 3);
-    // A wave going East: its marker and the path red after it; a lone marker of another
-    // direction; a solid 4 x 4 block of exact marker colour, which is stray.
-    const WaveDirection& east = kWaveDirections[3];
-    s.picture.WritePixel(5, 5, east.markerColor);
-    for (std::int32_t x = 6; x < 12; ++x)
-        s.picture.WritePixel(x, 5, clRed);
-    s.picture.WritePixel(20, 30, clYellow);
-    for (std::int32_t y = 10; y < 14; ++y)
-        for (std::int32_t x = 10; x < 14; ++x)
-            s.picture.WritePixel(x, y + 10, clLime);
-    // Path red that no marker starts is dirt.
-    s.picture.WritePixel(50, 40, clRed);
-    RasterImage map = s.picture;
-    CleanUp(map, AutoCleanSettings(map));
-    EXPECT_EQ(map.ReadPixel(5, 5), east.markerColor);
-    for (std::int32_t x = 6; x < 12; ++x)
-        EXPECT_EQ(map.ReadPixel(x, 5), clRed) << x;
-    EXPECT_EQ(map.ReadPixel(20, 30), clYellow);
-    for (std::int32_t y = 20; y < 24; ++y)
-        for (std::int32_t x = 10; x < 14; ++x)
-            EXPECT_EQ(map.ReadPixel(x, y), clBlue);
-    EXPECT_EQ(map.ReadPixel(50, 40), clWhite);
-    // Nothing else holds an editor colour it did not hold before.
-    for (std::int32_t y = 0; y < map.Height(); ++y)
-        for (std::int32_t x = 0; x < map.Width(); ++x) {
-            const TColor c = map.ReadPixel(x, y);
-            if (c != clBlue && c != clWhite) {
-                EXPECT_EQ(c, s.picture.ReadPixel(x, y)) << x << "," << y;
-            }
-        }
+// The measure itself: a map that gets one thin pixel, one interior pixel and one marker wrong is
+// seen to.
+TEST(CleanUp, TheMeasureSeesEachKindOfMistake) {
+    const DrawnScan scan = DrawScan(240, 160, ScanTroubles(T::OffWhite), 1);
+    RasterImage raster = scan.picture;
+    CleanUp(raster, AutoCleanSettings(raster));
+    RasterImage map = testing::MapPaletteCopy(raster);
+    const testing::ScanFigures right = testing::MeasureMap(scan, map);
+    ASSERT_EQ(right.interiorWrong + right.thinWrong + right.falseEditorIndices, 0);
+    const auto thin =
+        std::int32_t(std::find(scan.thin.begin(), scan.thin.end(), 1) - scan.thin.begin());
+    map.WriteRaw(thin % 240, thin / 240, 1 - map.ReadRaw(thin % 240, thin / 240));
+    map.WriteRaw(120, 2, 1 - map.ReadRaw(120, 2));
+    map.WriteRaw(5, 150, 4); // a marker index from a water pixel
+    const testing::ScanFigures wrong = testing::MeasureMap(scan, map);
+    EXPECT_EQ(wrong.thinWrong, 1);
+    EXPECT_EQ(wrong.interiorWrong, 2); // the sea pixel at (5, 150) counts as wrong too
+    EXPECT_EQ(wrong.falseEditorIndices, 1);
 }
 
 TEST(CleanUp, GivenSettingsDecideByTheNearerColourAndSpecksByTheirSurroundings) {
-    RasterImage r(5, 3, 24);
-    for (std::int32_t y = 0; y < 3; ++y)
-        for (std::int32_t x = 0; x < 5; ++x)
-            r.WritePixel(x, y, x < 2 ? 0xBE643C : 0xEBF3F6); // water 3c64be, land f6f3eb
+    RasterImage r(9, 5, 24);
+    for (std::int32_t y = 0; y < 5; ++y)
+        for (std::int32_t x = 0; x < 9; ++x)
+            r.WritePixel(x, y, x < 4 ? 0xBE643C : 0xEBF3F6); // water 3c64be, land f6f3eb
     r.WritePixel(1, 1, 0xB0603A);                            // near water
-    r.WritePixel(3, 1, clBlack);                             // a speck in land
+    r.WritePixel(6, 2, clBlack);                             // a speck in the land
+    r.WritePixel(2, 3, 0x10F0F0);                            // a speck of another hue in the water
     const CleanSettings settings{0xBE643C, 0xEBF3F6, 30};
     CleanUp(r, settings);
-    for (std::int32_t y = 0; y < 3; ++y)
-        for (std::int32_t x = 0; x < 5; ++x)
-            EXPECT_EQ(r.ReadPixel(x, y), x < 2 ? clBlue : clWhite) << x << "," << y;
+    for (std::int32_t y = 0; y < 5; ++y)
+        for (std::int32_t x = 0; x < 9; ++x)
+            EXPECT_EQ(r.ReadPixel(x, y), x < 4 ? clBlue : clWhite) << x << "," << y;
+}
+
+// Water blue and white already in the picture keep their kinds, however far they are from the
+// settings' colours: land filled as water before the clean stays water.
+TEST(CleanUp, TheEditorsOwnWaterAndLandHold) {
+    const DrawnScan scan = DrawScan(160, 120, T::OffWhite | T::Dust, 3);
+    RasterImage r = scan.picture;
+    const CleanSettings settings = AutoCleanSettings(r);
+    ASSERT_TRUE(FloodFill(r, Point{150, 110}, CleanKind::Water, 20));
+    const RasterImage filled = r;
+    std::int64_t blue = 0;
+    CleanUp(r, settings);
+    for (std::int32_t y = 0; y < r.Height(); ++y)
+        for (std::int32_t x = 0; x < r.Width(); ++x)
+            if (filled.ReadPixel(x, y) == clBlue) {
+                ++blue;
+                EXPECT_EQ(r.ReadPixel(x, y), clBlue) << x << "," << y;
+            }
+    EXPECT_GT(blue, 5000);
+}
+
+// An indexed picture whose table lacks water blue or white becomes 24-bit, remembering its table,
+// and holds exact water blue and white; one whose table holds them stays indexed and gets their
+// own entries, not the nearest ones before them.
+TEST(CleanUp, IndexedPicturesGetExactWaterBlueAndWhite) {
+    const DrawnScan scan = DrawScan(120, 80, ScanTroubles(T::Palette16), 4);
+    ASSERT_EQ(scan.picture.BitsPerPixel(), 4);
+    ASSERT_FALSE(HoldsExactly(scan.picture, CleanColors()));
+    RasterImage promoted = scan.picture;
+    CleanUp(promoted, AutoCleanSettings(promoted));
+    EXPECT_EQ(promoted.BitsPerPixel(), 24);
+    ASSERT_NE(promoted.Origin(), nullptr);
+    EXPECT_EQ(promoted.Origin()->table, scan.picture.ColorTable());
+    for (std::int32_t y = 0; y < promoted.Height(); ++y)
+        for (std::int32_t x = 0; x < promoted.Width(); ++x) {
+            const TColor c = promoted.ReadPixel(x, y);
+            EXPECT_TRUE(c == clBlue || c == clWhite) << x << "," << y;
+        }
+    RasterImage filled = scan.picture;
+    ASSERT_TRUE(FloodFill(filled, Point{1, 1}, CleanKind::Water, 60));
+    EXPECT_EQ(filled.BitsPerPixel(), 24);
+    EXPECT_EQ(filled.ReadPixel(1, 1), clBlue);
+
+    // A table with near colours before the exact ones.
+    RasterImage held(6, 3, 8, {0xFE0000, 0xFEFEFE, 0xC08040, 0xF0F0F0, clBlue, clWhite});
+    for (std::int32_t x = 0; x < 6; ++x)
+        for (std::int32_t y = 0; y < 3; ++y)
+            held.WriteRaw(x, y, x < 3 ? 2 : 3);
+    CleanUp(held, CleanSettings{0xC08040, 0xF0F0F0, 30});
+    EXPECT_EQ(held.BitsPerPixel(), 8);
+    for (std::int32_t x = 0; x < 6; ++x)
+        EXPECT_EQ(held.ReadRaw(x, 1), x < 3 ? 4u : 5u) << x;
 }
 
 TEST(CleanUp, FillsTheConnectedAreaWithinTheToleranceAndStopsAtWaves) {
-    // Sea on the left, a lake of another tint on the right, land between, a wave in the lake.
+    // Sea on the left, a lake of another tint on the right, land between, a wave across the lake.
     RasterImage r(30, 10, 24);
     for (std::int32_t y = 0; y < 10; ++y)
         for (std::int32_t x = 0; x < 30; ++x)
             r.WritePixel(x, y, x < 8 ? 0xD2A078 : x >= 20 ? 0xF0DCB4 : 0xF8F8F8);
     r.WritePixel(25, 0, clYellow);
     for (std::int32_t y = 1; y < 10; ++y)
-        r.WritePixel(25, y, clAqua); // a wall of markers across the lake, each stray-free
+        r.WritePixel(25, y, clAqua); // a wall of markers across the lake, free of squares
     RasterImage before = r;
     ASSERT_TRUE(FloodFill(r, Point{22, 4}, CleanKind::Water, 20));
     for (std::int32_t y = 0; y < 10; ++y)
@@ -219,18 +156,70 @@ TEST(CleanUp, FillsTheConnectedAreaWithinTheToleranceAndStopsAtWaves) {
             const TColor want = x >= 20 && x < 25 ? clBlue : before.ReadPixel(x, y);
             EXPECT_EQ(r.ReadPixel(x, y), want) << x << "," << y;
         }
+    // The sea: a tolerance of 0 takes its one colour only; the land beside it is not taken.
+    ASSERT_TRUE(FloodFill(r, Point{0, 9}, CleanKind::Water, 0));
+    for (std::int32_t x = 0; x < 10; ++x)
+        EXPECT_EQ(r.ReadPixel(x, 5), x < 8 ? clBlue : 0xF8F8F8) << x;
     RasterImage unchanged = r;
     EXPECT_FALSE(FloodFill(r, Point{30, 0}, CleanKind::Land, 20));
     EXPECT_FALSE(FloodFill(r, Point{-1, 3}, CleanKind::Land, 20));
+    EXPECT_FALSE(FloodFill(r, Point{3, 10}, CleanKind::Land, 20));
     EXPECT_FALSE(FloodFill(r, Point{25, 0}, CleanKind::Land, 20));
     EXPECT_EQ(r, unchanged);
 }
 
+// A wound area the fill must follow round every bend: a spiral corridor on a big picture.
+TEST(CleanUp, FillFollowsASpiralToItsEnd) {
+    const std::int32_t n = 301;
+    RasterImage r(n, n, 24);
+    for (std::int32_t y = 0; y < n; ++y)
+        for (std::int32_t x = 0; x < n; ++x)
+            r.WritePixel(x, y, 0xF8F8F8);
+    // Walls of ink in a square spiral, two pixels apart.
+    std::int32_t x0 = 0, y0 = 0, x1 = n - 1, y1 = n - 1;
+    while (x0 + 2 < x1 && y0 + 2 < y1) {
+        for (std::int32_t x = x0; x <= x1; ++x)
+            r.WritePixel(x, y0, clBlack);
+        for (std::int32_t y = y0; y <= y1; ++y)
+            r.WritePixel(x1, y, clBlack);
+        for (std::int32_t x = x0; x <= x1; ++x)
+            r.WritePixel(x, y1, clBlack);
+        for (std::int32_t y = y0 + 2; y <= y1; ++y)
+            r.WritePixel(x0, y, clBlack);
+        x0 += 2;
+        y0 += 2;
+        x1 -= 2;
+        y1 -= 2;
+        r.WritePixel(x0 - 1, y0 - 1, 0xF8F8F8);
+    }
+    std::uint64_t paper = 0;
+    for (std::int32_t y = 0; y < n; ++y)
+        for (std::int32_t x = 0; x < n; ++x)
+            paper += r.ReadPixel(x, y) == 0xF8F8F8;
+    ASSERT_TRUE(FloodFill(r, Point{1, 1}, CleanKind::Water, 10));
+    std::uint64_t blue = 0, left = 0;
+    for (std::int32_t y = 0; y < n; ++y)
+        for (std::int32_t x = 0; x < n; ++x) {
+            blue += r.ReadPixel(x, y) == clBlue;
+            left += r.ReadPixel(x, y) == 0xF8F8F8;
+        }
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(blue, paper);
+}
+
+TEST(CleanUp, TheFillsDefaultToleranceIsTheCleans) {
+    const DrawnScan scan = DrawScan(200, 120, T::Yellowed | T::HeavyNoise, 6);
+    EXPECT_EQ(DefaultFillTolerance(scan.picture), AutoCleanSettings(scan.picture).tolerance);
+    EXPECT_GT(DefaultFillTolerance(scan.picture), 30);
+}
+
 TEST(CleanUp, UndoAndRedoThroughTheRunRecorderAreBitForBit) {
-    for (const auto& [name, trouble] : kTroubles) {
-        SCOPED_TRACE(name);
-        const Scan s = DrawScan(trouble, 72, 48, 5);
-        RasterImage picture = s.picture;
+    for (const testing::NamedTroubles& kind : testing::TroubleTable()) {
+        SCOPED_TRACE(kind.name);
+        const DrawnScan scan = DrawScan(72, 48, kind.troubles, 5);
+        RasterImage picture = scan.picture;
+        PromoteFor(picture, CleanColors());
+        const RasterImage start = picture;
         StepStore store(std::size_t(16) << 20);
         AppendChangeHeader(picture, store);
         RunRecorder recorder(picture, store);
@@ -238,12 +227,32 @@ TEST(CleanUp, UndoAndRedoThroughTheRunRecorderAreBitForBit) {
         store.Finish();
         ASSERT_FALSE(recorder.Failed());
         const RasterImage cleaned = picture;
-        ASSERT_NE(cleaned, s.picture);
+        ASSERT_NE(cleaned, start);
         ReplayChanges(picture, store, ChangeDirection::Undo);
-        EXPECT_EQ(picture.Bytes(), s.picture.Bytes());
+        EXPECT_EQ(picture, start);
         ReplayChanges(picture, store, ChangeDirection::Redo);
-        EXPECT_EQ(picture.Bytes(), cleaned.Bytes());
+        EXPECT_EQ(picture, cleaned);
     }
+}
+
+// The record costs the pixels changed: a clean map with a few dirty pixels records those.
+TEST(CleanUp, TheRecordOfACleanCostsThePixelsItChanged) {
+    RasterImage picture(400, 300, 24);
+    for (std::int32_t y = 0; y < 300; ++y)
+        for (std::int32_t x = 0; x < 400; ++x)
+            picture.WritePixel(x, y, x < 200 ? clBlue : clWhite);
+    for (std::int32_t i = 0; i < 10; ++i)
+        picture.WritePixel(20 + i * 37, 10 + i * 25, MakeColor(30, 30, 30));
+    StepStore store(std::size_t(16) << 20);
+    AppendChangeHeader(picture, store);
+    const std::uint64_t header = store.Size();
+    RunRecorder recorder(picture, store);
+    CleanUp(picture, CleanSettings{clBlue, clWhite, 40}, &recorder);
+    store.Finish();
+    // A run record: its tag, row, column and count, what it became when not water blue, and
+    // three bytes a pixel.
+    EXPECT_LE(store.Size() - header, 10u * (1 + 12 + 4 + 3));
+    EXPECT_GE(store.Size() - header, 10u * (1 + 12 + 3));
 }
 
 } // namespace

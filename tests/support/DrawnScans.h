@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,6 +328,10 @@ struct NamedTroubles {
     std::string name;
     ScanTroubles troubles;
 };
+// A test's parameter prints as its name.
+inline void PrintTo(const NamedTroubles& t, std::ostream* out) {
+    *out << t.name;
+}
 inline std::vector<NamedTroubles> TroubleTable() {
     using T = ScanTrouble;
     return {

@@ -137,12 +137,12 @@ public:
         dg_ = float(GreenOf(s.water)) - float(GreenOf(s.land));
         db_ = float(BlueOf(s.water)) - float(BlueOf(s.land));
     }
-    std::int8_t Of(TColor c) const {
+    std::int16_t Of(TColor c) const {
         const unsigned exact = kExact.Of(c);
         if (exact != 0)
-            return std::int8_t((exact & kBlueBit) != 0    ? kFull
-                               : (exact & kWhiteBit) != 0 ? -kFull
-                                                          : 0);
+            return std::int16_t((exact & kBlueBit) != 0    ? kFull
+                                : (exact & kWhiteBit) != 0 ? -kFull
+                                                           : 0);
         // Where c lies along the way from land (0) to water (1), and how far off the way.
         const float r = float(RedOf(c)) - float(RedOf(land_));
         const float g = float(GreenOf(c)) - float(GreenOf(land_));
@@ -153,7 +153,7 @@ public:
         if (er * er + eg * eg + eb * eb > tolerance2_)
             return 0;
         const float score = (2 * along - 1) * float(2 * kFull);
-        return std::int8_t(std::clamp(std::lround(score), long(-kFull), long(kFull)));
+        return std::int16_t(std::clamp(std::lround(score), long(-kFull), long(kFull)));
     }
     bool NearerWater(TColor c) const { return ColorDistance(c, water_) < ColorDistance(c, land_); }
 
@@ -356,7 +356,7 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
     constexpr std::int32_t kRing = 2 * kReach + 1;
     const Scores scores(settings);
     const auto w = std::size_t(width_);
-    std::vector<std::int8_t> ring(kRing * w);
+    std::vector<std::int16_t> ring(kRing * w);
     std::vector<TColor> colors(kRing * w);
     auto scoreRow = [&](std::int32_t y) { return ring.data() + std::size_t(y % kRing) * w; };
     auto colorRow = [&](std::int32_t y) { return colors.data() + std::size_t(y % kRing) * w; };
@@ -365,7 +365,7 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
         int total = 0;
         const std::int32_t x0 = std::max(0, x - r), x1 = std::min(width_ - 1, x + r);
         for (std::int32_t sy = std::max(0, y - r); sy <= std::min(height_ - 1, y + r); ++sy) {
-            const std::int8_t* row = scoreRow(sy);
+            const std::int16_t* row = scoreRow(sy);
             for (std::int32_t sx = x0; sx <= x1; ++sx)
                 total += row[sx];
         }
@@ -377,18 +377,20 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
         for (; scored < std::min(last, y + kReach + 1); ++scored) {
             TColor* c = colorRow(scored);
             ReadColors(picture, scored, c);
-            std::int8_t* s = scoreRow(scored);
+            std::int16_t* s = scoreRow(scored);
             for (std::size_t x = 0; x < w; ++x)
                 s[x] = scores.Of(c[x]);
         }
-        const std::int8_t* own = scoreRow(y);
+        const std::int16_t* own = scoreRow(y);
         std::uint8_t* out = MutableRow(y);
         for (std::int32_t x = 0; x < width_; ++x) {
             if (out[x] == Wave)
                 continue;
-            const int s0 = own[x];
-            // The pixel's own colour counts five times its neighbours' each; where that says
-            // nothing, wider squares do, and in the end the nearer colour.
+            const auto s0 = static_cast<int>(own[x]);
+            // A sure colour of the pixel's own counts five times each neighbour's, so a feature
+            // three pixels wide keeps its kind; a doubtful one twice, so noise follows what
+            // surrounds it. Where that says nothing, wider squares do, and in the end the nearer
+            // colour.
             int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + sum(x, y, 1);
             if (vote == 0)
                 vote = sum(x, y, 2);

@@ -8,12 +8,15 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
 #include "model/history/PixelChanges.h"
+#include "model/history/StepRecorder.h"
 #include "model/map/MapExport.h"
 #include "model/map/StrayMarkers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +236,32 @@ TEST(CleanUp, UndoAndRedoThroughTheRunRecorderAreBitForBit) {
         ReplayChanges(picture, store, ChangeDirection::Redo);
         EXPECT_EQ(picture, cleaned);
     }
+}
+
+// The editor's road: the preview's plan, made from the picture as it was (indexed), applied to the
+// 24-bit picture the step's promotion made, through the recorder's runs; undo gives the indexed
+// picture back bit for bit and redo the cleaned one.
+TEST(CleanUp, ThePlanOfAnIndexedPictureAppliesThroughTheRecordersRoad) {
+    const DrawnScan scan = DrawScan(96, 64, T::Palette16 | T::Dust, 7);
+    const RasterImage indexed = scan.picture;
+    CleanPlan plan(indexed);
+    DecidePlan(plan, indexed, AutoCleanSettings(indexed));
+    std::optional<RasterImage> promoted = PromotionFor(indexed, CleanColors());
+    ASSERT_TRUE(promoted);
+    RasterImage picture = std::move(*promoted);
+    auto store = std::make_shared<StepStore>(std::size_t(16) << 20);
+    StepRecorder step(store, picture, &indexed);
+    const PixelBox box =
+        step.Runs(picture, [&](BlueWaterWatcher* watcher) { ApplyPlan(picture, plan, watcher); });
+    ASSERT_TRUE(step.Finish());
+    EXPECT_FALSE(box.IsEmpty());
+    RasterImage cleaned = indexed;
+    CleanUp(cleaned, AutoCleanSettings(indexed));
+    EXPECT_EQ(picture, cleaned);
+    ReplayChanges(picture, *store, ChangeDirection::Undo);
+    EXPECT_EQ(picture, indexed);
+    ReplayChanges(picture, *store, ChangeDirection::Redo);
+    EXPECT_EQ(picture, cleaned);
 }
 
 // The record costs the pixels changed: a clean map with a few dirty pixels records those.

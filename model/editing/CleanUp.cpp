@@ -371,6 +371,9 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
         }
         return total;
     };
+    // The three rows' sums of each column, with a zero column on either side: the square of
+    // radius 1 then costs two additions a pixel.
+    std::vector<int> columns(w + 2);
     std::int32_t scored = std::max(0, top - kReach);
     const std::int32_t last = std::min(height_, bottom + kReach);
     for (std::int32_t y = top; y < bottom; ++y) {
@@ -382,6 +385,11 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
                 s[x] = scores.Of(c[x]);
         }
         const std::int16_t* own = scoreRow(y);
+        const std::int16_t* above = y > 0 ? scoreRow(y - 1) : nullptr;
+        const std::int16_t* below = y + 1 < height_ ? scoreRow(y + 1) : nullptr;
+        for (std::size_t x = 0; x < w; ++x)
+            columns[x + 1] =
+                int(own[x]) + (above != nullptr ? above[x] : 0) + (below != nullptr ? below[x] : 0);
         std::uint8_t* out = MutableRow(y);
         for (std::int32_t x = 0; x < width_; ++x) {
             if (out[x] == Wave)
@@ -391,7 +399,9 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
             // three pixels wide keeps its kind; a doubtful one twice, so noise follows what
             // surrounds it. Where that says nothing, wider squares do, and in the end the nearer
             // colour.
-            int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + sum(x, y, 1);
+            const auto c = std::size_t(x);
+            int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + columns[c] + columns[c + 1] +
+                       columns[c + 2];
             if (vote == 0)
                 vote = sum(x, y, 2);
             if (vote == 0)

@@ -15,6 +15,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tidemoor {
@@ -371,6 +372,33 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
         }
         return total;
     };
+    // What the four lines through a speck at (x, y) say: along each, the first pixel on either
+    // side whose colour says its kind clearly, within kReach; a line whose two sides agree is
+    // for that kind. Lines for both kinds: a thin feature crosses the other's area here, so the
+    // kind fewer of the pixels around have. Positive for water, negative for land, 0 for none.
+    auto side = [&](std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+        for (std::int32_t step = 1; step <= kReach; ++step) {
+            const std::int32_t sx = x + dx * step, sy = y + dy * step;
+            if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_)
+                return 0;
+            const int score = scoreRow(sy)[sx];
+            if (std::abs(score) >= Scores::kFull / 3)
+                return score > 0 ? 1 : -1;
+        }
+        return 0;
+    };
+    auto throughLines = [&](std::int32_t x, std::int32_t y) {
+        bool water = false, land = false;
+        for (const auto& [dx, dy] :
+             {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
+            const int a = side(x, y, dx, dy);
+            if (a != 0 && a == side(x, y, -dx, -dy))
+                (a > 0 ? water : land) = true;
+        }
+        if (water && land)
+            return sum(x, y, kReach) > 0 ? -1 : 1;
+        return water ? 1 : land ? -1 : 0;
+    };
     // The three rows' sums of each column, with a zero column on either side: the square of
     // radius 1 then costs two additions a pixel.
     std::vector<int> columns(w + 2);
@@ -400,6 +428,15 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
             // surrounds it. Where that says nothing, wider squares do, and in the end the nearer
             // colour.
             const auto c = std::size_t(x);
+            if (s0 == 0) {
+                // A speck: where lines through it find one kind on both sides, a feature runs
+                // through it (a canal or a pier under a blot of ink) or it lies inside one area.
+                const int across = throughLines(x, y);
+                if (across != 0) {
+                    out[x] = across > 0 ? Water : Land;
+                    continue;
+                }
+            }
             int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + columns[c] + columns[c + 1] +
                        columns[c + 2];
             if (vote == 0)

@@ -91,6 +91,30 @@ TEST(CleanUp, GivenSettingsDecideByTheNearerColourAndSpecksByTheirSurroundings) 
             EXPECT_EQ(r.ReadPixel(x, y), x < 4 ? clBlue : clWhite) << x << "," << y;
 }
 
+// A blot of ink as wide as a canal or a pier, lying across it: the feature runs on through it,
+// and a blot inside an area takes that area's kind.
+TEST(CleanUp, ABlotAcrossAThinFeatureKeepsItWhole) {
+    const TColor sea = 0xBE643C, paper = 0xEBF3F6;
+    for (const bool canal : {true, false}) {
+        SCOPED_TRACE(canal ? "a canal across land" : "a pier across the sea");
+        RasterImage r(30, 15, 24);
+        for (std::int32_t y = 0; y < 15; ++y)
+            for (std::int32_t x = 0; x < 30; ++x)
+                r.WritePixel(x, y, (y >= 6 && y < 9) == canal ? sea : paper);
+        for (std::int32_t y = 6; y < 9; ++y)
+            for (std::int32_t x = 12; x < 15; ++x)
+                r.WritePixel(x, y, clBlack); // on the feature
+        for (std::int32_t y = 1; y < 4; ++y)
+            for (std::int32_t x = 20; x < 23; ++x)
+                r.WritePixel(x, y, clBlack); // inside the area around it
+        CleanUp(r, CleanSettings{sea, paper, 30});
+        for (std::int32_t y = 0; y < 15; ++y)
+            for (std::int32_t x = 0; x < 30; ++x)
+                EXPECT_EQ(r.ReadPixel(x, y), (y >= 6 && y < 9) == canal ? clBlue : clWhite)
+                    << x << "," << y;
+    }
+}
+
 // Water blue and white already in the picture keep their kinds, however far they are from the
 // settings' colours: land filled as water before the clean stays water.
 TEST(CleanUp, TheEditorsOwnWaterAndLandHold) {

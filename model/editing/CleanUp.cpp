@@ -137,6 +137,13 @@ public:
         dr_ = float(RedOf(s.water)) - float(RedOf(s.land));
         dg_ = float(GreenOf(s.water)) - float(GreenOf(s.land));
         db_ = float(BlueOf(s.water)) - float(BlueOf(s.land));
+        // Sure a quarter of the way from either colour, unless the tolerance (the spread the
+        // grain gives) reaches farther than that: then only beyond half the tolerance from the
+        // middle, and when the two colours are that close, never.
+        const float span = std::sqrt(span2_);
+        const float tolerance = float(std::max(s.tolerance, 0));
+        faint_ = span < 2 * tolerance;
+        scale_ = 2.0F * float(kFull) * (faint_ ? span / (2 * tolerance) : 1.0F);
     }
     std::int16_t Of(TColor c) const {
         const unsigned exact = kExact.Of(c);
@@ -153,15 +160,19 @@ public:
         const float er = r - t * dr_, eg = g - t * dg_, eb = b - t * db_;
         if (er * er + eg * eg + eb * eb > tolerance2_)
             return 0;
-        const float score = (2 * along - 1) * float(2 * kFull);
+        const float score = (2 * along - 1) * scale_;
         return std::int16_t(std::clamp(std::lround(score), long(-kFull), long(kFull)));
     }
+    // Whether the grain reaches farther than the way between the colours' middle and either.
+    bool Faint() const { return faint_; }
     bool NearerWater(TColor c) const { return ColorDistance(c, water_) < ColorDistance(c, land_); }
 
 private:
     TColor water_, land_;
     float tolerance2_, span2_;
     float dr_ = 0, dg_ = 0, db_ = 0;
+    float scale_ = 0;
+    bool faint_ = false;
 };
 
 } // namespace
@@ -439,8 +450,8 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
             }
             int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + columns[c] + columns[c + 1] +
                        columns[c + 2];
-            if (vote == 0)
-                vote = sum(x, y, 2);
+            if (vote == 0 || scores.Faint())
+                vote += sum(x, y, 2);
             if (vote == 0)
                 vote = sum(x, y, kReach);
             if (vote == 0)

@@ -56,6 +56,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawnScans, ::testing::ValuesIn(testing::Trouble
                              return info.param.name;
                          });
 
+// A scan whose grain reaches farther than halfway between its pale sea and its tinted paper: its
+// areas come out right, though its thin features cannot be told from the grain.
+TEST(CleanUp, AFaintScanKeepsItsAreas) {
+    for (const testing::NamedTroubles& kind : testing::StressTable()) {
+        SCOPED_TRACE(kind.name);
+        for (const unsigned seed : {1u, 2u}) {
+            const DrawnScan scan = DrawScan(400, 300, kind.troubles, seed);
+            RasterImage raster = scan.picture;
+            CleanUp(raster, AutoCleanSettings(raster));
+            const testing::ScanFigures f =
+                testing::MeasureMap(scan, testing::MapPaletteCopy(raster));
+            EXPECT_GE(f.InteriorRight(), 99.95) << f.interiorWrong << " wrong, seed " << seed;
+            EXPECT_EQ(f.falseEditorIndices, 0);
+        }
+    }
+}
+
 // The measure itself: a map that gets one thin pixel, one interior pixel and one marker wrong is
 // seen to.
 TEST(CleanUp, TheMeasureSeesEachKindOfMistake) {

@@ -80,7 +80,7 @@ void ReadColors(const RasterImage& raster, std::int32_t y, TColor* out) {
 // and can start; a band whose thread does not start is worked on the calling thread. A failure in
 // a band is rethrown here once every thread has ended.
 template <typename Work> void ForBands(std::int32_t rows, std::int32_t width, Work work) {
-    constexpr std::int32_t kBandRows = 64;
+    constexpr std::int32_t kBandRows = 128;
     constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 20;
     static const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     const std::int64_t bands = (rows + kBandRows - 1) / kBandRows;
@@ -132,36 +132,45 @@ class Scores {
 public:
     static constexpr int kFull = 126;
     explicit Scores(const CleanSettings& s)
-        : water_(s.water), land_(s.land), tolerance2_(float(Squared(s.tolerance))),
-          span2_(float(ColorDistance(s.water, s.land))) {
-        dr_ = float(RedOf(s.water)) - float(RedOf(s.land));
-        dg_ = float(GreenOf(s.water)) - float(GreenOf(s.land));
-        db_ = float(BlueOf(s.water)) - float(BlueOf(s.land));
+        : water_(s.water), land_(s.land), tolerance2_(Squared(s.tolerance)),
+          span2_(ColorDistance(s.water, s.land)), dr_(int(RedOf(s.water)) - int(RedOf(s.land))),
+          dg_(int(GreenOf(s.water)) - int(GreenOf(s.land))),
+          db_(int(BlueOf(s.water)) - int(BlueOf(s.land))) {
         // Sure a quarter of the way from either colour, unless the tolerance (the spread the
         // grain gives) reaches farther than that: then only beyond half the tolerance from the
         // middle, and when the two colours are that close, never.
-        const float span = std::sqrt(span2_);
+        const float span = std::sqrt(float(span2_));
         const float tolerance = float(std::max(s.tolerance, 0));
         faint_ = span < 2 * tolerance;
-        scale_ = 2.0F * float(kFull) * (faint_ ? span / (2 * tolerance) : 1.0F);
+        if (span2_ > 0)
+            scale_ = 2.0F * float(kFull) * (faint_ ? span / (2 * tolerance) : 1.0F) / float(span2_);
     }
+    // In whole numbers but for the last step: with d the colour's projection on the way from
+    // land to water times the way's squared length, it lies at d / span2 along the way, and its
+    // squared distance from the way is |c - land|^2 - d^2 / span2 between the ends.
     std::int16_t Of(TColor c) const {
         const unsigned exact = kExact.Of(c);
         if (exact != 0)
             return std::int16_t((exact & kBlueBit) != 0    ? kFull
                                 : (exact & kWhiteBit) != 0 ? -kFull
                                                            : 0);
-        // Where c lies along the way from land (0) to water (1), and how far off the way.
-        const float r = float(RedOf(c)) - float(RedOf(land_));
-        const float g = float(GreenOf(c)) - float(GreenOf(land_));
-        const float b = float(BlueOf(c)) - float(BlueOf(land_));
-        const float along = span2_ > 0 ? (r * dr_ + g * dg_ + b * db_) / span2_ : 0.0F;
-        const float t = std::clamp(along, 0.0F, 1.0F);
-        const float er = r - t * dr_, eg = g - t * dg_, eb = b - t * db_;
-        if (er * er + eg * eg + eb * eb > tolerance2_)
+        const int r = int(RedOf(c)) - int(RedOf(land_));
+        const int g = int(GreenOf(c)) - int(GreenOf(land_));
+        const int b = int(BlueOf(c)) - int(BlueOf(land_));
+        const std::int64_t d = std::int64_t(r * dr_ + g * dg_ + b * db_);
+        const int toLand = r * r + g * g + b * b;
+        bool speck = false;
+        if (d <= 0)
+            speck = toLand > tolerance2_;
+        else if (d >= span2_)
+            speck = ColorDistance(c, water_) > tolerance2_;
+        else
+            speck = std::int64_t(toLand) * span2_ - d * d > std::int64_t(tolerance2_) * span2_;
+        if (speck)
             return 0;
-        const float score = (2 * along - 1) * scale_;
-        return std::int16_t(std::clamp(std::lround(score), long(-kFull), long(kFull)));
+        const float score = float(2 * d - span2_) * scale_;
+        const float rounded = score + (score >= 0 ? 0.5F : -0.5F);
+        return std::int16_t(std::clamp(int(rounded), -kFull, kFull));
     }
     // Whether the grain reaches farther than the way between the colours' middle and either.
     bool Faint() const { return faint_; }
@@ -169,8 +178,8 @@ public:
 
 private:
     TColor water_, land_;
-    float tolerance2_, span2_;
-    float dr_ = 0, dg_ = 0, db_ = 0;
+    int tolerance2_, span2_;
+    int dr_, dg_, db_;
     float scale_ = 0;
     bool faint_ = false;
 };

@@ -26,6 +26,10 @@ std::array<TColor, 1> PaintOverColors() {
     return {clBlue};
 }
 
+std::array<TColor, 2> CleanColors() {
+    return {clBlue, clWhite};
+}
+
 std::vector<TColor> BlueWaterColors(const RasterImage& raster) {
     if (!raster.IsIndexed())
         return {clBlue};

@@ -31,6 +31,8 @@ std::array<TColor, 2> WaveColors(const WavePlan& plan);
 // Delete Last Wave, and the removal of a wave found in the picture: water blue.
 std::array<TColor, 1> PaintOverColors();
 
+// Clean Up and Fill: water blue and white.
+std::array<TColor, 2> CleanColors();
 // The colours the blue-water pass would write on this picture: water blue when some pixel value
 // it reads can be bluish (on an indexed picture: a table entry that is bluish and is not water
 // blue already), none otherwise.

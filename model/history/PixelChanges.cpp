@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint8_t kHeader = 'H';
 constexpr std::uint8_t kPath = 'P';
 constexpr std::uint8_t kRun = 'R';
+// A run of pixels that all became a value of its own, given in the record, not the header's.
+constexpr std::uint8_t kValueRun = 'V';
 constexpr std::uint8_t kPromotion = 'I';
 constexpr std::uint8_t kWidening = 'W';
 constexpr std::uint8_t kTable = 'T';
@@ -50,6 +52,10 @@ std::uint8_t ReadTag(StepStore::Reader& in) {
     std::uint8_t tag = 0;
     in.Read(&tag, 1);
     return tag;
+}
+
+std::uint32_t WaterBlueValue(const RasterImage& raster) {
+    return raster.IsIndexed() ? raster.NearestIndex(clBlue) : raster.EncodeDirect(clBlue);
 }
 
 [[noreturn]] void Mismatch() {
@@ -148,13 +154,17 @@ void ReplayPath(RasterImage& raster, const PathRecord& record, ChangeDirection d
 }
 
 void ReplayRun(RasterImage& raster, StepStore::Reader& in, ChangeDirection direction,
-               std::uint32_t runValue) {
+               std::uint32_t runValue, bool ownValue) {
     const std::int32_t y = ReadInt(in);
     const std::int32_t x = ReadInt(in);
     const std::int32_t count = ReadInt(in);
-    if (y < 0 || y >= raster.Height() || x < 0 || count < 0 || count > raster.Width() - x)
-        Mismatch();
+    if (ownValue)
+        runValue = std::uint32_t(ReadInt(in));
+    // A value the picture's pixels cannot hold is no record of this picture (a damaged journal).
     const int bits = raster.BitsPerPixel();
+    if (y < 0 || y >= raster.Height() || x < 0 || count < 0 || count > raster.Width() - x ||
+        (bits < 32 && (runValue >> bits) != 0))
+        Mismatch();
     const std::size_t bytes = ValueBytes(bits);
     const std::size_t size = std::size_t(count) * bytes;
     std::uint8_t* row = raster.Row(y);
@@ -215,15 +225,24 @@ void PathChange::Restore(RasterImage& raster) const {
 }
 
 RunRecorder::RunRecorder(const RasterImage& raster, StepStore& out)
-    : bits_(raster.BitsPerPixel()), out_(out) {}
+    : bits_(raster.BitsPerPixel()), runValue_(WaterBlueValue(raster)), out_(out) {}
 
 void RunRecorder::Piece(std::int32_t y, std::int32_t x0, std::int32_t x1,
                         const std::uint8_t* before, const std::uint8_t* after) {
     // Most pieces of a map are land or water already: nothing to look at pixel by pixel.
     if (failed_ || std::memcmp(before, after, (std::size_t(x1 - x0) * bits_ + 7) / 8) == 0)
         return;
+    // A changed run is cut where what its pixels became changes: water blue is the header's
+    // value, any other the record's own.
     auto append = [&](std::int32_t first, std::int32_t count) {
-        AppendRun(y, x0 + first, count, before, x0);
+        for (std::int32_t i = first; i < first + count;) {
+            const std::uint32_t value = PieceValue(after, bits_, 0, i);
+            std::int32_t end = i + 1;
+            while (end < first + count && PieceValue(after, bits_, 0, end) == value)
+                ++end;
+            AppendRun(y, x0 + i, end - i, before, x0, value);
+            i = end;
+        }
     };
     const std::int32_t count = x1 - x0;
     switch (bits_) {
@@ -245,16 +264,19 @@ void RunRecorder::Piece(std::int32_t y, std::int32_t x0, std::int32_t x1,
         const std::int32_t start = x;
         while (x < x1 && PieceValue(before, bits_, x0, x) != PieceValue(after, bits_, x0, x))
             ++x;
-        AppendRun(y, start, x - start, before, x0);
+        append(start - x0, x - start);
     }
 }
 
 void RunRecorder::AppendRun(std::int32_t y, std::int32_t x, std::int32_t count,
-                            const std::uint8_t* before, std::int32_t firstColumn) {
+                            const std::uint8_t* before, std::int32_t firstColumn,
+                            std::uint32_t became) {
     bytes_.clear();
-    bytes_.push_back(kRun);
+    bytes_.push_back(became == runValue_ ? kRun : kValueRun);
     for (std::int32_t v : {y, x, count})
         PutInt(bytes_, v);
+    if (became != runValue_)
+        PutValue(bytes_, became, 4);
     if (bits_ >= 8) {
         const std::size_t bytes = ValueBytes(bits_);
         const std::uint8_t* from = before + std::size_t(x - firstColumn) * bytes;
@@ -277,8 +299,7 @@ void AppendChangeHeader(const RasterImage& raster, StepStore& out) {
     PutInt(header, raster.Width());
     PutInt(header, raster.Height());
     // Runs became water blue as this picture stores it.
-    PutValue(header, raster.IsIndexed() ? raster.NearestIndex(clBlue) : raster.EncodeDirect(clBlue),
-             4);
+    PutValue(header, WaterBlueValue(raster), 4);
     out.Append(header.data(), header.size());
 }
 
@@ -486,12 +507,13 @@ void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection 
     // together): undone, they go back last first.
     std::vector<PathRecord> paths;
     while (!in.AtEnd()) {
-        switch (ReadTag(in)) {
+        switch (tag = ReadTag(in)) {
         case kPath:
             paths.push_back(ReadPath(in, width, height, bits));
             break;
         case kRun:
-            ReplayRun(target, in, direction, runValue);
+        case kValueRun:
+            ReplayRun(target, in, direction, runValue, tag == kValueRun);
             break;
         default:
             Mismatch();
@@ -551,7 +573,8 @@ int ForEachRecordedPixel(const StepStore& store,
     const std::int32_t width = header.width, height = header.height;
     const std::size_t bytes = ValueBytes(bits);
     while (!in.AtEnd()) {
-        switch (ReadTag(in)) {
+        const std::uint8_t tag = ReadTag(in);
+        switch (tag) {
         case kPath: {
             const PathRecord record = ReadPath(in, width, height, bits);
             const std::uint8_t* from = record.values.data();
@@ -561,10 +584,13 @@ int ForEachRecordedPixel(const StepStore& store,
             });
             break;
         }
-        case kRun: {
+        case kRun:
+        case kValueRun: {
             const std::int32_t y = ReadInt(in);
             const std::int32_t x = ReadInt(in);
             const std::int32_t count = ReadInt(in);
+            if (tag == kValueRun)
+                ReadInt(in); // what the run became
             if (y < 0 || y >= height || x < 0 || count < 0 || count > width - x)
                 Mismatch();
             std::vector<std::uint8_t> values(std::size_t(count) * bytes);

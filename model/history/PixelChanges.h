@@ -46,8 +46,9 @@ private:
     PixelBox box_;
 };
 
-// Watches the blue-water pass and appends runs of the pixels it changed. They all became the
-// stored value of water blue, so only their bits before are kept. A store whose temporary file
+// Watches the blue-water pass (or a clean) and appends runs of the pixels it changed. A run that
+// became the stored value of water blue keeps only its bits before; one that became another value
+// (white, in a clean) names that value too. A store whose temporary file
 // cannot be made or written ends the recording, never the pass; running out of memory ends the
 // pass (std::bad_alloc), with the runs appended so far whole in the store.
 class RunRecorder final : public BlueWaterWatcher {
@@ -60,9 +61,10 @@ public:
 
 private:
     void AppendRun(std::int32_t y, std::int32_t x, std::int32_t count, const std::uint8_t* before,
-                   std::int32_t firstColumn);
+                   std::int32_t firstColumn, std::uint32_t became);
 
     int bits_;
+    std::uint32_t runValue_; // water blue's stored value, which the header names
     StepStore& out_;
     bool failed_ = false;
     PixelBox box_;

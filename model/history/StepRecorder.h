@@ -52,20 +52,26 @@ public:
             store_.reset();
         }
     }
-    // Blue Water over raster, its runs recorded; when the store takes no more records the whole
-    // picture counts as touched. Returns the pixels it touched.
-    PixelBox BlueWater(RasterImage& raster, Progress& progress) {
+    // A pass that changes runs of pixels and shows them to a watcher (Blue Water, Clean Up's
+    // ApplyPlan, a fill): pass(watcher) over raster, its runs recorded. Without a store it runs
+    // unwatched; either way, when nothing could be recorded the whole picture counts as touched.
+    // Returns the pixels it touched.
+    template <typename Pass> PixelBox Runs(RasterImage& raster, Pass&& pass) {
         const PixelBox whole{0, 0, raster.Width(), raster.Height()};
         if (!store_) {
-            ApplyBlueWater(raster, progress);
+            std::forward<Pass>(pass)(nullptr);
             return whole;
         }
         RunRecorder recorder(raster, *store_);
-        ApplyBlueWater(raster, progress, &recorder);
+        std::forward<Pass>(pass)(&recorder);
         if (!recorder.Failed())
             return recorder.Box();
         store_.reset();
         return whole;
+    }
+    PixelBox BlueWater(RasterImage& raster, Progress& progress) {
+        return Runs(raster,
+                    [&](BlueWaterWatcher* watcher) { ApplyBlueWater(raster, progress, watcher); });
     }
     // A path the edit is about to write, its pixels as they are; kept until the edit is whole.
     void Before(const RasterImage& raster, const Segment& path) override {

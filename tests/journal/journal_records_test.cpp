@@ -216,6 +216,57 @@ TEST(JournalRecords, ACutAtAnyByteRestoresEveryWholeRecordBeforeIt) {
     }
 }
 
+// An editor that dies after a clean and a fill (the writer never closed, the file cut inside a
+// later record): the journal read back restores both, white runs and water blue runs alike.
+TEST(JournalRecords, ACleanAndAFillComeBackAfterTheEditorDies) {
+    TempDir dir;
+    RasterImage live(60, 40, 24);
+    for (std::int32_t y = 0; y < live.Height(); ++y)
+        for (std::int32_t x = 0; x < live.Width(); ++x)
+            live.WritePixel(x, y,
+                            x < 20                  ? TColor(0xD09050)
+                            : (x * 7 + y) % 13 == 0 ? TColor(0x202020)
+                                                    : TColor(0xE8F0F4));
+    for (std::int32_t y = 10; y < 20; ++y)
+        for (std::int32_t x = 40; x < 50; ++x)
+            live.WritePixel(x, y, TColor(0xE0C0A0)); // a lake of another tint
+    auto writer = testing::SmallJournal(dir.Path().string(), live);
+    const CleanSettings settings{TColor(0xD09050), TColor(0xE8F0F4), 30};
+    RasterImage expected = live;
+    const EditRecord clean = testing::CleanStep(expected, settings);
+    const RasterImage afterClean = expected;
+    writer->AppendStep(clean);
+    // The lake became land in the clean; filled, it is water again.
+    const EditRecord fill = testing::CleanStep(expected, settings, Point{45, 15});
+    writer->AppendStep(fill);
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+    const std::uint64_t whole = FileSize(writer->Path());
+    writer->AppendStep(testing::WaveStep(expected, {{5, 5}, {12, 9}}, {}));
+    writer->Sync();
+
+    const JournalContents read = ReadCut(writer->Path(), whole + 9, dir);
+    EXPECT_NE(read.problem, "");
+    ASSERT_EQ(read.events.size(), 2u);
+    EXPECT_EQ(read.events[0].step.text, "Clean Up");
+    EXPECT_EQ(read.events[0].step.box, clean.box);
+    EXPECT_EQ(read.events[1].step.text, "Fill");
+    int done = 0;
+    RasterImage restored = Replayed(read, &done);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(restored.ReadPixel(45, 15), clBlue);
+    EXPECT_EQ(restored.ReadPixel(30, 30), clWhite);
+    const RasterImage afterFill = restored;
+    // The restored steps undo to the picture before them, bit for bit, and redo again.
+    ReplayChanges(restored, *read.events[1].step.changes, ChangeDirection::Undo);
+    EXPECT_EQ(restored, afterClean);
+    ReplayChanges(restored, *read.events[0].step.changes, ChangeDirection::Undo);
+    EXPECT_EQ(restored, live);
+    ReplayChanges(restored, *read.events[0].step.changes, ChangeDirection::Redo);
+    ReplayChanges(restored, *read.events[1].step.changes, ChangeDirection::Redo);
+    EXPECT_EQ(restored, afterFill);
+}
+
 TEST(JournalRecords, ADamagedByteStopsThereAndCountsTheStepsBeyond) {
     TempDir dir;
     const RandomJournal journal = WriteRandomJournal(7, dir);

@@ -39,20 +39,32 @@ def pixels(size):
 FLOOR_QUIET, FLOOR_BUSY, QUIET_LOAD = 1.2, 1.3, 0.75
 
 
-def load_floor(out):
-    """{(size, bits): {"tidemoor": s, "floor": s, "runs": n, "load": (before, after), "cores": n}}"""
+def load_turns(out, folder, ours, other):
+    """{(size, bits): {ours: s, other: s, "runs": n, "load": (before, after), "cores": n}} from
+    bench/interleave.py's JSON files in OUT_DIR/folder, whose commands are named ours and other."""
     rows = {}
-    for path in glob.glob(os.path.join(out, "floor", "*.json")):
+    for path in glob.glob(os.path.join(out, folder, "*.json")):
         _, size, bits = os.path.basename(path)[:-5].rsplit("-", 2)
         data = json.load(open(path))
         medians = {r["command"]: statistics.median(r["times"]) for r in data["results"]}
-        if "tidemoor" in medians and "floor" in medians:
+        if ours in medians and other in medians:
             rows[(size, int(bits))] = {
-                "tidemoor": medians["tidemoor"], "floor": medians["floor"],
+                ours: medians[ours], other: medians[other],
                 "runs": min(len(r["times"]) for r in data["results"]),
                 "load": (data["load_before"][0], data["load_after"][0]),
                 "cores": data.get("cores") or os.cpu_count()}
     return rows
+
+
+def load_floor(out):
+    """The conversion against the floor (OUT_DIR/floor)."""
+    return load_turns(out, "floor", "tidemoor", "floor")
+
+
+def load_clean(out):
+    """convert --clean against convert of the same scan (OUT_DIR/clean, bench/compare's job
+    clean)."""
+    return load_turns(out, "clean", "clean", "plain")
 
 
 def floor_limit(row):
@@ -187,10 +199,11 @@ def inprocess_table(paths):
     return rows, lines
 
 
-def targets(compare_rows, inprocess_rows, floor_rows=None):
+def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
     """[(target, figure, met)] for every target whose figures are there."""
     found = []
     floor_rows = floor_rows or {}
+    clean_rows = clean_rows or {}
 
     def get(job, size, bits, tool, field="median"):
         return compare_rows.get((job, size, bits, tool), {}).get(field)
@@ -292,6 +305,27 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
         if small and big:
             found.append((f"{op} 16384x16384 24-bit ≤ 2× the same at 2338x1614",
                           f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    # The clean: whole process within 3x of the plain conversion of the same scan, its peak at most
+    # one byte a pixel beyond the picture and the plain conversion's; in process the same ratio,
+    # and a new decision of every row (the preview after a change of the tolerance) ≤ 150 ms.
+    for (s, bits), row in sorted(clean_rows.items()):
+        ratio = row["clean"] / row["plain"]
+        found.append((f"convert --clean {s} {bits}-bit ≤ 3× convert (interleaved; load "
+                      f"{max(row['load']):.1f} on {row['cores']} cores)", f"{ratio:.2f}×", ratio <= 3))
+        plain_peak = get("clean", s, bits, "plain", "peak")
+        clean_peak = get("clean", s, bits, "clean", "peak")
+        if plain_peak and clean_peak:
+            limit = plain_peak + raster_bytes(s, bits) + pixels(s)
+            found.append((f"convert --clean {s} {bits}-bit peak ≤ convert's + picture + 1 byte a pixel",
+                          f"{clean_peak / MB:.0f} MB of {limit / MB:.0f} MB", clean_peak <= limit))
+    plain, clean = by_name.get("PlainConversion/w:6000/h:4000"), by_name.get("CleanConversion/w:6000/h:4000")
+    if plain and clean:
+        found.append(("CleanConversion 6000x4000 ≤ 3× PlainConversion (in process)",
+                      f"{clean[0] / plain[0]:.2f}×", clean[0] <= 3 * plain[0]))
+    decide = by_name.get("CleanDecide/w:6000/h:4000")
+    if decide:
+        found.append(("CleanDecide 6000x4000 (every row for a new tolerance) ≤ 150 ms",
+                      f"{decide[0]:.1f} ms", decide[0] <= 150))
     markers = by_name.get("MarkerIndexMemory/100000")
     if markers and "memory_MiB" in markers[1]:
         mib = markers[1]["memory_MiB"]
@@ -320,6 +354,16 @@ def targets(compare_rows, inprocess_rows, floor_rows=None):
             extra = overview[1]["extra_mib"]
             found.append(("first overview's extra memory ≤ 16 MiB", f"{extra:.1f} MiB",
                           extra <= 16))
+    # The first wave on an 8-bit picture whose table lacks its colours costs what it touches.
+    for case, limit in (("FirstWave/16384x16384/8", 50), ("FirstWave/16384x16384/8/full", 100)):
+        first = by_name.get(case)
+        if first:
+            found.append((f"{case} ≤ {limit} ms", f"{first[0]:.1f} ms", first[0] <= limit))
+    first = by_name.get("FirstWave/16384x16384/8")
+    if first and "extra_mib" in first[1]:
+        extra = first[1]["extra_mib"]
+        found.append(("FirstWave/16384x16384/8 extra memory ≤ 1 MiB", f"{extra:.2f} MiB",
+                      extra <= 1))
     undo_blue = by_name.get("UndoBlueWater/16384x16384/24")
     blue = by_name.get("BlueWater/16384x16384/24")
     if undo_blue and blue:
@@ -383,6 +427,7 @@ def targets_table(bench_dir):
     in_rows, _ = inprocess_table(results)
     cmp_rows, _ = compare_table(os.path.join(bench_dir, "compare"))
     floor_rows, _ = floor_table(os.path.join(bench_dir, "compare"))
+    clean_rows = load_clean(os.path.join(bench_dir, "compare"))
     lines = []
     context = run_context(results)
     if context:
@@ -391,7 +436,7 @@ def targets_table(bench_dir):
                      f"start and {context['load'][1]:.1f} at the end.")
         lines.append("")
     lines += ["| target | figure | |", "|---|---:|---|"]
-    for what, figure, met in targets(cmp_rows, in_rows, floor_rows):
+    for what, figure, met in targets(cmp_rows, in_rows, floor_rows, clean_rows):
         lines.append(f"| {what} | {figure} | {'met' if met else 'missed'} |")
     return lines
 
@@ -433,7 +478,8 @@ def main():
             print("\nAgainst the floor (interleaved runs, medians)\n")
             print("\n".join(floor_lines))
         print("\nTargets\n")
-        for what, figure, met in targets(cmp_rows, in_rows, floor_rows):
+        clean_rows = load_clean(os.path.join(bench_dir, "compare"))
+        for what, figure, met in targets(cmp_rows, in_rows, floor_rows, clean_rows):
             print(f"  {'met   ' if met else 'MISSED'}  {what}: {figure}")
     elif mode == "table":
         lines = targets_table(sys.argv[2])

@@ -3,10 +3,12 @@
 #include "model/core/Geometry.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/history/StepStore.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tidemoor {
@@ -44,8 +46,9 @@ private:
     PixelBox box_;
 };
 
-// Watches the blue-water pass and appends runs of the pixels it changed. They all became the
-// stored value of water blue, so only their bits before are kept. A store whose temporary file
+// Watches the blue-water pass (or a clean) and appends runs of the pixels it changed. A run that
+// became the stored value of water blue keeps only its bits before; one that became another value
+// (white, in a clean) names that value too. A store whose temporary file
 // cannot be made or written ends the recording, never the pass; running out of memory ends the
 // pass (std::bad_alloc), with the runs appended so far whole in the store.
 class RunRecorder final : public BlueWaterWatcher {
@@ -58,9 +61,10 @@ public:
 
 private:
     void AppendRun(std::int32_t y, std::int32_t x, std::int32_t count, const std::uint8_t* before,
-                   std::int32_t firstColumn);
+                   std::int32_t firstColumn, std::uint32_t became);
 
     int bits_;
+    std::uint32_t runValue_; // water blue's stored value, which the header names
     StepStore& out_;
     bool failed_ = false;
     PixelBox box_;
@@ -76,14 +80,26 @@ void AppendChangeHeader(const RasterImage& raster, StepStore& out);
 // header and the pixel records of the 24-bit picture follow.
 void AppendPromotion(const RasterImage& indexed, StepStore& out);
 
+// Opens the records of a step that changed an indexed picture's format before any pixel
+// (FormatChangeFor): a promotion as AppendPromotion writes it; a widening, the narrow picture
+// whole, then the new table; or the new table alone. A table record keeps both tables and
+// whether the change made the picture's origin, so that undo and redo give it back bit for bit.
+void AppendFormatChange(const RasterImage& before, const FormatChange& change, StepStore& out);
+
 enum class ChangeDirection { Undo, Redo };
 
 // Puts the recorded bits back (Undo) or the edit's result again (Redo); a step that opens with a
-// promotion gives the indexed picture back on Undo and makes it 24-bit again on Redo. Throws
+// promotion (or a widening) gives the indexed picture back on Undo and makes it 24-bit (8-bit)
+// again on Redo, and a table change sets the table it had before or after. Throws
 // Exception
 // (NotValid) when the records do not belong to a picture of this size and format, (ReadError)
 // when the store cannot be read back.
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction);
+
+// The table of the indexed picture a step found, when the step opens by changing that picture's
+// format (AppendPromotion, AppendFormatChange); none otherwise. Reads only that record. Throws as
+// ReplayChanges does on records it cannot read.
+std::optional<std::vector<TColor>> TableBefore(const StepStore& store);
 
 // A pixel a step's records wrote, with its stored value before the step.
 struct RecordedPixel {

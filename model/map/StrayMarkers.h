@@ -11,13 +11,11 @@ namespace tidemoor {
 // Stray markers: direction-marker pixels of a map that are converted water shades rather than the
 // starts of waves.
 //
-// The rule: marker pixels (map indices 2 to 9, any direction) form clusters of 8-connected
-// pixels. A cluster is stray when it holds a solid 3 x 3 square of markers, that is a marker
-// whose eight neighbours are markers too; every marker of a stray cluster is stray. A wave puts
-// one marker at its start, so waves alone make such a square only where nine of their surviving
-// markers fill it: waves of any length placed one by one, side by side in a row or in two
-// adjacent rows, or crossing one another never do, while a picture's shades mapped to marker
-// colours make solid areas.
+// The rule is the one stray-cluster rule, written down in model/editing/StrayClusters.h: with
+// marker pixels the map indices 2 to 9, any direction, a cluster of 8-connected markers that holds
+// a marker whose eight neighbours are markers too is stray, all of it. The scan below follows it
+// a row at a time; MarkStrayClusters is its marking form on a grid held whole, and a test holds
+// the two to the same counts.
 //
 // Counted per direction (the index of WaveDirection).
 using DirectionCounts = std::array<std::uint64_t, kDirectionCount>;

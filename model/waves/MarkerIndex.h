@@ -16,7 +16,7 @@ namespace tidemoor {
 struct Marker {
     Point at;
     std::uint8_t direction = 0; // WaveDirection::index
-    bool stray = false;         // part of a stray cluster (StrayMarkers.h)
+    bool stray = false;         // part of a stray cluster (model/editing/StrayClusters.h)
     friend bool operator==(const Marker&, const Marker&) = default;
 };
 

@@ -59,8 +59,8 @@ TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
 #endif
     TempDir dir;
     const Bytes twoColours = Table({clWhite, clBlue});
-    // The tool may have 128 MiB: 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8; the PNG's
-    // raster is 137 MiB.
+    // The tool may have 128 MiB: 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8, which a
+    // wave needs whole beside its 61 MiB map; the PNG's raster is 137 MiB.
     WriteBytes(dir.File("direct.bmp"),
                Bmp({.header = InfoHeader({.width = 8000, .height = 8000})}));
     WriteBytes(dir.File("indexed.bmp"),
@@ -90,6 +90,10 @@ TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
         {{"convert", dir.File("big.png"), out}, said("big.png", noMemory)},
         {{"inspect", dir.File("big.png")}, said("big.png", noMemory)},
         {{"convert", dir.File("indexed.bmp"), out, "--wave", "North,5,10,10"},
+         said("indexed.bmp", "Out of memory.")},
+        // The clean's and the fill's one byte a pixel beside the picture do not fit either.
+        {{"convert", dir.File("indexed.bmp"), out, "--clean"}, said("indexed.bmp", "Out of memory.")},
+        {{"convert", dir.File("indexed.bmp"), out, "--fill", "water,1,1"},
          said("indexed.bmp", "Out of memory.")},
         {{"convert", dir.File("damaged.bmp"), out, "--blue-water"},
          said("damaged.bmp", "Bitmap image is not valid.")},

@@ -3,6 +3,7 @@
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/CleanUp.h"
 #include "model/editing/DrawSegment.h"
 #include "model/files/Descriptor.h"
 #include "model/history/PixelChanges.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -59,6 +61,21 @@ inline EditRecord BlueWaterStep(RasterImage& raster, WaveMemory memory) {
     ApplyBlueWater(raster, progress, &recorder);
     store->Finish();
     return {"Blue Water", std::move(store), recorder.Box(), memory, memory, std::nullopt};
+}
+
+// Cleans raster (settings given), or fills it from at when a point is given, and returns the
+// step, recorded as the editor records it.
+inline EditRecord CleanStep(RasterImage& raster, const CleanSettings& settings,
+                            std::optional<Point> at = std::nullopt) {
+    auto store = std::make_shared<StepStore>(std::size_t(1) << 20);
+    AppendChangeHeader(raster, *store);
+    RunRecorder recorder(raster, *store);
+    if (at)
+        FloodFill(raster, *at, CleanKind::Water, settings.tolerance, &recorder);
+    else
+        CleanUp(raster, settings, &recorder);
+    store->Finish();
+    return {at ? "Fill" : "Clean Up", std::move(store), recorder.Box(), {}, {}, std::nullopt};
 }
 
 // A big picture of one bluish colour: a Blue Water pass over it changes every pixel, and its

@@ -73,48 +73,55 @@ RasterImage Replayed(const JournalContents& contents, int* done = nullptr) {
 }
 
 TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
-    TempDir dir;
     RasterImage indexed(40, 30, 8, {clWhite, TColor(0xE01010), clBlack});
     indexed.WriteRaw(3, 3, 1);
-    // A promoted picture carries its indexed origin, which the base must keep.
-    RasterImage live = PromotedToDirect(indexed);
-    ASSERT_NE(live.Origin(), nullptr);
-    const RasterImage base = live;
-    auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}},
-                      testing::Held(base));
-    const Segment path{{5, 5}, {12, 9}};
-    const EditRecord wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
-    writer->AppendStep(wave);
-    writer->AppendStep(testing::BlueWaterStep(live, wave.after));
-    writer->AppendMove(1);
-    writer->AppendMove(2);
-    writer->Sync();
-    ASSERT_FALSE(writer->Failed());
+    // A promoted picture carries its indexed origin, and so does one whose table took the
+    // steps' colours: the base must keep it.
+    RasterImage extended = indexed;
+    ASSERT_TRUE(PromoteFor(extended, std::vector<TColor>{clRed, TColor(0x00FF00), clBlue}));
+    ASSERT_EQ(extended.BitsPerPixel(), 8);
+    for (const RasterImage& start : {PromotedToDirect(indexed), extended}) {
+        SCOPED_TRACE(start.BitsPerPixel());
+        TempDir dir;
+        RasterImage live = start;
+        ASSERT_NE(live.Origin(), nullptr);
+        const RasterImage base = live;
+        auto writer = JournalWriter::Create(dir.Path().string());
+        writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}},
+                          testing::Held(base));
+        const Segment path{{5, 5}, {12, 9}};
+        const EditRecord wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
+        writer->AppendStep(wave);
+        writer->AppendStep(testing::BlueWaterStep(live, wave.after));
+        writer->AppendMove(1);
+        writer->AppendMove(2);
+        writer->Sync();
+        ASSERT_FALSE(writer->Failed());
 
-    const JournalContents read = testing::ReadWhole(writer->Path());
-    EXPECT_EQ(read.problem, "");
-    EXPECT_EQ(read.unreadSteps, 0);
-    EXPECT_EQ(read.steps, 2);
-    EXPECT_EQ(read.base.name, "river.bmp");
-    EXPECT_EQ(read.base.time, 1700000000);
-    EXPECT_EQ(read.base.imported, (ViewExtent{40, 30}));
-    EXPECT_EQ(read.base.memory, (WaveMemory{{{1, 2}, {3, 4}}, true}));
-    ASSERT_TRUE(read.picture);
-    EXPECT_EQ(*read.picture, base);
-    ASSERT_EQ(read.events.size(), 4u);
-    const EditRecord& back = read.events[0].step;
-    EXPECT_EQ(back.text, "Wave");
-    EXPECT_EQ(back.box, wave.box);
-    EXPECT_EQ(back.before, wave.before);
-    EXPECT_EQ(back.after, wave.after);
-    EXPECT_EQ(back.wave, wave.wave);
-    EXPECT_EQ(back.changes->Size(), wave.changes->Size());
-    EXPECT_EQ(read.events[1].step.text, "Blue Water");
-    EXPECT_FALSE(read.events[1].step.wave);
-    EXPECT_EQ(read.events[2].kind, JournalKind::Move);
-    EXPECT_EQ(read.events[2].index, 1);
-    EXPECT_EQ(Replayed(read), live);
+        const JournalContents read = testing::ReadWhole(writer->Path());
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(read.unreadSteps, 0);
+        EXPECT_EQ(read.steps, 2);
+        EXPECT_EQ(read.base.name, "river.bmp");
+        EXPECT_EQ(read.base.time, 1700000000);
+        EXPECT_EQ(read.base.imported, (ViewExtent{40, 30}));
+        EXPECT_EQ(read.base.memory, (WaveMemory{{{1, 2}, {3, 4}}, true}));
+        ASSERT_TRUE(read.picture);
+        EXPECT_EQ(*read.picture, base);
+        ASSERT_EQ(read.events.size(), 4u);
+        const EditRecord& back = read.events[0].step;
+        EXPECT_EQ(back.text, "Wave");
+        EXPECT_EQ(back.box, wave.box);
+        EXPECT_EQ(back.before, wave.before);
+        EXPECT_EQ(back.after, wave.after);
+        EXPECT_EQ(back.wave, wave.wave);
+        EXPECT_EQ(back.changes->Size(), wave.changes->Size());
+        EXPECT_EQ(read.events[1].step.text, "Blue Water");
+        EXPECT_FALSE(read.events[1].step.wave);
+        EXPECT_EQ(read.events[2].kind, JournalKind::Move);
+        EXPECT_EQ(read.events[2].index, 1);
+        EXPECT_EQ(Replayed(read), live);
+    }
 }
 
 // A journal of random waves, Blue Water passes, undos and redos, with the picture after each
@@ -207,6 +214,57 @@ TEST(JournalRecords, ACutAtAnyByteRestoresEveryWholeRecordBeforeIt) {
             EXPECT_NE(cut.problem, "");
         }
     }
+}
+
+// An editor that dies after a clean and a fill (the writer never closed, the file cut inside a
+// later record): the journal read back restores both, white runs and water blue runs alike.
+TEST(JournalRecords, ACleanAndAFillComeBackAfterTheEditorDies) {
+    TempDir dir;
+    RasterImage live(60, 40, 24);
+    for (std::int32_t y = 0; y < live.Height(); ++y)
+        for (std::int32_t x = 0; x < live.Width(); ++x)
+            live.WritePixel(x, y,
+                            x < 20                  ? TColor(0xD09050)
+                            : (x * 7 + y) % 13 == 0 ? TColor(0x202020)
+                                                    : TColor(0xE8F0F4));
+    for (std::int32_t y = 10; y < 20; ++y)
+        for (std::int32_t x = 40; x < 50; ++x)
+            live.WritePixel(x, y, TColor(0xE0C0A0)); // a lake of another tint
+    auto writer = testing::SmallJournal(dir.Path().string(), live);
+    const CleanSettings settings{TColor(0xD09050), TColor(0xE8F0F4), 30};
+    RasterImage expected = live;
+    const EditRecord clean = testing::CleanStep(expected, settings);
+    const RasterImage afterClean = expected;
+    writer->AppendStep(clean);
+    // The lake became land in the clean; filled, it is water again.
+    const EditRecord fill = testing::CleanStep(expected, settings, Point{45, 15});
+    writer->AppendStep(fill);
+    writer->Sync();
+    ASSERT_FALSE(writer->Failed());
+    const std::uint64_t whole = FileSize(writer->Path());
+    writer->AppendStep(testing::WaveStep(expected, {{5, 5}, {12, 9}}, {}));
+    writer->Sync();
+
+    const JournalContents read = ReadCut(writer->Path(), whole + 9, dir);
+    EXPECT_NE(read.problem, "");
+    ASSERT_EQ(read.events.size(), 2u);
+    EXPECT_EQ(read.events[0].step.text, "Clean Up");
+    EXPECT_EQ(read.events[0].step.box, clean.box);
+    EXPECT_EQ(read.events[1].step.text, "Fill");
+    int done = 0;
+    RasterImage restored = Replayed(read, &done);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(restored.ReadPixel(45, 15), clBlue);
+    EXPECT_EQ(restored.ReadPixel(30, 30), clWhite);
+    const RasterImage afterFill = restored;
+    // The restored steps undo to the picture before them, bit for bit, and redo again.
+    ReplayChanges(restored, *read.events[1].step.changes, ChangeDirection::Undo);
+    EXPECT_EQ(restored, afterClean);
+    ReplayChanges(restored, *read.events[0].step.changes, ChangeDirection::Undo);
+    EXPECT_EQ(restored, live);
+    ReplayChanges(restored, *read.events[0].step.changes, ChangeDirection::Redo);
+    ReplayChanges(restored, *read.events[1].step.changes, ChangeDirection::Redo);
+    EXPECT_EQ(restored, afterFill);
 }
 
 TEST(JournalRecords, ADamagedByteStopsThereAndCountsTheStepsBeyond) {

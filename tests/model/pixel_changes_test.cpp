@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include <random>
 
 namespace tidemoor {
@@ -251,6 +254,82 @@ TEST(PixelChanges, RecordsOfAnotherPictureAreRefused) {
             EXPECT_EQ(e.Kind(), ErrorKind::NotValid);
         }
         EXPECT_EQ(other, before);
+    }
+}
+
+// A blue-water step is runs of the header's value alone, byte for byte as before a run could name
+// a value of its own: the tag, row, column and count, then the bits before.
+TEST(PixelChanges, ABlueWaterRecordIsRunsOfTheHeadersValue) {
+    RasterImage picture(5, 2, 24);
+    for (std::int32_t x = 0; x < 5; ++x)
+        picture.WritePixel(x, 0, clWhite);
+    picture.WritePixel(1, 1, clWhite);
+    picture.WritePixel(2, 1, clWhite);
+    picture.WritePixel(1, 0, 0xE01010); // bluish
+    picture.WritePixel(3, 1, 0xF02020); // bluish
+    picture.WritePixel(4, 1, 0xF02020);
+    StepStore store(1 << 20);
+    AppendChangeHeader(picture, store);
+    const std::uint64_t header = store.Size();
+    RunRecorder recorder(picture, store);
+    NoProgress progress;
+    ApplyBlueWater(picture, progress, &recorder);
+    store.Finish();
+    std::vector<std::uint8_t> bytes(std::size_t(store.Size()));
+    StepStore::Reader in(store);
+    in.Read(bytes.data(), bytes.size());
+    auto run = [](std::uint32_t y, std::uint32_t x, std::vector<std::uint8_t> before) {
+        std::vector<std::uint8_t> r{'R'};
+        for (const std::uint32_t v : {y, x, std::uint32_t(before.size() / 3)})
+            for (int b = 0; b < 4; ++b)
+                r.push_back(std::uint8_t(v >> (8 * b)));
+        r.insert(r.end(), before.begin(), before.end());
+        return r;
+    };
+    std::vector<std::uint8_t> expected = run(0, 1, {0xE0, 0x10, 0x10});
+    const std::vector<std::uint8_t> second = run(1, 3, {0xF0, 0x20, 0x20, 0xF0, 0x20, 0x20});
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(header), bytes.end()),
+              expected);
+}
+
+// A run that became a value of its own (white, in a clean) names the value; one the picture's
+// pixels cannot hold is refused, not cut down to what fits.
+TEST(PixelChanges, ARunsOwnValueMustFitThePicture) {
+    for (const auto& [bits, value, good] :
+         std::vector<std::tuple<int, std::uint32_t, bool>>{{24, 0xFFFFFF, true},
+                                                           {24, 0x1000000, false},
+                                                           {4, 15, true},
+                                                           {4, 16, false},
+                                                           {8, 255, true},
+                                                           {16, 0x10000, false},
+                                                           {32, 0xFFFFFFFF, true}}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, value " + std::to_string(value));
+        RasterImage picture(6, 2, bits,
+                            bits <= 8 ? std::vector<TColor>(1u << bits) : std::vector<TColor>{});
+        StepStore store(1 << 20);
+        AppendChangeHeader(picture, store);
+        std::vector<std::uint8_t> run{'V'};
+        for (const std::uint32_t v : {1u, 2u, 3u, value})
+            for (int b = 0; b < 4; ++b)
+                run.push_back(std::uint8_t(v >> (8 * b)));
+        run.resize(run.size() + 3 * std::size_t(bits <= 8 ? 1 : bits / 8));
+        store.Append(run.data(), run.size());
+        store.Finish();
+        const RasterImage before = picture;
+        if (good) {
+            ReplayChanges(picture, store, ChangeDirection::Redo);
+            EXPECT_EQ(picture.ReadRaw(4, 1), value);
+            EXPECT_EQ(picture.ReadRaw(1, 1), 0u);
+        } else {
+            try {
+                ReplayChanges(picture, store, ChangeDirection::Redo);
+                FAIL() << "a value past the picture's bits was written";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Kind(), ErrorKind::NotValid);
+            }
+            EXPECT_EQ(picture, before);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "MapOracle.h"
+#include "TextMaps.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapCheck.h"
@@ -16,36 +17,14 @@
 namespace tidemoor {
 namespace {
 
-// A map drawn in text: '#' land, '.' water, 'r' wave path, 'x' another index (black), '0'..'7'
-// the marker of that direction index.
-struct TextMap {
-    std::int32_t width = 0, height = 0;
-    std::vector<std::uint8_t> indices;
-};
+using testing::TextMap;
 
 TextMap Parse(const std::vector<std::string>& rows) {
-    TextMap m;
-    m.height = static_cast<std::int32_t>(rows.size());
-    m.width = rows.empty() ? 0 : static_cast<std::int32_t>(rows[0].size());
-    for (const std::string& row : rows) {
-        EXPECT_EQ(row.size(), std::size_t(m.width));
-        for (const char c : row) {
-            if (c >= '0' && c <= '7')
-                m.indices.push_back(
-                    std::uint8_t(kWaveDirections[std::size_t(c - '0')].paletteEntry));
-            else
-                m.indices.push_back(c == '#' ? 0 : c == '.' ? 1 : c == 'r' ? 16 : 10);
-        }
-    }
-    return m;
+    return testing::ParseTextMap(rows);
 }
 
 DirectionCounts Scan(const TextMap& m) {
-    StrayMarkerScan scan(m.width);
-    for (std::int32_t y = 0; y < m.height; ++y)
-        scan.AddRow(m.indices.data() + std::size_t(y) * std::size_t(m.width));
-    scan.Finish();
-    return scan.Stray();
+    return testing::ScanStray(m);
 }
 
 // The rule as written, the slow way: flood every 8-connected cluster of markers and count it

@@ -60,6 +60,45 @@ std::string ShortName(const WaveDirection& d) {
     return initials;
 }
 
+// A colour written rrggbb.
+std::optional<TColor> ParseHexColor(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+    if (text.size() != 6 || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return MakeColor(std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value));
+}
+
+constexpr std::int64_t kMaxTolerance = 441;
+
+std::optional<Step> ParseCleanWith(const std::vector<std::string>& parts, std::string& error) {
+    const auto water = parts.size() == 3 ? ParseHexColor(parts[0]) : std::nullopt;
+    const auto land = parts.size() == 3 ? ParseHexColor(parts[1]) : std::nullopt;
+    const auto tolerance = parts.size() == 3 ? ParseInt(parts[2], 0, kMaxTolerance) : std::nullopt;
+    if (!water || !land || !tolerance) {
+        error = "--clean-with takes WATER,LAND,TOLERANCE (colours as rrggbb, 0 to 441)";
+        return std::nullopt;
+    }
+    return Clean{CleanSettings{*water, *land, int(*tolerance)}};
+}
+
+std::optional<Step> ParseFill(const std::vector<std::string>& parts, std::string& error) {
+    const bool shaped = parts.size() == 3 || parts.size() == 4;
+    const std::string kind = shaped ? Lower(parts[0]) : std::string();
+    const auto x = shaped ? ParseCoordinate(parts[1]) : std::nullopt;
+    const auto y = shaped ? ParseCoordinate(parts[2]) : std::nullopt;
+    const auto tolerance = parts.size() == 4 ? ParseInt(parts[3], 0, kMaxTolerance) : std::nullopt;
+    if ((kind != "water" && kind != "land") || !x || !y || (parts.size() == 4 && !tolerance)) {
+        error = "--fill takes water|land,X,Y[,TOLERANCE] (TOLERANCE 0 to 441)";
+        return std::nullopt;
+    }
+    Fill fill{kind == "water" ? CleanKind::Water : CleanKind::Land, {*x, *y}, std::nullopt};
+    if (tolerance)
+        fill.tolerance = int(*tolerance);
+    return fill;
+}
+
 } // namespace
 
 const WaveDirection* ParseDirection(const std::string& text) {
@@ -79,9 +118,13 @@ std::optional<Step> ParseStep(const std::string& option, const std::string* argu
         return EraseLast{};
     if (option == "--blue-water")
         return BlueWater{};
+    if (option == "--clean")
+        return Clean{};
     const bool quick = option == "--wave";
     const bool removal = option == "--remove-wave";
-    if (!quick && !removal && option != "--custom-wave") {
+    const bool cleanWith = option == "--clean-with";
+    const bool fill = option == "--fill";
+    if (!quick && !removal && !cleanWith && !fill && option != "--custom-wave") {
         error = "unknown step " + option;
         return std::nullopt;
     }
@@ -91,6 +134,10 @@ std::optional<Step> ParseStep(const std::string& option, const std::string* argu
     }
     usedArgument = true;
     const std::vector<std::string> parts = SplitCommas(*argument);
+    if (cleanWith)
+        return ParseCleanWith(parts, error);
+    if (fill)
+        return ParseFill(parts, error);
     if (removal) {
         const auto x = parts.size() == 2 ? ParseCoordinate(parts[0]) : std::nullopt;
         const auto y = parts.size() == 2 ? ParseCoordinate(parts[1]) : std::nullopt;

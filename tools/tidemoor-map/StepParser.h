@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/core/Geometry.h"
+#include "model/editing/CleanUp.h"
 #include "model/editing/WaveDirection.h"
 
 #include <optional>
@@ -26,7 +27,19 @@ struct RemoveWave {
     Point marker;
 };
 
-using Step = std::variant<QuickWave, CustomWave, EraseLast, BlueWater, RemoveWave>;
+// Land and water from the scan: with the settings given, or those found in the picture as it is at
+// this step.
+struct Clean {
+    std::optional<CleanSettings> given;
+};
+// The area around a point filled with one kind; without a tolerance, the one --clean would find.
+struct Fill {
+    CleanKind kind;
+    Point at;
+    std::optional<int> tolerance;
+};
+
+using Step = std::variant<QuickWave, CustomWave, EraseLast, BlueWater, RemoveWave, Clean, Fill>;
 
 // A direction by index 0..7, by name or by short name in any letter case ("north-east", "NE").
 const WaveDirection* ParseDirection(const std::string& text);

@@ -8,6 +8,7 @@
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/CleanUp.h"
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
@@ -18,6 +19,7 @@
 #include "model/waves/RemovalPlan.h"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +50,9 @@ STEP is one of:
   --erase-last                   paint the last wave over in water blue
   --remove-wave X,Y              paint the wave whose marker is at (X,Y) over in water blue
   --blue-water                   turn every bluish pixel into water blue
+  --clean                        clean a scan into land and water, settings found in it
+  --clean-with WATER,LAND,TOL    the same with the colours given as rrggbb and TOL 0 to 441
+  --fill water|land,X,Y[,TOL]    fill the area of colours near (X,Y)'s with water or land
 DIR is 0 to 7, a direction name or its short name, in any letter case: North (N), North-East
 (NE), South-East (SE), East (E), South (S), South-West (SW), West (W), North-West (NW).
 Options may stand before or after the files; after "--" every argument is a file, so that
@@ -255,6 +260,11 @@ std::optional<WavePlan> PlanOf(const Step& step) {
 // leaves the picture is drawn as far as it goes, as in the editor, and the user is told.
 std::optional<std::string> CheckWave(const Step& step, const RasterImage& raster,
                                      const std::string& input, Warnings& warnings) {
+    if (const auto* f = std::get_if<Fill>(&step);
+        f != nullptr && !raster.Contains(f->at.x, f->at.y))
+        return "the point to fill " + PointText(f->at) + " is outside the " +
+               std::to_string(raster.Width()) + " \u00d7 " + std::to_string(raster.Height()) +
+               " picture.";
     const std::optional<WavePlan> plan = PlanOf(step);
     if (!plan)
         return std::nullopt;
@@ -272,8 +282,8 @@ std::optional<std::string> CheckWave(const Step& step, const RasterImage& raster
     return std::nullopt;
 }
 
-// An indexed picture whose table lacks a colour the step writes becomes 24-bit first, as in the
-// editor.
+// An indexed picture whose table lacks a colour the step writes makes room for it first (new
+// entries, 8 bits or 24), as in the editor.
 void Promote(RasterImage& raster, std::span<const TColor> colors) {
     try {
         PromoteFor(raster, colors);
@@ -304,6 +314,14 @@ bool Apply(const Step& step, RasterImage& raster, PlacementState& state, bool sh
             BeginCustomWave(state, c.from);
             FinishCustomWave(raster, state, c.to, *c.direction);
         }
+    } else if (const auto* c = std::get_if<Clean>(&step)) {
+        const CleanSettings settings = c->given ? *c->given : AutoCleanSettings(raster);
+        Promote(raster, CleanColors());
+        CleanUp(raster, settings);
+    } else if (const auto* f = std::get_if<Fill>(&step)) {
+        const int tolerance = f->tolerance ? *f->tolerance : DefaultFillTolerance(raster);
+        Promote(raster, CleanColors());
+        FloodFill(raster, f->at, f->kind, tolerance);
     } else if (std::holds_alternative<EraseLast>(step)) {
         Promote(raster, PaintOverColors());
         EraseLastWave(raster, state);

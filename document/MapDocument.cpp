@@ -111,6 +111,9 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     }
 }
 
+template void MapDocument::Edit(const QString&, bool, std::span<const TColor>,
+                                std::optional<PlacedWave>, const MapDocument::PixelEdit&);
+
 void MapDocument::PutBackEdit(std::optional<StepRecorder>& step,
                               const std::shared_ptr<RasterImage>& target,
                               const PlacementState& placement,
@@ -253,11 +256,13 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
 }
 
 void MapDocument::ArmAddWave() {
+    DisarmTool();
     placement_.AddWaveArmed = true;
     emit placementChanged();
 }
 
 void MapDocument::Disarm() {
+    DisarmTool();
     if (!placement_.AddWaveArmed)
         return;
     placement_.AddWaveArmed = false;
@@ -272,6 +277,8 @@ void MapDocument::SetCustomMode(bool custom) {
 }
 
 ClickOutcome MapDocument::ClickOnMap(Point pixel) {
+    if (tool_ != MapTool::None)
+        return ToolClick(pixel);
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
     // The wave's path is known before the picture is touched: the step records its pixels as
@@ -436,12 +443,6 @@ MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
     RefreshView();
     emit placementChanged();
     return report;
-}
-
-std::optional<MapCounts> MapDocument::CheckMap() const {
-    if (!workBitmap_)
-        return std::nullopt;
-    return CountMapOf(*workBitmap_);
 }
 
 } // namespace tidemoor::document

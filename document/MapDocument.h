@@ -1,13 +1,16 @@
 #pragma once
 
 #include "document/EditHistory.h"
+#include "document/MapTool.h"
 #include "document/WaveList.h"
 #include "model/core/PictureLock.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
+#include "model/editing/CleanUp.h"
 #include "model/editing/WavePlacement.h"
 #include "model/editing/ZoomStep.h"
 #include "model/history/StepRecorder.h"
+#include "model/journal/BaseWriter.h"
 #include "model/journal/JournalRecords.h"
 #include "model/journal/JournalWriter.h"
 #include "model/journal/RecoveryJournal.h"
@@ -19,6 +22,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -131,6 +135,22 @@ public:
     // latest one if several did; none when no done step did.
     std::optional<PlacedWave> PlacedWaveAt(Point marker, int direction) const;
 
+    // The Clean Up window's settings, which its tools work with: a pick sets a colour, a fill
+    // takes the tolerance.
+    const CleanSettings& CleanUpSettings() const { return cleanSettings_; }
+    void SetCleanUpSettings(const CleanSettings& settings);
+    // The tool a press on the map uses now. Arming one disarms Add Wave and the other tools;
+    // arming Add Wave, and Disarm (Esc), disarm it. A pick or a fill disarms it once it is done.
+    MapTool ArmedTool() const { return tool_; }
+    void ArmTool(MapTool tool);
+    // Clean Up as one step ("Clean Up"). False when there is no working picture.
+    bool CleanUp(const CleanSettings& settings);
+    // Fills the area around at as one step ("Fill"). False when nothing was filled: no working
+    // picture, a point outside it or on a wave pixel, or an area that has that colour already.
+    bool Fill(Point at, CleanKind kind, int tolerance);
+    // The working picture with the lock its edits take, for a thread that reads it meanwhile.
+    LivePicture LiveWorkBitmap() const { return {workBitmap_, pictureLock_}; }
+
     // "+" and "-": the view steps by a tenth; the last step out restores the imported size and
     // takes the working picture back from the view's.
     void ZoomIn();
@@ -158,6 +178,10 @@ signals:
     void historyFailed(const QString& message);
     // The journal could not be written: recovery is off for this session (emitted once).
     void journalFailed(const QString& message);
+    // Another tool is armed (MapTool::None: none is).
+    void toolChanged(MapTool tool);
+    // CleanUpSettings() changed: set, or a colour picked on the map.
+    void cleanSettingsChanged();
 
 private:
     // Every change of the working picture's pixels goes through here. change(raster, step) edits
@@ -171,6 +195,11 @@ private:
     template <typename Change>
     void Edit(const QString& text, bool canEraseAfter, std::span<const TColor> colors,
               std::optional<PlacedWave> wave, Change&& change);
+    // The edits written in the document's other files go through this instantiation of it.
+    using PixelEdit = std::function<PixelBox(RasterImage&, StepRecorder&)>;
+    // A press on the map while a tool is armed.
+    ClickOutcome ToolClick(Point pixel);
+    void DisarmTool();
     // An edit failed: the placement as it was, and the pixels it changed in place put back, under
     // the picture's lock (taken here if the edit had not taken it yet).
     void PutBackEdit(std::optional<StepRecorder>& step, const std::shared_ptr<RasterImage>& target,
@@ -200,6 +229,8 @@ private:
     ViewExtent imported_{};
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
+    MapTool tool_ = MapTool::None;
+    CleanSettings cleanSettings_;
     // An undo or redo failed part way; the history goes as soon as the stack lets it.
     bool historyBroken_ = false;
     EditHistory history_;
@@ -208,7 +239,9 @@ private:
 public:
     // Water Image -> Check Map: the counts of the map an export would write now, or nothing when
     // there is no working picture. Neither the working picture nor any file changes.
-    std::optional<MapCounts> CheckMap() const;
+    std::optional<MapCounts> CheckMap() const {
+        return workBitmap_ ? std::optional(CountMapOf(*workBitmap_)) : std::nullopt;
+    }
 };
 
 } // namespace tidemoor::document

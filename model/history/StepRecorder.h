@@ -41,20 +41,26 @@ public:
             store_.reset();
         }
     }
-    // Blue Water over raster, its runs recorded; when the store takes no more records the whole
-    // picture counts as touched. Returns the pixels it touched.
-    PixelBox BlueWater(RasterImage& raster, Progress& progress) {
+    // A pass over raster that shows a watcher every piece of a row it leaves (Blue Water, a
+    // clean, a fill), its runs recorded: pass(watcher) runs it, with no watcher once the store
+    // takes no more records, and then the whole picture counts as touched. Returns the pixels it
+    // touched.
+    template <typename Pass> PixelBox Runs(RasterImage& raster, Pass&& pass) {
         const PixelBox whole{0, 0, raster.Width(), raster.Height()};
         if (!store_) {
-            ApplyBlueWater(raster, progress);
+            std::forward<Pass>(pass)(static_cast<BlueWaterWatcher*>(nullptr));
             return whole;
         }
         RunRecorder recorder(raster, *store_);
-        ApplyBlueWater(raster, progress, &recorder);
+        std::forward<Pass>(pass)(static_cast<BlueWaterWatcher*>(&recorder));
         if (!recorder.Failed())
             return recorder.Box();
         store_.reset();
         return whole;
+    }
+    PixelBox BlueWater(RasterImage& raster, Progress& progress) {
+        return Runs(raster,
+                    [&](BlueWaterWatcher* watcher) { ApplyBlueWater(raster, progress, watcher); });
     }
     // A path the edit is about to write, its pixels as they are; kept until the edit is whole.
     void Before(const RasterImage& raster, const Segment& path) override {

@@ -1,0 +1,59 @@
+// Clean Up and Fill: steps of the history like Blue Water, their runs recorded as the passes
+// leave them.
+#include "document/MapDocument.h"
+
+#include "model/editing/CleanUp.h"
+
+#include <array>
+
+namespace tidemoor::document {
+namespace {
+
+// What a clean writes: every pixel that is not a wave's becomes one of these.
+constexpr std::array<TColor, 2> kCleanColors{clBlue, clWhite};
+
+TColor FillColor(CleanKind kind) {
+    return kind == CleanKind::Water ? clBlue : clWhite;
+}
+
+// A fill that changed nothing leaves no step behind.
+struct NothingFilled {};
+
+} // namespace
+
+bool MapDocument::CleanUp(const CleanSettings& settings) {
+    if (!workBitmap_)
+        return false;
+    const PixelEdit clean = [&](RasterImage& raster, StepRecorder& step) {
+        return step.Runs(raster, [&](BlueWaterWatcher* watcher) {
+            tidemoor::CleanUp(raster, settings, watcher);
+        });
+    };
+    // The waves stay as they are, the last one too.
+    Edit(tr("Clean Up"), canEraseLastWave_, kCleanColors, std::nullopt, clean);
+    return true;
+}
+
+bool MapDocument::Fill(Point at, CleanKind kind, int tolerance) {
+    if (!workBitmap_ || at.x < 0 || at.y < 0 || at.x >= workBitmap_->Width() ||
+        at.y >= workBitmap_->Height())
+        return false;
+    const std::array<TColor, 1> colors{FillColor(kind)};
+    const PixelEdit fill = [&](RasterImage& raster, StepRecorder& step) {
+        bool filled = false;
+        const PixelBox box = step.Runs(raster, [&](BlueWaterWatcher* watcher) {
+            filled = FloodFill(raster, at, kind, tolerance, watcher);
+        });
+        if (!filled || box.IsEmpty())
+            throw NothingFilled{};
+        return box;
+    };
+    try {
+        Edit(tr("Fill"), canEraseLastWave_, colors, std::nullopt, fill);
+    } catch (const NothingFilled&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace tidemoor::document

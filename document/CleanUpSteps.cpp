@@ -3,34 +3,34 @@
 #include "document/MapDocument.h"
 
 #include "model/editing/CleanUp.h"
+#include "model/editing/IndexedPromotion.h"
 
 #include <array>
 
 namespace tidemoor::document {
 namespace {
 
-// What a clean writes: every pixel that is not a wave's becomes one of these.
-constexpr std::array<TColor, 2> kCleanColors{clBlue, clWhite};
-
-TColor FillColor(CleanKind kind) {
-    return kind == CleanKind::Water ? clBlue : clWhite;
-}
-
 // A fill that changed nothing leaves no step behind.
 struct NothingFilled {};
 
 } // namespace
 
-bool MapDocument::CleanUp(const CleanSettings& settings) {
+bool MapDocument::CleanUp(const CleanSettings& settings, const CleanPlan* plan) {
     if (!workBitmap_)
         return false;
+    if (plan != nullptr &&
+        (plan->Width() != workBitmap_->Width() || plan->Height() != workBitmap_->Height()))
+        plan = nullptr;
     const PixelEdit clean = [&](RasterImage& raster, StepRecorder& step) {
         return step.Runs(raster, [&](BlueWaterWatcher* watcher) {
-            tidemoor::CleanUp(raster, settings, watcher);
+            if (plan != nullptr)
+                ApplyPlan(raster, *plan, watcher);
+            else
+                tidemoor::CleanUp(raster, settings, watcher);
         });
     };
     // The waves stay as they are, the last one too.
-    Edit(tr("Clean Up"), canEraseLastWave_, kCleanColors, std::nullopt, clean);
+    Edit(tr("Clean Up"), canEraseLastWave_, CleanColors(), std::nullopt, clean);
     return true;
 }
 
@@ -38,7 +38,8 @@ bool MapDocument::Fill(Point at, CleanKind kind, int tolerance) {
     if (!workBitmap_ || at.x < 0 || at.y < 0 || at.x >= workBitmap_->Width() ||
         at.y >= workBitmap_->Height())
         return false;
-    const std::array<TColor, 1> colors{FillColor(kind)};
+    // As the clean: the fill's picture holds both its colours exactly.
+    const std::array<TColor, 2> colors = CleanColors();
     const PixelEdit fill = [&](RasterImage& raster, StepRecorder& step) {
         bool filled = false;
         const PixelBox box = step.Runs(raster, [&](BlueWaterWatcher* watcher) {

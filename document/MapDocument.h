@@ -143,8 +143,10 @@ public:
     // arming Add Wave, and Disarm (Esc), disarm it. A pick or a fill disarms it once it is done.
     MapTool ArmedTool() const { return tool_; }
     void ArmTool(MapTool tool);
-    // Clean Up as one step ("Clean Up"). False when there is no working picture.
-    bool CleanUp(const CleanSettings& settings);
+    // Clean Up as one step ("Clean Up"). plan, when given, is decided for settings on the working
+    // picture as it is now (a preview's), and is applied without deciding again. False when there
+    // is no working picture.
+    bool CleanUp(const CleanSettings& settings, const CleanPlan* plan = nullptr);
     // Fills the area around at as one step ("Fill"). False when nothing was filled: no working
     // picture, a point outside it or on a wave pixel, or an area that has that colour already.
     bool Fill(Point at, CleanKind kind, int tolerance);

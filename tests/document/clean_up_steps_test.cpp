@@ -61,6 +61,21 @@ TEST(CleanUpStep, IsOneStepThatUndoesBitForBitAndRedoesTheModelsClean) {
         EXPECT_EQ(d.WorkBitmap()->BitsPerPixel(), c.picture.BitsPerPixel());
         d.UndoStack().redo();
         EXPECT_EQ(*d.WorkBitmap(), expected) << "redo cleans again";
+
+        // A preview's plan, decided already, is applied as it is; one of another picture's size
+        // is not used.
+        CleanPlan plan(c.picture);
+        DecidePlan(plan, c.picture, settings);
+        const RasterImage other(c.picture.Width() + 1, c.picture.Height(), 24);
+        const CleanPlan wrongSize(other);
+        for (const CleanPlan* given : {static_cast<const CleanPlan*>(&plan), &wrongSize}) {
+            MapDocument withPlan;
+            withPlan.ImportPicture(c.picture);
+            ASSERT_TRUE(withPlan.CleanUp(settings, given));
+            EXPECT_EQ(*withPlan.WorkBitmap(), expected);
+            withPlan.UndoStack().undo();
+            EXPECT_EQ(*withPlan.WorkBitmap(), c.picture);
+        }
     }
     MapDocument none;
     EXPECT_FALSE(none.CleanUp(CleanSettings{}));

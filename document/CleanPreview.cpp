@@ -17,6 +17,9 @@ unsigned HelperCount() {
 
 CleanPreview::CleanPreview(MapDocument& document, QObject* parent)
     : QObject(parent), document_(document) {
+    // A fraction of the preview's time to show the first bands.
+    news_.setInterval(10);
+    connect(&news_, &QTimer::timeout, this, [this] { TakeNews(); });
     // Every change of the working picture's pixels, and another working picture, make the plan
     // again while the preview is on.
     for (const auto signal : {&MapDocument::pictureReplaced, &MapDocument::editableChanged})
@@ -64,6 +67,7 @@ void CleanPreview::Start(const CleanSettings& settings) {
         doneBands_ = 0;
     }
     wake_.notify_all();
+    news_.start();
 }
 
 void CleanPreview::Stop() {
@@ -77,8 +81,34 @@ void CleanPreview::Stop() {
         fresh_ = false;
         generation_.fetch_add(1);
         epoch_.fetch_add(1);
+        readyRows_.clear();
+        replacedNews_ = false;
+        allReadyNews_ = 0;
     }
+    news_.stop();
     emit planReplaced();
+}
+
+void CleanPreview::TakeNews() {
+    std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+    bool replaced = false;
+    std::uint64_t allReady = 0;
+    bool idle = false;
+    {
+        std::lock_guard lock(mutex_);
+        rows.swap(readyRows_);
+        replaced = std::exchange(replacedNews_, false);
+        allReady = std::exchange(allReadyNews_, 0);
+        idle = !running_ || (fresh_ && !building_ && (!bands_ || doneBands_ == bands_->count));
+    }
+    if (idle)
+        news_.stop();
+    if (replaced)
+        emit planReplaced();
+    for (const auto& [top, bottom] : rows)
+        emit rowsReady(top, bottom);
+    if (allReady != 0)
+        AllReady(allReady);
 }
 
 void CleanPreview::PictureChanged() {
@@ -128,8 +158,10 @@ void CleanPreview::Work() {
                 fresh_ = true;
                 nextBand_ = 0;
                 doneBands_ = 0;
-                QMetaObject::invokeMethod(
-                    this, [this] { emit planReplaced(); }, Qt::QueuedConnection);
+                replacedNews_ = true;
+                // A picture of no rows is decided whole at once.
+                if (bands_ && bands_->count == 0)
+                    allReadyNews_ = generation_.load();
             }
             wake_.notify_all();
             continue;
@@ -152,11 +184,9 @@ void CleanPreview::Work() {
             continue;
         const std::int32_t top = band * kBandRows;
         const std::int32_t bottom = std::min(bands->plan.Height(), top + kBandRows);
-        QMetaObject::invokeMethod(
-            this, [this, top, bottom] { emit rowsReady(top, bottom); }, Qt::QueuedConnection);
+        readyRows_.emplace_back(top, bottom);
         if (generation == generation_.load() && bands == bands_ && ++doneBands_ == bands->count)
-            QMetaObject::invokeMethod(
-                this, [this, generation] { AllReady(generation); }, Qt::QueuedConnection);
+            allReadyNews_ = generation;
     }
 }
 

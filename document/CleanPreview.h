@@ -4,6 +4,7 @@
 #include "model/journal/BaseWriter.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -83,7 +84,10 @@ private:
     bool PlanIsOf(const LivePicture& live) const;
     // The document's picture changed: the plan is made again.
     void PictureChanged();
-    // A band or the whole plan is ready, on the UI thread.
+    // What the threads finished since the last look, told on the editing thread. Their news is
+    // fetched by a timer rather than posted to it, so that every hand-over between the threads
+    // goes through a lock the thread checker sees.
+    void TakeNews();
     void AllReady(std::uint64_t generation);
     // Without helper threads: the whole plan at once, here.
     void DecideHere();
@@ -111,6 +115,11 @@ private:
     std::atomic<std::uint64_t> generation_{1};
     std::atomic<std::uint64_t> epoch_{1};
     std::vector<std::thread> threads_;
+    // Guarded by mutex_: the news since the last look.
+    std::vector<std::pair<std::int32_t, std::int32_t>> readyRows_;
+    bool replacedNews_ = false;
+    std::uint64_t allReadyNews_ = 0;
+    QTimer news_;
 };
 
 // A plan and the locks of its bands, with what it was made from.

@@ -155,9 +155,9 @@ TEST_F(CleanPreviewTest, FollowsEachChangeOfTheSettingsAndOfThePicture) {
         preview.Start(found);
         const CleanSettings wanted = c.change(d, preview);
         std::shared_ptr<const CleanPlan> plan;
-        ASSERT_TRUE(WaitFor([&] { return (plan = preview.ReadyPlan(wanted)) != nullptr; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return (plan = preview.ReadyPlan(wanted)) != nullptr && finished > 0; }));
         ExpectPlanOf(preview, *plan, *d.WorkBitmap(), wanted);
-        EXPECT_GE(finished, 1);
     }
 }
 
@@ -210,7 +210,8 @@ TEST_F(CleanPreviewTest, WithoutAPictureThereIsNothingToShow) {
     // A picture imported while it is on is decided.
     const RasterImage scan = DrawnScan();
     d.ImportPicture(scan);
-    ASSERT_TRUE(WaitFor([&] { return preview.ReadyPlan(CleanSettings{}) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return finished > 0; }));
+    EXPECT_NE(preview.ReadyPlan(CleanSettings{}), nullptr);
     EXPECT_EQ(finished, 1);
 }
 

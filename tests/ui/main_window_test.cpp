@@ -485,7 +485,7 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     for (QAction* a : e.form1->WaterImage1->actions())
         water << a->text();
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
-    EXPECT_EQ(water, (QStringList{"&Import", "&Export", "&Check Map"}));
+    EXPECT_EQ(water, (QStringList{"&Import", "&Export", "&Check Map", "Clean &Up..."}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
     // No designed item has a shortcut; only those added after them (Undo, Redo, View's, the
     // zoom keys) do.

@@ -211,6 +211,8 @@ void TForm1::BuildMenu() {
     Export1->setObjectName(QStringLiteral("Export1"));
     CheckMap1 = WaterImage1->addAction(tr("&Check Map"));
     CheckMap1->setObjectName(QStringLiteral("CheckMap1"));
+    CleanUp1 = WaterImage1->addAction(tr("Clean &Up..."));
+    CleanUp1->setObjectName(QStringLiteral("CleanUp1"));
 
     RemoveAllWaves1 = MainMenu1->addAction(tr("&Delete Last Wave"));
     RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
@@ -285,6 +287,8 @@ void TForm1::WireCommands() {
     connect(Import1, &QAction::triggered, this, GuardedSlot([this] { Import1Click(); }));
     connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
     connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
+    connect(CleanUp1, &QAction::triggered, this,
+            GuardedSlot([this] { emit cleanUpWindowRequested(); }));
     connect(Close1, &QAction::triggered, this, GuardedSlot([this] { Close1Click(); }));
     connect(ShowSettingsPanel1, &QAction::triggered, this,
             GuardedSlot([this] { ShowSettingsPanel1Click(); }));

@@ -99,6 +99,14 @@ CleanUpWindow::CleanUpWindow(document::MapDocument& document, MessageBoxes& boxe
     layout->addWidget(Counts);
     layout->addLayout(fills);
     setTabOrder(ToleranceSlider, ToleranceBox);
+    // As small as its controls, with room for the counts of a big map: it stands beside the map.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    Counts->setMinimumWidth(
+        fontMetrics().horizontalAdvance(tr("Land: %1   Water: %2   Waves kept: %3")
+                                            .arg(QLocale().toString(268435456))
+                                            .arg(QLocale().toString(268435456))
+                                            .arg(QLocale().toString(1000000))));
+    ToleranceSlider->setMinimumWidth(160);
 
     using document::MapTool;
     const std::pair<QPushButton*, MapTool> tools[] = {{PickWater, MapTool::PickWater},
@@ -132,6 +140,8 @@ CleanUpWindow::CleanUpWindow(document::MapDocument& document, MessageBoxes& boxe
     ShowSettings();
     ShowArmed();
     ShowCounts();
+    // Its size is known before it is first placed.
+    adjustSize();
 }
 
 CleanUpWindow::~CleanUpWindow() = default;

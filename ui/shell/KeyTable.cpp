@@ -80,9 +80,9 @@ constexpr std::array kRows = {
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter"),
            QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window"),
            QT_TRANSLATE_NOOP("KeyTable", "Apply: the clean as the preview shows it")},
-    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Left, Right, Page Up, Page Down"),
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Left, Right, Page Down, Page Up"),
            QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window's tolerance"),
-           QT_TRANSLATE_NOOP("KeyTable", "one less or one more, ten less or ten more")},
+           QT_TRANSLATE_NOOP("KeyTable", "one less, one more, ten less, ten more")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+E, Alt+N"),
            QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window"),
            QT_TRANSLATE_NOOP("KeyTable", "Pick Water, Pick Land: the next click on the map "

@@ -36,8 +36,8 @@ CleanUpWindow& Window(Editor& e) {
 }
 
 QString ImportScan(Editor& e, const RasterImage& scan = DrawnScan(kScan)) {
-    const QString path = e.WriteBmp("scan.bmp", scan.Width(), scan.Height(),
-                                    [&](int x, int y) { return scan.ReadPixel(x, y); });
+    QString path = e.WriteBmp("scan.bmp", scan.Width(), scan.Height(),
+                              [&](int x, int y) { return scan.ReadPixel(x, y); });
     e.Import(path);
     return path;
 }

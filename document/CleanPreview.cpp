@@ -146,6 +146,12 @@ void CleanPreview::Work() {
             return;
         if (!fresh_) {
             building_ = true;
+            // The old plan goes first: the preview holds one byte a pixel, never two. Its tint
+            // goes with it until the new one's bands come.
+            if (bands_) {
+                bands_.reset();
+                replacedNews_ = true;
+            }
             const LivePicture live = live_;
             const std::uint64_t epoch = epoch_.load();
             lock.unlock();
@@ -248,10 +254,12 @@ void CleanPreview::DecideHere() {
     {
         std::lock_guard lock(mutex_);
         // This is the editing thread: no edit can come meanwhile.
-        if (!PlanIsOf(live))
-            bands_ = live.picture ? std::make_shared<Bands>(live, live.lock->Changes(),
-                                                            epoch_.fetch_add(1) + 1)
-                                  : nullptr;
+        if (!PlanIsOf(live)) {
+            bands_.reset();
+            if (live.picture)
+                bands_ =
+                    std::make_shared<Bands>(live, live.lock->Changes(), epoch_.fetch_add(1) + 1);
+        }
         fresh_ = true;
         work_ = settings_;
         if (bands_) {

@@ -1,11 +1,14 @@
 // The marker index kept up to date after a wave click, at the sample size and on a 16384 x 16384
 // map that already holds 10,000 waves: an update should cost the rows the wave touches, not the
 // picture nor the markers it holds, nor the size of a stray cluster it lies in.
-// MarkerIndexMemory reports what the index of 100,000 markers holds.
+// MarkerIndexMemory reports what the index of 100,000 markers holds. FoundWaveRemoval takes a
+// found two-click wave of 500 pixels, crossed by others, out of the same maps: it should cost
+// the path and the markers around it, not the picture.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS.
 #include "model/editing/WavePlacement.h"
 #include "model/waves/MarkerIndex.h"
+#include "model/waves/RemovalPlan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,6 +157,41 @@ void MarkerIndexMemory(benchmark::State& state) {
     state.counters["memory_MiB"] = double(index.MemoryBytes()) / (1 << 20);
 }
 
+// Each iteration, untimed: a two-click wave of 500 pixels at a slant drawn among the map's waves,
+// and one that crosses it; timed: the first one taken out as a found wave (the plan and the
+// paint, with its crossings); untimed: the pixels put back.
+void FoundWaveRemoval(benchmark::State& state, std::int32_t width, std::int32_t height) {
+    Indexed& m = IndexedMap(width, height);
+    const Point from{width / 2 - 250, height / 2 - 80};
+    const WavePlan wave = CustomWavePlan(from, {from.x + 500, from.y + 160}, kWaveDirections[2]);
+    const WavePlan crossing = QuickWavePlan({from.x + 250, from.y + 120}, kWaveDirections[0], 80);
+    const PixelBox box{from.x - 1, from.y - 1, from.x + 502, from.y + 162};
+    std::vector<std::uint32_t> before;
+    for (std::int32_t y = box.top; y < box.bottom; ++y)
+        for (std::int32_t x = box.left; x < box.right; ++x)
+            before.push_back(m.map.ReadRaw(x, y));
+    std::size_t removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DrawWave(m.map, wave);
+        DrawWave(m.map, crossing);
+        state.ResumeTiming();
+
+        const RemovalPlan plan = PlanWaveRemoval(m.map, std::span(&from, 1), DoneSteps{});
+        ApplyWaveRemoval(m.map, plan);
+        removed += plan.removals.size();
+
+        state.PauseTiming();
+        auto value = before.begin();
+        for (std::int32_t y = box.top; y < box.bottom; ++y)
+            for (std::int32_t x = box.left; x < box.right; ++x)
+                m.map.WriteRaw(x, y, *value++);
+        state.ResumeTiming();
+    }
+    state.counters["removed"] =
+        benchmark::Counter(double(removed), benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 } // namespace tidemoor
 
@@ -163,6 +201,12 @@ int main(int argc, char** argv) {
         const std::string name =
             "MarkerIndex/" + std::to_string(w) + "x" + std::to_string(h) + "/24";
         benchmark::RegisterBenchmark(name.c_str(), MarkerIndexAfterAWaveClick, w, h)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const auto& [w, h] : {std::pair{2338, 1614}, std::pair{16384, 16384}}) {
+        const std::string name =
+            "FoundWaveRemoval/" + std::to_string(w) + "x" + std::to_string(h) + "/24";
+        benchmark::RegisterBenchmark(name.c_str(), FoundWaveRemoval, w, h)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("MarkerIndexStrayArea/2000x2000/24", MarkerIndexInAStrayArea)

@@ -255,16 +255,22 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
                     found.append((f"{what} {s} {bits}-bit ≤ Pillow's time",
                                   f"{ours / theirs:.2f}×", ours <= theirs))
     # Google Benchmark's own suffixes (/iterations:1, /real_time) are not part of a case's name.
-    by_name = {re.sub(r"/(iterations|real_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
+    by_name = {re.sub(r"/(iterations|real_time|manual_time|repeats|min_time)\b[^/]*", "", name): (ms, b)
                for _, name, ms, _, b in inprocess_rows}
-    for op in ("WaveClick", "CustomWave", "DeleteLastWave", "RemoveWave", "ZoomIn", "ZoomOut",
-               "Undo", "Redo"):
+    for op in ("WaveClick", "PlaceWavesClick", "CustomWave", "DeleteLastWave", "RemoveWave",
+               "ZoomIn", "ZoomOut", "Undo", "Redo"):
         for bits in (24, 8):
             small = by_name.get(f"{op}/2338x1614/{bits}")
             big = by_name.get(f"{op}/16384x16384/{bits}")
             if small and big:
                 found.append((f"{op} 16384x16384 {bits}-bit ≤ 2× the same at 2338x1614",
                               f"{big[0] / small[0]:.2f}×", big[0] <= 2 * small[0]))
+    # With Place Waves on, a click to its note on screen as quick as a click without the tool.
+    for bits in (24, 8):
+        click = by_name.get(f"PlaceWavesClick/16384x16384/{bits}")
+        if click:
+            found.append((f"PlaceWavesClick 16384x16384 {bits}-bit ≤ 10 ms", f"{click[0]:.2f} ms",
+                          click[0] <= 10))
     # The recovery journal: the edits and the import with it on, against the same without it; the
     # restore of 1,000 waves within 2 s of the picture's import.
     journal_limits = [(f"{op}/{s}/{bits}", 1.25) for op in ("WaveClick", "CustomWave", "Undo", "Redo")
@@ -292,7 +298,7 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
                       f"{restore[0]:.0f} ms of {limit:.0f} ms", restore[0] <= limit))
     # The waves: the marker index after a click and the overview after a wave cost what they
     # touch; the arrows and the Waves window stay cheap on a map full of markers.
-    for op in ("MarkerIndex", "OverviewAfterWave"):
+    for op in ("MarkerIndex", "FoundWaveRemoval", "OverviewAfterWave"):
         small = by_name.get(f"{op}/2338x1614/24")
         big = by_name.get(f"{op}/16384x16384/24")
         if small and big:
@@ -331,6 +337,14 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
     if window:
         found.append(("Waves window of 100,000 waves opens ≤ 200 ms", f"{window[0]:.1f} ms",
                       window[0] <= 200))
+    scan_window = by_name.get("WavesWindowOpen/5700000/123")
+    if scan_window:
+        found.append(("Waves window of a raw scan's 5.7 million markers opens ≤ 0.5 s",
+                      f"{scan_window[0]:.0f} ms", scan_window[0] <= 500))
+    undo_arrows = by_name.get("UndoBlueWaterWithArrows/25")
+    if undo_arrows:
+        found.append(("undo of Blue Water over 1.5 million pixels, arrows on, ≤ 0.3 s",
+                      f"{undo_arrows[0]:.0f} ms", undo_arrows[0] <= 300))
     overview = by_name.get("Overview/16384x16384/24")
     if overview:
         found.append(("first overview of 16384x16384 24-bit at 256 x 256 ≤ 50 ms",
@@ -352,6 +366,16 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
     if history and "history_mib" in history[1]:
         mib = history[1]["history_mib"]
         found.append(("history of 1,000 waves of length 500 ≤ 8 MiB", f"{mib:.2f} MiB", mib <= 8))
+    # Export Copy: the export's time, and at most one map (one byte a pixel) beyond what the editor
+    # held before, so never a copy of the picture.
+    for fmt in ("bmp", "png"):
+        copy = by_name.get(f"ExportCopy/16384x16384/24/{fmt}")
+        if copy and "time_ratio" in copy[1]:
+            found.append((f"ExportCopy/16384x16384/24/{fmt} ≤ 1.25× Export's time",
+                          f"{copy[1]['time_ratio']:.2f}×", copy[1]["time_ratio"] <= 1.25))
+            extra = copy[1]["copy_extra_mib"]
+            found.append((f"ExportCopy/16384x16384/24/{fmt} extra memory ≤ 256 MiB (one map)",
+                          f"{extra:.0f} MiB", extra <= 256))
     peak = by_name.get("EditorPeak/16384x16384/24")
     if peak and "extra_mib" in peak[1]:
         raster = peak[1]["raster_mib"]

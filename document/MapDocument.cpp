@@ -1,5 +1,6 @@
 #include "document/MapDocument.h"
 
+#include "document/OutOfMemory.h"
 #include "document/WaveSettings.h"
 #include "model/core/Exceptions.h"
 #include "model/editing/BlueWater.h"
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace tidemoor::document {
-namespace {
-
-// An edit without the memory it needs is refused, and says so.
-[[noreturn]] void ThrowOutOfMemory() {
-    throw Exception(ErrorKind::OutOfMemory, "Out of memory");
-}
-
-} // namespace
 
 MapDocument::MapDocument(ViewExtent initialViewSize, QObject* parent)
     : QObject(parent), viewSize_(initialViewSize),
@@ -256,7 +249,9 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
 }
 
 void MapDocument::ArmAddWave() {
-    DisarmTool();
+    // A pick or a fill goes off; Place Waves stays on.
+    if (TakesMapPress(tool_))
+        DisarmTool();
     placement_.AddWaveArmed = true;
     emit placementChanged();
 }
@@ -277,7 +272,7 @@ void MapDocument::SetCustomMode(bool custom) {
 }
 
 ClickOutcome MapDocument::ClickOnMap(Point pixel) {
-    if (tool_ != MapTool::None)
+    if (TakesMapPress(tool_))
         return ToolClick(pixel);
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
@@ -295,6 +290,7 @@ ClickOutcome MapDocument::ClickOnMap(Point pixel) {
                  return step.PathsBox();
              });
         SetCanEraseLastWave(true);
+        placement_.AddWaveArmed = tool_ == Tool::PlaceWaves; // a tool keeps it armed
     }
     if (click.outcome == ClickOutcome::WaveCompleted ||
         click.outcome == ClickOutcome::FirstPointTaken)

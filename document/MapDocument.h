@@ -112,6 +112,13 @@ public:
     // Esc: an armed placement ends without drawing, a pending first point is dropped; Custom
     // stays as it is. Nothing happens while nothing is armed.
     void Disarm();
+    // The tool that is on (MapTool.h), at most one. Place Waves arms Add Wave as its button does
+    // and arms it again after each wave. A pick or a fill disarms Add Wave and takes the next
+    // press on the map, then goes off; arming Add Wave turns a pick or a fill off. None turns any
+    // off as Disarm does (Disarm turns it off too). toolChanged and placementChanged follow it.
+    using Tool = MapTool;
+    Tool ActiveTool() const { return tool_; }
+    void SetTool(Tool tool);
     void SetCustomMode(bool custom);
     // A press on the map at a picture pixel, with the direction and length of this moment.
     ClickOutcome ClickOnMap(Point pixel);
@@ -128,7 +135,7 @@ public:
     // Removes the waves whose markers are at these pixels as one step ("Remove Wave", "Remove
     // Waves"); pixels that hold no marker are passed over. A wave a done step of the history
     // drew gets back what its pixels held before it, except where a later step wrote them; any
-    // other wave is painted over in water blue, its marker and its run of path red (FoundWave.h).
+    // other wave is painted over in water blue, its marker and found path (FoundWave.h).
     // Returns how many waves it removed.
     std::size_t RemoveWaves(std::span<const Point> markers);
     // The wave a done step of the history drew with its marker at marker in this direction, the
@@ -139,10 +146,6 @@ public:
     // takes the tolerance.
     const CleanSettings& CleanUpSettings() const { return cleanSettings_; }
     void SetCleanUpSettings(const CleanSettings& settings);
-    // The tool a press on the map uses now. Arming one disarms Add Wave and the other tools;
-    // arming Add Wave, and Disarm (Esc), disarm it. A pick or a fill disarms it once it is done.
-    MapTool ArmedTool() const { return tool_; }
-    void ArmTool(MapTool tool);
     // Clean Up as one step ("Clean Up"). plan, when given, is decided for settings on the working
     // picture as it is now (a preview's), and is applied without deciding again. False when there
     // is no working picture.
@@ -227,11 +230,11 @@ private:
     // may be reading meanwhile; never while the journal is called.
     std::shared_ptr<PictureLock> pictureLock_ = std::make_shared<PictureLock>();
     PlacementState placement_;
+    Tool tool_ = Tool::None;
     int zoomLevel_ = 0;
     ViewExtent imported_{};
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
-    MapTool tool_ = MapTool::None;
     CleanSettings cleanSettings_;
     // An undo or redo failed part way; the history goes as soon as the stack lets it.
     bool historyBroken_ = false;

@@ -10,12 +10,25 @@ void MapDocument::SetCleanUpSettings(const CleanSettings& settings) {
     emit cleanSettingsChanged();
 }
 
-void MapDocument::ArmTool(MapTool tool) {
-    if (tool == MapTool::None) {
-        DisarmTool();
+void MapDocument::SetTool(Tool tool) {
+    if (tool == Tool::None) {
+        Disarm();
         return;
     }
-    // Add Wave, with a pending first point, ends as Esc ends it.
+    if (tool == Tool::PlaceWaves) {
+        if (tool == tool_ && placement_.AddWaveArmed)
+            return;
+        // Armed as Add Wave arms it: a pending first point of a two-click wave stays pending.
+        const bool another = tool_ != tool;
+        tool_ = tool;
+        placement_.AddWaveArmed = true;
+        if (another)
+            emit toolChanged(tool_);
+        emit placementChanged();
+        return;
+    }
+    // A pick or a fill: Add Wave (Place Waves with it), with a pending first point, ends as Esc
+    // ends it.
     if (placement_.AddWaveArmed)
         Disarm();
     if (tool_ == tool)
@@ -55,6 +68,7 @@ ClickOutcome MapDocument::ToolClick(Point pixel) {
              cleanSettings_.tolerance);
         break;
     case MapTool::None:
+    case MapTool::PlaceWaves:
         break;
     }
     return ClickOutcome::Nothing;

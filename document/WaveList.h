@@ -2,6 +2,7 @@
 
 #include "model/core/Geometry.h"
 #include "model/waves/MarkerIndex.h"
+#include "model/waves/WaveNotes.h"
 
 #include <QObject>
 #include <QRect>
@@ -17,11 +18,14 @@ class MapDocument;
 struct WaveRow {
     Point at;
     int direction = 0; // WaveDirection::index
-    // Placed: its drawn length. Found: 1 + its straight run of path red (FoundWaveLength).
+    // Placed: its drawn length. Found: the pixels of its found path (FoundWaveLength).
     int length = 1;
     // Drawn by a step of the current undo history that is done, and its marker still there.
     bool placed = false;
     bool stray = false;
+    // What may be wrong with it (WaveNotes.h): a placed wave's from what its step recorded, a
+    // found one's from the picture. A stray marker has none: it is dirt, and flagged so.
+    WaveNotes notes;
     friend bool operator==(const WaveRow&, const WaveRow&) = default;
 };
 
@@ -38,6 +42,9 @@ public:
     std::size_t Count();
     WaveRow Row(std::size_t row);
     std::optional<std::size_t> RowOf(Point marker);
+    // How many waves have each note: every row worked out, so it costs the waves, as Check Map
+    // may.
+    NoteCounts CountNotes();
     // The markers with their stray flags, for the arrows over the view.
     const MarkerIndex& Index();
     bool Built() const { return index_.Built(); }
@@ -61,6 +68,8 @@ signals:
 
 private:
     void EnsureBuilt();
+    // The row of marker, drawn by the done step step of history or found.
+    WaveRow RowOf(const Marker& marker, const DoneSteps& history, std::optional<int> step) const;
 
     const MapDocument& document_;
     MarkerIndex index_;

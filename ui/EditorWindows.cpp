@@ -28,12 +28,17 @@ private:
 EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
     : GuardedHandlers(shell.boxes), Document(initialViewSize), Form1(Document, shell),
       Form2(Document, shell), Waves(Document, shell.boxes), CleanUp(Document, shell.boxes),
-      escape_(Document, shell.boxes) {
+      escape_(Document, shell.boxes),
+      waveKeys_(shell.boxes, [this](const WaveKey& key) { Form2.WaveKeyPressed(key); }) {
     Document.SetWaveSettings(&Form2);
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2),
                             static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview),
                             static_cast<QWidget*>(&Shortcuts), static_cast<QWidget*>(&CleanUp)})
         window->installEventFilter(&escape_);
+    // The designed windows take the wave keys, and Place Waves' key, which the panel holds too.
+    for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2)})
+        window->installEventFilter(&waveKeys_);
+    Form2.addAction(Form1.PlaceWaves1);
     journalOnClose_ = std::make_unique<JournalOnClose>(Document);
     Form1.installEventFilter(journalOnClose_.get());
     QObject::connect(&Form1, &TForm1::pointerMoved, &Form2,

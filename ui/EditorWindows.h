@@ -7,6 +7,7 @@
 #include "ui/main/Unit1.h"
 #include "ui/overview/OverviewWindow.h"
 #include "ui/settings/Unit2.h"
+#include "ui/settings/WaveKeys.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Guard.h"
 #include "ui/waves/WavesWindow.h"
@@ -60,6 +61,8 @@ private:
 
     // Esc in either window, when nothing there takes it.
     DisarmOnEscape escape_;
+    // The direction and length keys in either designed window, when nothing there takes them.
+    WaveKeys waveKeys_;
     // A close of the main window (File -> Close, the close box, the desktop's keystroke) loses
     // the unexported edits, so the recovery journal goes with it.
     class JournalOnClose;

@@ -4,7 +4,8 @@
 // resident size against the picture's bytes, with the undo history on. HistoryMemory counts what
 // the history of 1,000 long waves holds. WaveArrows repaints the view with the arrows over 10,000
 // markers in sight (WaveArrowsOff the same view without them); WavesWindow opens the list of a
-// map's 100,000 waves.
+// map's 100,000 waves, WavesWindowOpen that of a raw scan's 5.7 million markers read afresh, and
+// UndoBlueWaterWithArrows undoes a Blue Water that made 1.5 million pixels of a scan water.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS; those ending in /journal run with the recovery
 // journal on (in a temporary folder), to be read against the same case without it. EditorPeak
@@ -18,6 +19,7 @@
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
 #include "model/journal/JournalWriter.h"
+#include "ui/main/MapNote.h"
 #include "ui/main/MapView.h"
 #include "ui/main/Unit1.h"
 #include "ui/waves/WaveTableModel.h"
@@ -35,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -143,6 +146,18 @@ void WaveClick(benchmark::State& state, Editor& e) {
         e.Press();
         e.Repaint();
     }
+}
+
+// Place Waves on: each press places a wave, arms again and shows the note over the map, which is
+// painted with the map below it.
+void PlaceWavesClick(benchmark::State& state, Editor& e) {
+    e.document.SetTool(document::MapDocument::Tool::PlaceWaves);
+    for (auto _ : state) {
+        e.Press();
+        e.Repaint();
+        e.form.Note->repaint();
+    }
+    e.document.SetTool(document::MapDocument::Tool::None);
 }
 
 // Each iteration: setup, untimed; then the action and the repaint it causes, timed.
@@ -405,10 +420,10 @@ void ArrowsRepaint(benchmark::State& state, bool arrows) {
     SetArrows(e, false);
 }
 
-// The Waves window shown and painted, the markers already read.
-void WavesWindowOpen(benchmark::State& state) {
-    Editor& e = MarkedEditor();
-    ui::WavesWindow window(e.document, e.boxes);
+// The Waves window shown and painted, timed; then hidden and made ready for the next round
+// untimed. Returns its rows.
+template <typename Between>
+int TimeWavesWindow(benchmark::State& state, ui::WavesWindow& window, Between between) {
     int rows = 0;
     for (auto _ : state) {
         window.ShowAndRaise();
@@ -417,10 +432,83 @@ void WavesWindowOpen(benchmark::State& state) {
         state.PauseTiming();
         rows = window.Model->rowCount();
         window.hide();
+        between();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    return rows;
+}
+
+// The Waves window shown and painted, the markers already read.
+void WavesWindowOpen(benchmark::State& state) {
+    Editor& e = MarkedEditor();
+    ui::WavesWindow window(e.document, e.boxes);
+    const int rows = TimeWavesWindow(state, window, [] {});
     state.counters["rows"] = rows;
+}
+
+// A raw scan, 6000 x 4000: white land and rows of noisy bluish water, the shades of
+// RiverPicture, many of which the map writes as direction markers (a scan before Blue Water).
+// waterRows: how many rows of each 400 are water.
+RasterImage RawScan(int waterRows) {
+    RasterImage r(6000, 4000, 24);
+    std::mt19937 random(11);
+    for (std::int32_t y = 0; y < r.Height(); ++y) {
+        std::uint8_t* p = r.Row(y);
+        const bool water = y % 400 < waterRows;
+        for (std::int32_t x = 0; x < r.Width(); ++x, p += 3) {
+            if (!water) {
+                p[0] = p[1] = p[2] = 0xFF;
+                continue;
+            }
+            const std::uint32_t noise = random();
+            p[0] = std::uint8_t(150 + noise % 100);
+            p[1] = std::uint8_t(40 + (noise >> 8) % 150);
+            p[2] = std::uint8_t((noise >> 16) % 120);
+        }
+    }
+    return r;
+}
+
+// An editor of its own on a raw scan; the other editors go first.
+std::unique_ptr<Editor> ScanEditor(int waterRows) {
+    editors.clear();
+    auto editor = std::make_unique<Editor>();
+    editor->document.ImportPicture(RawScan(waterRows));
+    editor->Settle();
+    return editor;
+}
+
+// View -> Waves on a raw scan: the markers read and the window shown and painted, from a picture
+// whose markers were not read yet (the picture imported again before each).
+void WavesWindowOpenScan(benchmark::State& state) {
+    std::unique_ptr<Editor> e = ScanEditor(int(state.range(0)));
+    const RasterImage scan = *e->document.ShownPicture();
+    ui::WavesWindow window(e->document, e->boxes);
+    const int rows = TimeWavesWindow(state, window, [&] {
+        e->document.ImportPicture(scan);
+        e->Settle();
+    });
+    state.counters["markers"] = rows;
+    e.reset();
+}
+
+// Edit -> Undo of Blue Water on a raw scan with the arrows on: the markers it made water come back.
+void UndoBlueWaterWithArrows(benchmark::State& state) {
+    std::unique_ptr<Editor> e = ScanEditor(int(state.range(0)));
+    SetArrows(*e, true);
+    e->document.Waves().Index();
+    NoProgress quiet;
+    e->document.BlueWater(quiet);
+    e->Settle();
+    std::size_t markers = 0;
+    TimeThenRestore(
+        state, *e, [&] { e->form.Undo1->trigger(); }, [&] { e->form.Redo1->trigger(); });
+    e->form.Undo1->trigger();
+    markers = e->document.Waves().Count();
+    state.counters["markers"] = double(markers);
+    SetArrows(*e, false);
+    e.reset();
 }
 
 void Register() {
@@ -432,6 +520,7 @@ void Register() {
         ->Unit(benchmark::kMillisecond);
     const std::pair<const char*, Operation> operations[] = {
         {"WaveClick", WaveClick},
+        {"PlaceWavesClick", PlaceWavesClick},
         {"CustomWave", CustomWave},
         {"DeleteLastWave", DeleteLastWave},
         {"RemoveWave", RemoveWave},
@@ -489,6 +578,12 @@ void Register() {
         ArrowsRepaint(state, false);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("WavesWindow/16384x16384/24", WavesWindowOpen)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WavesWindowOpen/5700000", WavesWindowOpenScan)
+        ->Arg(123)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UndoBlueWaterWithArrows", UndoBlueWaterWithArrows)
+        ->Arg(25)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -45,9 +47,31 @@ PicturePreview PreviewPng(ByteSource& source, std::int32_t side);
 // The zlib level of the PNG map (zlib's own default).
 inline constexpr int kPngMapCompressionLevel = 6;
 
-// The bytes of an indexed PNG for an 8-bit raster: 8 bits per pixel, table as its palette (at most
-// 256 entries), the raster's indices unfiltered, at kPngMapCompressionLevel. An empty raster gives
-// no bytes. The PNG map is this with the map palette (EncodeMapPng, MapExport.h).
+// The writer of an indexed PNG of width x height (neither 0), 8 bits per pixel, table as its
+// palette (at most 256 entries), the indices unfiltered, at kPngMapCompressionLevel, given its rows
+// one at a time, top row first: each part of the file goes to out as soon as it is made (the
+// signature and the header at once, the end with the last row), so neither the picture nor the
+// file need be held whole. A lack of memory, out's included (out throwing std::bad_alloc), is
+// thrown as std::bad_alloc; what else out throws, as the encoder's failure.
+class IndexedPngEncoder {
+public:
+    using Out = std::function<void(std::span<const std::uint8_t> bytes)>;
+    IndexedPngEncoder(std::int32_t width, std::int32_t height, std::span<const TColor> table,
+                      Out out);
+    ~IndexedPngEncoder();
+    IndexedPngEncoder(const IndexedPngEncoder&) = delete;
+    IndexedPngEncoder& operator=(const IndexedPngEncoder&) = delete;
+    // The next row's width indices.
+    void Row(const std::uint8_t* indices);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The bytes of an indexed PNG for an 8-bit raster, as IndexedPngEncoder makes them from its rows.
+// An empty raster gives no bytes. The PNG map is this with the map palette (EncodeMapPng,
+// MapExport.h).
 std::vector<std::uint8_t> EncodeIndexedPng(const RasterImage& indexed,
                                            std::span<const TColor> table);
 

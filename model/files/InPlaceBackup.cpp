@@ -34,14 +34,22 @@ InPlaceBackup::InPlaceBackup(const std::string& path, const FileInFolder& target
             throw Exception(ErrorKind::CannotCreate, "Cannot create file " + path);
     }
     state_.phase = WriteRecord::Writing;
-    if (!CopyRange(fd, copy_.Get(), 0, state_.oldSize) ||
-        calls_.Sync(copy_.Get(), wherePath_ + copyName_) != 0 ||
-        !WriteRecordProgress(record_.Get(), state_) ||
-        calls_.Sync(record_.Get(), wherePath_ + recordName_) != 0) {
+    bool copied = false;
+    try {
+        copied = CopyRange(fd, copy_.Get(), 0, state_.oldSize) &&
+                 calls_.Sync(copy_.Get(), wherePath_ + copyName_) == 0 &&
+                 WriteRecordProgress(record_.Get(), state_) &&
+                 calls_.Sync(record_.Get(), wherePath_ + recordName_) == 0;
+        checkpoints_.push_back({0, digest_.Value()});
+    } catch (...) {
+        // Nothing of the file is written yet: without memory the copy and the record just go.
+        Remove();
+        throw;
+    }
+    if (!copied) {
         Remove();
         throw Exception(ErrorKind::WriteError, "Stream write error");
     }
-    checkpoints_.push_back({0, digest_.Value()});
 }
 
 // The record comes first and goes last, so that a copy never stands without it; it is whole
@@ -51,26 +59,34 @@ bool InPlaceBackup::MakeIn(int folder, const std::string& folderPath) {
         Descriptor record(CreateLocked(folder, ".rec", 0600, recordName_));
         if (record.Get() < 0)
             return false;
-        if (!WriteRecordFile(record.Get(), state_)) {
+        // Whatever leaves from here on, a failure or a lack of memory, takes the files made here
+        // with it.
+        Descriptor copy;
+        try {
+            if (!WriteRecordFile(record.Get(), state_))
+                throw Exception(ErrorKind::WriteError, "Stream write error");
+            copyName_ = recordName_.substr(0, recordName_.size() - 4) + ".old";
+            copy = Descriptor(CreateLockedAt(folder, copyName_, 0600));
+            if (copy.Get() < 0) {
+                const int error = errno;
+                ::unlinkat(folder, recordName_.c_str(), 0);
+                if (error == EEXIST)
+                    continue;
+                return false;
+            }
+            where_ = Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+            if (where_.Get() < 0) {
+                ::unlinkat(folder, copyName_.c_str(), 0);
+                ::unlinkat(folder, recordName_.c_str(), 0);
+                return false;
+            }
+            wherePath_ = folderPath;
+        } catch (...) {
+            if (copy.Get() >= 0)
+                ::unlinkat(folder, copyName_.c_str(), 0);
             ::unlinkat(folder, recordName_.c_str(), 0);
-            throw Exception(ErrorKind::WriteError, "Stream write error");
+            throw;
         }
-        copyName_ = recordName_.substr(0, recordName_.size() - 4) + ".old";
-        Descriptor copy(CreateLockedAt(folder, copyName_, 0600));
-        if (copy.Get() < 0) {
-            const int error = errno;
-            ::unlinkat(folder, recordName_.c_str(), 0);
-            if (error == EEXIST)
-                continue;
-            return false;
-        }
-        where_ = Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-        if (where_.Get() < 0) {
-            ::unlinkat(folder, copyName_.c_str(), 0);
-            ::unlinkat(folder, recordName_.c_str(), 0);
-            return false;
-        }
-        wherePath_ = folderPath;
         record_ = std::move(record);
         copy_ = std::move(copy);
         return true;

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 namespace tidemoor {
 namespace {
 
@@ -19,18 +21,18 @@ namespace {
 std::vector<std::string> OwnNamesIn(int dirfd) {
     std::vector<std::string> names;
     const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    // Closed however the listing ends: a name that finds no memory must not cost the descriptor.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
     if (dir == nullptr) {
         if (fd >= 0)
             ::close(fd);
         return names;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (IsOwnName(name, ".tmp") || IsOwnName(name, ".rec") || IsOwnName(name, ".old"))
             names.push_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 

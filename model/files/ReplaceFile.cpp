@@ -118,9 +118,11 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, Progress* progress) {
 // After a rename the folder holds the new name; syncing it makes the name last. The file is in
 // place by then, so a failure here is not the export's.
 void SyncFolder(const FileInFolder& target) {
+    // Named without a new string: the file is in place, and no lack of memory may say otherwise.
+    static const std::string kHere = ".";
     Descriptor fd(::openat(target.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
-        (void)calls->Sync(fd.Get(), target.folderPath.empty() ? "." : target.folderPath);
+        (void)calls->Sync(fd.Get(), target.folderPath.empty() ? kHere : target.folderPath);
 }
 
 // Opens the file itself, never a link put in its place since it was found.
@@ -167,13 +169,26 @@ int CreateReplacement(const FileInFolder& target, const struct stat* old, std::s
     return fd.Release();
 }
 
+// Runs step, and removes the temporary file temp (in folder) when step throws, as a lack of memory
+// does: every way out of a replacement before the rename takes the file with it.
+template <typename Step> auto RemovingOnThrow(int folder, const std::string& temp, Step&& step) {
+    try {
+        return std::forward<Step>(step)();
+    } catch (...) {
+        ::unlinkat(folder, temp.c_str(), 0);
+        throw;
+    }
+}
+
 // Ends a replacement whose bytes went to the temporary file temp (a name in target's folder) open
 // at fd (written: all of them, without a failure): syncs it and renames it over target, then
 // syncs the folder. A failure removes the temporary file and leaves target as it was.
 void FinishReplacement(const std::string& path, const FileInFolder& target, Descriptor& fd,
                        const std::string& temp, bool written) {
     const int folder = target.folder.Get();
-    written = written && calls->Sync(fd.Get(), target.folderPath + temp) == 0;
+    written = written && RemovingOnThrow(folder, temp, [&] {
+                  return calls->Sync(fd.Get(), target.folderPath + temp) == 0;
+              });
     // The lock stays held, through a second descriptor, until the file has its name: a run that
     // tidies the folder meanwhile must not take it for one left behind.
     const Descriptor lock(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
@@ -200,7 +215,8 @@ bool ReplaceByRename(const std::string& path, const FileInFolder& target, const 
             return false;
         CannotCreate(path);
     }
-    const bool written = WriteAll(fd.Get(), bytes, progress);
+    const bool written = RemovingOnThrow(target.folder.Get(), temp,
+                                         [&] { return WriteAll(fd.Get(), bytes, progress); });
     FinishReplacement(path, target, fd, temp, written);
     return true;
 }
@@ -224,9 +240,16 @@ void WriteInPlace(const std::string& path, const FileInFolder& target,
     std::uint64_t total = 0;
     for (const ByteSpan& p : bytes)
         total += p.size();
-    const bool written = WriteAll(fd.Get(), bytes, progress, reached, &backup) &&
-                         backup.Truncating(total) && ::ftruncate(fd.Get(), off_t(total)) == 0 &&
-                         calls->Sync(fd.Get(), target.Path()) == 0;
+    bool written = false;
+    try {
+        written = WriteAll(fd.Get(), bytes, progress, reached, &backup) &&
+                  backup.Truncating(total) && ::ftruncate(fd.Get(), off_t(total)) == 0 &&
+                  calls->Sync(fd.Get(), target.Path()) == 0;
+    } catch (...) {
+        // Out of memory part way: the old bytes go back as after a failed write.
+        backup.PutBack();
+        throw;
+    }
     if (!written) {
         // Only the bytes before reached were changed, or cut off: putting those back stays within
         // any limit the failed write ran into.
@@ -305,6 +328,8 @@ ReplaceFileWriter::ReplaceFileWriter(std::string path, std::uint64_t size, Progr
     if (exists && (!S_ISREG(st.st_mode) || !MayWrite(target_) || st.st_nlink > 1))
         return;
     fd_ = Descriptor(CreateReplacement(target_, exists ? &st : nullptr, temp_));
+    if (size_ == kUnknownSize)
+        progress_ = nullptr;
     if (Streaming() && progress_) {
         progress_->SetMaximum(100);
         progress_->SetPosition(0);
@@ -367,7 +392,7 @@ void ReplaceFileWriter::Commit(std::span<const ByteSpan> whole) {
         ReplaceFile(path_, whole, progress_);
         return;
     }
-    if (!failed_ && written_ != size_) {
+    if (!failed_ && size_ != kUnknownSize && written_ != size_) {
         Abort();
         throw std::logic_error("a streamed file was not written whole");
     }

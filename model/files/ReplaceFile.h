@@ -49,8 +49,10 @@ void ReplaceFile(const std::string& path, std::span<const ByteSpan> pieces,
 // as it was and no temporary file behind.
 class ReplaceFileWriter {
 public:
-    // size: the file's length in bytes. progress, when given, follows the bytes written (maximum
-    // 100).
+    // size: the file's length in bytes, or kUnknownSize for a file written from its start on, each
+    // piece right after the one before, whose end only Commit tells. progress, when given, follows
+    // the bytes written (maximum 100) of a file whose size is known.
+    static constexpr std::uint64_t kUnknownSize = UINT64_MAX;
     ReplaceFileWriter(std::string path, std::uint64_t size, Progress* progress = nullptr);
     ~ReplaceFileWriter();
     ReplaceFileWriter(const ReplaceFileWriter&) = delete;

@@ -105,6 +105,21 @@ public:
             writer_.emplace(path_, head_.size() + stride_ * std::uint64_t(height), &writing_);
             const ByteSpan piece[] = {head_};
             writer_->WriteAt(0, piece);
+        } else if (!options_.keep) {
+            // A PNG map nobody keeps goes to the file as it is encoded, row by row in the ring's
+            // thread, where the file takes its bytes as they come: neither the map nor the file's
+            // bytes are held whole.
+            writer_.emplace(path_, ReplaceFileWriter::kUnknownSize);
+            if (writer_->Streaming()) {
+                png_.emplace(width, height, BuildMapPalette(),
+                             [this](std::span<const std::uint8_t> bytes) {
+                                 const ByteSpan piece[] = {bytes};
+                                 writer_->WriteAt(pngBytes_, piece);
+                                 pngBytes_ += bytes.size();
+                             });
+                writing_.SetMaximum(height);
+                writing_.SetPosition(0);
+            }
         }
         // Where the file takes nothing before the end, or the map is kept, the rows are gathered.
         gathered_ = options_.keep || !writer_ || !writer_->Streaming();
@@ -175,6 +190,10 @@ public:
             ReplaceFile(path_, std::span<const std::uint8_t>());
             return;
         }
+        if (png_) {
+            writer_->Commit({});
+            return;
+        }
         if (options_.format == MapFormat::Png) {
             const std::vector<std::uint8_t> png = EncodeMapPng(*map_);
             ReplaceFile(path_, std::vector<ByteSpan>{png}, writing_.To());
@@ -199,6 +218,13 @@ private:
                 scan_->AddRow(rows.Row(y));
         if (!writer_ || !writer_->Streaming())
             return;
+        if (png_) {
+            // The rows come in order, top row first, as the encoder takes them.
+            for (std::int32_t y = from; y < from + count; ++y)
+                png_->Row(rows.Row(y));
+            writing_.SetPosition(first + count);
+            return;
+        }
         pieces_.clear();
         for (std::int32_t y = from + count - 1; y >= from; --y)
             pieces_.emplace_back(rows.Row(y), stride_);
@@ -215,6 +241,8 @@ private:
     bool gathered_ = false; // the bands are mapped at their place in the whole map
     std::vector<std::uint8_t> head_;
     std::optional<ReplaceFileWriter> writer_;
+    std::optional<IndexedPngEncoder> png_; // a PNG written as it is encoded
+    std::uint64_t pngBytes_ = 0;           // the bytes it has given the file
     std::optional<PaletteMapping> mapping_;
     std::optional<StrayMarkerScan> scan_;
     DirectionCounts none_{};

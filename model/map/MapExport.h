@@ -45,9 +45,10 @@ struct MapWriteOptions {
 // reduction; the picture itself is not changed), a band of bandPixels (more for direct colours) at
 // a time into a small ring of bands. The ring's thread takes each band while the next is mapped:
 // for a BMP it writes the band at its place in the file (the head first, then the rows bottom row
-// first, ReplaceFileWriter), and it looks for stray markers in it when asked to. Where the file
-// cannot be written as it is made (a device, a file written in place: see ReplaceFileWriter), for
-// a PNG (whose rows are compressed together) and where keep is given, the map is gathered whole:
+// first, ReplaceFileWriter), for a PNG it encodes the band's rows and the file takes the bytes as
+// they come (IndexedPngEncoder), and it looks for stray markers in it when asked to. Where the file
+// cannot be written as it is made (a device, a file written in place: see ReplaceFileWriter) and
+// where keep is given, the map is gathered whole:
 // each band of the picture is then mapped as it comes at its place in the map, and taken while the
 // next one is read. Commit makes the file at path hold the map, through the safe replace of
 // ReplaceFile: a failure, or a writer ended without Commit, leaves an existing file as it was and

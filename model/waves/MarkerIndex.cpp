@@ -45,6 +45,10 @@ void MarkerIndex::Build(const RasterImage& picture) {
     ReadRows(picture, {0, 0, picture.Width(), picture.Height()}, markers_);
     built_ = true;
 
+    SettleAllStray();
+}
+
+std::pair<std::size_t, std::size_t> MarkerIndex::SettleAllStray() {
     // The stray rule over the whole list in one pass: each marker meets its neighbours to the
     // left and on the row above, so every adjacent pair is seen once and counted for both.
     const std::size_t n = markers_.size();
@@ -76,8 +80,18 @@ void MarkerIndex::Build(const RasterImage& picture) {
     for (std::size_t i = 0; i < n; ++i)
         if (neighbours[i] == 8)
             solid[Root(parent, std::uint32_t(i))] = true;
-    for (std::size_t i = 0; i < n; ++i)
-        markers_[i].stray = solid[Root(parent, std::uint32_t(i))];
+    std::size_t first = n, last = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool stray = solid[Root(parent, std::uint32_t(i))];
+        if (markers_[i].stray != stray) {
+            markers_[i].stray = stray;
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    if (first >= last)
+        return {0, 0};
+    return {first, last};
 }
 
 void MarkerIndex::Clear() {
@@ -148,9 +162,14 @@ MarkerIndex::Splice MarkerIndex::Update(const RasterImage& picture, PixelBox box
                     rows.begin() + std::ptrdiff_t(prefix + splice.inserted));
 
     // A marker's neighbours lie one pixel around it: the clusters the change could join, split
-    // or fill meet the box grown by one.
+    // or fill meet the box grown by one. Walking them seed by seed costs a search a neighbour;
+    // once the box holds a good part of the markers (an undone Blue Water brings back millions),
+    // one linear pass over the whole list costs less.
+    const auto [boxFirst, boxLast] = RowRange(box.top - 1, box.bottom + 1);
     const auto [flagsFirst, flagsLast] =
-        SettleStray({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1});
+        (boxLast - boxFirst) * 8 >= markers_.size()
+            ? SettleAllStray()
+            : SettleStray({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1});
     splice.flagsFirst = flagsFirst;
     splice.flagsLast = flagsLast;
     return splice;

@@ -57,6 +57,8 @@ public:
 
 private:
     void ReadRows(const RasterImage& picture, PixelBox box, std::vector<Marker>& out) const;
+    // Settles the stray flags of every marker; returns the positions whose flags changed.
+    std::pair<std::size_t, std::size_t> SettleAllStray();
     // Settles the stray flags of the clusters that hold a marker in box; returns the positions
     // whose flags it looked at.
     std::pair<std::size_t, std::size_t> SettleStray(PixelBox box);

@@ -1,6 +1,6 @@
 #include "model/waves/RemovalPlan.h"
 
-#include "model/editing/DrawSegment.h"
+#include "model/editing/SegmentPixels.h"
 #include "model/history/PixelChanges.h"
 #include "model/map/ColorMapper.h"
 #include "model/map/StrayMarkers.h"
@@ -19,18 +19,6 @@ std::uint64_t PixelKey(std::int32_t x, std::int32_t y) {
 
 bool Overlap(const PixelBox& a, const PixelBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// A stored value recorded on the picture in another format, as the picture stores it now: an
-// indexed picture's index becomes its table colour once the picture was made 24-bit. None when
-// the value cannot be carried over.
-std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
-    if (bits == raster.BitsPerPixel())
-        return value;
-    const IndexedOrigin* origin = raster.Origin();
-    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
-        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
-    return std::nullopt;
 }
 
 // What a placed wave's pixels held before its step, except those a later step that stays wrote.
@@ -61,6 +49,15 @@ void PlanRestore(WaveRemoval& removal, const DoneSteps& history,
 }
 
 } // namespace
+
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster) {
+    if (bits == raster.BitsPerPixel())
+        return value;
+    const IndexedOrigin* origin = raster.Origin();
+    if (bits <= 8 && !raster.IsIndexed() && origin != nullptr)
+        return raster.EncodeDirect(value < origin->table.size() ? origin->table[value] : clBlack);
+    return std::nullopt;
+}
 
 std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction) {
     for (int i = history.done - 1; i >= 0; --i) {
@@ -110,11 +107,12 @@ void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher*
     std::optional<PixelMapIndex> map;
     for (const WaveRemoval& removal : plan.removals) {
         Segment path = removal.path;
+        std::vector<Point> crossed;
         if (!removal.step) {
             if (!map)
                 map.emplace(raster);
-            path = FoundWavePath(removal.marker, *removal.direction,
-                                 FoundWaveLength(raster, *map, removal.marker, *removal.direction));
+            path = FindWavePath(raster, *map, removal.marker, *removal.direction).path;
+            crossed = CrossedPixels(raster, *map, removal.marker, path);
         }
         if (watcher != nullptr)
             watcher->Before(raster, path);
@@ -124,7 +122,15 @@ void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher*
                         CarriedOver(value, removal.bits, raster))
                     raster.WriteRaw(at.x, at.y, *carried);
         } else {
-            DrawSegment(raster, path.start, path.end, clBlue);
+            // The pixels another wave crosses stay its red; crossed is in drawing order.
+            auto next = crossed.begin();
+            ForEachSegmentPixel(raster.Width(), raster.Height(), path.start, path.end,
+                                [&](std::int32_t x, std::int32_t y) {
+                                    if (next != crossed.end() && *next == Point{x, y})
+                                        ++next;
+                                    else
+                                        raster.WritePixel(x, y, clBlue);
+                                });
         }
         if (watcher != nullptr)
             watcher->After(raster);

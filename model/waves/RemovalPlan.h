@@ -24,12 +24,18 @@ namespace tidemoor {
 // direction (the marker was drawn over since).
 std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction);
 
+// A stored value recorded on a picture of bits per pixel, as raster stores it now: an indexed
+// picture's index becomes its table colour once the picture was made 24-bit. None when the value
+// cannot be carried over.
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster);
+
 // One wave to take out.
 struct WaveRemoval {
     Point marker;
     const WaveDirection* direction = nullptr;
     // The done step that drew it; none: a wave found in the picture (FoundWave.h), painted over
-    // in water blue with its run of path red, measured when the removal is carried out.
+    // in water blue along its found path but for the pixels other waves cross, both found when
+    // the removal is carried out.
     std::optional<int> step;
     // A placed wave: the path its step drew, and the stored value each of its pixels held
     // before that step, in the format of the picture the step changed (bits per pixel), except

@@ -40,13 +40,15 @@ Bytes BmpOf(const RasterImage& r) {
 
 // Waves as a picture holds them: a quick one, a custom one, two crossing ones, and a 3 x 3 block
 // of North's marker colour (stray).
-RasterImage WavesPicture(bool withQuickWave = true) {
+RasterImage WavesPicture(bool withQuickWave = true, bool withCustomAndCrossing = true) {
     RasterImage r = Water(30, 16);
     if (withQuickWave)
         DrawWave(r, QuickWavePlan({3, 10}, Dir(kNorth), 4));
-    DrawWave(r, CustomWavePlan({10, 2}, {20, 5}, Dir(kEast)));
+    if (withCustomAndCrossing)
+        DrawWave(r, CustomWavePlan({10, 2}, {20, 5}, Dir(kEast)));
     DrawWave(r, QuickWavePlan({14, 8}, Dir(kSouthEast), 5));
-    DrawWave(r, QuickWavePlan({14, 12}, Dir(kNorthEast), 5)); // crosses the one above at (16, 10)
+    if (withCustomAndCrossing) // crosses the one above at (16, 10)
+        DrawWave(r, QuickWavePlan({14, 12}, Dir(kNorthEast), 5));
     for (std::int32_t y = 12; y < 15; ++y)
         for (std::int32_t x = 24; x < 27; ++x)
             r.WritePixel(x, y, kNorthMarker);
@@ -54,7 +56,7 @@ RasterImage WavesPicture(bool withQuickWave = true) {
 }
 
 const std::string kWavesText = "waves: 13\n"
-                               "wave at 10, 2: East, length 2\n"
+                               "wave at 10, 2: East, length 10\n"
                                "wave at 14, 8: South-East, length 5\n"
                                "wave at 3, 10: North, length 4\n"
                                "wave at 14, 12: North-East, length 5\n"
@@ -91,14 +93,17 @@ TEST(WaveOptions, InspectWavesListsEveryWaveInTheOrderOfYThenX) {
         const Outcome json = RunTool(dir, {"inspect", file, "--json", "--waves"});
         ASSERT_EQ(json.exitCode, 0) << json.err;
         const std::string waves =
-            ",\"waves\":[{\"x\":10,\"y\":2,\"direction\":\"East\",\"length\":2,\"stray\":false},"
-            "{\"x\":14,\"y\":8,\"direction\":\"South-East\",\"length\":5,\"stray\":false},"
-            "{\"x\":3,\"y\":10,\"direction\":\"North\",\"length\":4,\"stray\":false},"
-            "{\"x\":14,\"y\":12,\"direction\":\"North-East\",\"length\":5,\"stray\":false},"
-            "{\"x\":24,\"y\":12,\"direction\":\"North\",\"length\":1,\"stray\":true},";
+            ",\"waves\":[{\"x\":10,\"y\":2,\"direction\":\"East\",\"length\":10,\"stray\":false,"
+            "\"notes\":[]},"
+            "{\"x\":14,\"y\":8,\"direction\":\"South-East\",\"length\":5,\"stray\":false,\"notes\":"
+            "[]},"
+            "{\"x\":3,\"y\":10,\"direction\":\"North\",\"length\":4,\"stray\":false,\"notes\":[]},"
+            "{\"x\":14,\"y\":12,\"direction\":\"North-East\",\"length\":5,\"stray\":false,"
+            "\"notes\":[]},"
+            "{\"x\":24,\"y\":12,\"direction\":\"North\",\"length\":1,\"stray\":true,\"notes\":[]},";
         EXPECT_NE(json.out.find(waves), std::string::npos) << json.out;
-        const std::string last =
-            "{\"x\":26,\"y\":14,\"direction\":\"North\",\"length\":1,\"stray\":true}]}\n";
+        const std::string last = "{\"x\":26,\"y\":14,\"direction\":\"North\",\"length\":1,"
+                                 "\"stray\":true,\"notes\":[]}]}\n";
         ASSERT_GT(json.out.size(), last.size());
         EXPECT_EQ(json.out.substr(json.out.size() - last.size()), last);
         // Without --waves the object is as it was.
@@ -107,6 +112,62 @@ TEST(WaveOptions, InspectWavesListsEveryWaveInTheOrderOfYThenX) {
         EXPECT_EQ(json.out.substr(0, without.out.size() - 2),
                   without.out.substr(0, without.out.size() - 2));
     }
+}
+
+// The notes the file can tell: a wave on land, a marker with no path, a two-click wave against
+// its path, one with two notes; --strict prints the same report and fails on them.
+TEST(WaveOptions, InspectTellsTheNotesOfTheFileAndStrictFailsOnThem) {
+    RasterImage r = Water(30, 16);
+    for (std::int32_t y = 0; y < 16; ++y)
+        for (std::int32_t x = 0; x < 8; ++x)
+            r.WritePixel(x, y, clWhite);
+    DrawWave(r, QuickWavePlan({3, 3}, Dir(kEast), 3));             // on land
+    DrawWave(r, CustomWavePlan({20, 3}, {12, 5}, Dir(kEast)));     // against its path
+    DrawWave(r, CustomWavePlan({6, 12}, {1, 9}, Dir(kSouthEast))); // both
+    r.WritePixel(25, 12, Dir(kNorth).markerColor);                 // no path
+    DrawWave(r, QuickWavePlan({14, 9}, Dir(kNorthEast), 4));       // none
+    TempDir dir;
+    const std::string in = dir.File("notes.bmp"), clean = dir.File("clean.bmp");
+    WriteBytes(in, BmpOf(r));
+    const Outcome text = RunTool(dir, {"inspect", in, "--waves"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(WavesPart(text.out),
+              "waves: 5\n"
+              "wave at 3, 3: East, length 3, on land\n"
+              "wave at 20, 3: East, length 8, against its path\n"
+              "wave at 14, 9: North-East, length 4\n"
+              "wave at 6, 12: South-East, length 5, on land, against its path\n"
+              "wave at 25, 12: North, length 1, no path\n");
+    const Outcome json = RunTool(dir, {"inspect", in, "--json", "--waves"});
+    EXPECT_NE(json.out.find("\"x\":6,\"y\":12,\"direction\":\"South-East\",\"length\":5,"
+                            "\"stray\":false,\"notes\":[\"on land\",\"against its path\"]}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"length\":4,\"stray\":false,\"notes\":[]}"), std::string::npos)
+        << json.out;
+
+    // --strict: the same report, then the failure; with or without the waves listed.
+    for (const std::vector<std::string>& listing :
+         {std::vector<std::string>{"--waves"}, std::vector<std::string>{}}) {
+        std::vector<std::string> plain{"inspect", in}, strict{"inspect", in, "--strict"};
+        plain.insert(plain.end(), listing.begin(), listing.end());
+        strict.insert(strict.end(), listing.begin(), listing.end());
+        const Outcome failed = RunTool(dir, strict);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.out, RunTool(dir, plain).out);
+        EXPECT_EQ(failed.err, "tidemoor-map: " + in +
+                                  ": 4 waves have notes: on land 2, against its path 2, "
+                                  "no path 1.\n");
+    }
+    // A map without notes passes.
+    RasterImage quiet = Water(30, 16);
+    DrawWave(quiet, QuickWavePlan({14, 9}, Dir(kNorthEast), 4));
+    WriteBytes(clean, BmpOf(quiet));
+    const Outcome passed = RunTool(dir, {"inspect", clean, "--strict", "--waves"});
+    EXPECT_EQ(passed.exitCode, 0) << passed.err;
+    EXPECT_EQ(passed.err, "");
+    EXPECT_EQ(passed.out, RunTool(dir, {"inspect", clean, "--waves"}).out);
+    EXPECT_EQ(RunTool(dir, {"inspect", clean, "--strict", "--strict"}).exitCode, 2);
 }
 
 // A shade that the map writes as a marker, though it is no marker colour: inspect counts it as a
@@ -149,7 +210,8 @@ TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
     EXPECT_NE(text.out.find("waves: 10\nwave at 2, 1: " + direction + ", length 1, stray\n"),
               std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("wave at 7, 5: " + direction + ", length 1\n"), std::string::npos)
+    EXPECT_NE(text.out.find("wave at 7, 5: " + direction + ", length 1, no path\n"),
+              std::string::npos)
         << text.out;
     const Outcome json = RunTool(dir, {"inspect", in, "--json", "--waves"});
     EXPECT_NE(json.out.find("\"counts\":{\"land\":0,\"water\":38,\"path\":0,\"marker\":10,"
@@ -225,9 +287,9 @@ TEST(WaveOptions, RemoveWaveLeavesTheMapAsWithoutTheWave) {
     }
 }
 
-// The found-wave rule on waves that are not straight runs of their own: a custom wave loses its
-// marker and straight start only, and a run in line with another wave's path takes it too.
-TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
+// The found-wave rule along the whole path: a custom wave goes whole, and a wave that crosses
+// another leaves the crossing pixel to it.
+TEST(WaveOptions, RemoveWaveTakesTheWholePathAndLeavesWhereAnotherCrosses) {
     TempDir dir;
     const std::string waves = dir.File("waves.bmp"), map = dir.File("map.bmp");
     WriteBytes(waves, BmpOf(WavesPicture()));
@@ -236,17 +298,9 @@ TEST(WaveOptions, RemoveWaveTakesTheStraightRunFromTheMarker) {
             .exitCode,
         0);
     const RasterImage removed = Load(map);
-    const RasterImage all = testing::MapPaletteCopy(WavesPicture());
-    for (std::int32_t y = 0; y < all.Height(); ++y)
-        for (std::int32_t x = 0; x < all.Width(); ++x) {
-            // The custom wave's marker and first red pixel; the crossing wave's marker and run,
-            // the crossing pixel of the other wave with it.
-            const bool taken =
-                (y == 2 && (x == 10 || x == 11)) || (x >= 14 && x <= 18 && x + y == 26);
-            EXPECT_EQ(removed.ReadRaw(x, y), taken ? 1u : all.ReadRaw(x, y)) << x << "," << y;
-        }
-    EXPECT_EQ(removed.ReadRaw(12, 3), 16u) << "the custom wave's bent rest stays";
-    EXPECT_EQ(removed.ReadRaw(16, 10), 1u) << "the crossing pixel goes with the run";
+    EXPECT_EQ(removed, testing::MapPaletteCopy(WavesPicture(true, false)));
+    EXPECT_EQ(removed.ReadRaw(16, 10), 16u) << "the crossing pixel stays the other wave's";
+    EXPECT_EQ(removed.ReadRaw(19, 5), 1u) << "the custom wave's bent end goes";
 }
 
 // An indexed picture whose table lacks water blue is made 24-bit first, so the paint is water.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "document/MapDocument.h"
 #include "document/WaveSettings.h"
+
+#include <gtest/gtest.h>
 
 namespace tidemoor::document {
 
@@ -11,5 +14,13 @@ struct FakeSettings final : WaveSettings {
     int DirectionIndex() const override { return direction; }
     int WaveLength() override { return length; }
 };
+
+// A quick wave in this direction and length, placed with a click at at.
+inline void PlaceWave(MapDocument& d, FakeSettings& settings, int direction, int length, Point at) {
+    settings.direction = direction;
+    settings.length = length;
+    d.ArmAddWave();
+    ASSERT_EQ(d.ClickOnMap(at), ClickOutcome::WaveCompleted);
+}
 
 } // namespace tidemoor::document

@@ -232,6 +232,26 @@ TEST(MapTools, ArmingOneDisarmsAddWaveAndTheOthersAndEscDisarmsThemAll) {
          true,
          2},
         {"Esc with nothing armed", {{Move::Disarm}}, MapTool::None, false, 0},
+        {"a fill turns Place Waves off",
+         {{Move::Arm, MapTool::PlaceWaves}, {Move::Arm, MapTool::FillLand}},
+         MapTool::FillLand,
+         false,
+         3},
+        {"Place Waves turns a pick off",
+         {{Move::Arm, MapTool::PickWater}, {Move::Arm, MapTool::PlaceWaves}},
+         MapTool::PlaceWaves,
+         true,
+         2},
+        {"Add Wave leaves Place Waves on",
+         {{Move::Arm, MapTool::PlaceWaves}, {Move::ArmAddWave}},
+         MapTool::PlaceWaves,
+         true,
+         1},
+        {"Esc turns Place Waves off",
+         {{Move::Arm, MapTool::PlaceWaves}, {Move::Disarm}},
+         MapTool::None,
+         false,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +266,7 @@ TEST(MapTools, ArmingOneDisarmsAddWaveAndTheOthersAndEscDisarmsThemAll) {
                 d.ArmAddWave();
                 break;
             case Move::Arm:
-                d.ArmTool(m.tool);
+                d.SetTool(m.tool);
                 break;
             case Move::Disarm:
                 d.Disarm();
@@ -258,7 +278,7 @@ TEST(MapTools, ArmingOneDisarmsAddWaveAndTheOthersAndEscDisarmsThemAll) {
                 break;
             }
         }
-        EXPECT_EQ(d.ArmedTool(), c.armed);
+        EXPECT_EQ(d.ActiveTool(), c.armed);
         EXPECT_EQ(d.Placement().AddWaveArmed, c.addWaveArmed);
         EXPECT_TRUE(d.Placement().AwaitingFirstPoint) << "no first point is left pending";
         EXPECT_EQ(int(tools.size()), c.toolSignals);
@@ -277,33 +297,33 @@ TEST(MapTools, APressPicksAColourOrFillsWithTheDocumentsToleranceThenDisarms) {
     int changed = 0;
     QObject::connect(&d, &MapDocument::cleanSettingsChanged, [&] { ++changed; });
 
-    d.ArmTool(MapTool::PickWater);
+    d.SetTool(MapTool::PickWater);
     EXPECT_EQ(d.ClickOnMap({60, 5}), ClickOutcome::Nothing) << "past the picture";
-    EXPECT_EQ(d.ArmedTool(), MapTool::PickWater) << "still armed";
+    EXPECT_EQ(d.ActiveTool(), MapTool::PickWater) << "still armed";
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(d.ClickOnMap({3, 4}), ClickOutcome::Nothing);
     EXPECT_EQ(d.CleanUpSettings(), (CleanSettings{scan.ReadPixel(3, 4), start.land, 40}));
-    EXPECT_EQ(d.ArmedTool(), MapTool::None);
+    EXPECT_EQ(d.ActiveTool(), MapTool::None);
     EXPECT_EQ(changed, 1);
-    d.ArmTool(MapTool::PickLand);
+    d.SetTool(MapTool::PickLand);
     d.ClickOnMap({50, 30});
     EXPECT_EQ(d.CleanUpSettings().land, scan.ReadPixel(50, 30));
     EXPECT_EQ(d.UndoStack().count(), 0) << "a pick is no edit";
 
-    d.ArmTool(MapTool::FillWater);
+    d.SetTool(MapTool::FillWater);
     EXPECT_EQ(d.ClickOnMap({40, 14}), ClickOutcome::Nothing);
-    EXPECT_EQ(d.ArmedTool(), MapTool::None);
+    EXPECT_EQ(d.ActiveTool(), MapTool::None);
     ASSERT_EQ(d.UndoStack().count(), 1);
     RasterImage expected = scan;
     FloodFill(expected, {40, 14}, CleanKind::Water, 40);
     EXPECT_EQ(*d.WorkBitmap(), expected);
-    d.ArmTool(MapTool::FillLand);
+    d.SetTool(MapTool::FillLand);
     d.ClickOnMap({40, 14});
     EXPECT_EQ(d.WorkBitmap()->ReadPixel(40, 14), clWhite) << "within 40 of water blue: the lake";
     EXPECT_EQ(d.WorkBitmap()->ReadPixel(3, 4), scan.ReadPixel(3, 4)) << "the sea is not";
 
     MapDocument empty;
-    empty.ArmTool(MapTool::FillLand);
+    empty.SetTool(MapTool::FillLand);
     EXPECT_EQ(empty.ClickOnMap({1, 1}), ClickOutcome::NoWorkingRaster);
 }
 

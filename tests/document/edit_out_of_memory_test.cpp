@@ -6,6 +6,7 @@
 #include "FakeSettings.h"
 #include "TempDir.h"
 
+#include "document/ExportCopy.h"
 #include "document/MapDocument.h"
 #include "model/core/Exceptions.h"
 #include "model/core/Progress.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <vector>
@@ -142,11 +144,25 @@ struct Case {
     int bitsAfter;
 };
 
-void PlaceWave(MapDocument& d, FakeSettings& settings, int direction, int length, Point at) {
-    settings.direction = direction;
-    settings.length = length;
-    d.ArmAddWave();
-    ASSERT_EQ(d.ClickOnMap(at), ClickOutcome::WaveCompleted);
+// Runs command with the n-th allocation of this thread failing (when it comes to n): true when it
+// gave up, as it must then, with "Out of memory".
+bool RefusedAt(long n, const std::function<void()>& command) {
+    failed = false;
+    seen = 0;
+    failAt = n;
+    bool threw = false;
+    try {
+        command();
+    } catch (const Exception& e) {
+        threw = true;
+        EXPECT_EQ(e.Kind(), ErrorKind::OutOfMemory) << "allocation " << n;
+        EXPECT_STREQ(e.what(), "Out of memory");
+    } catch (const std::bad_alloc&) {
+        threw = true;
+        ADD_FAILURE() << "std::bad_alloc left the command at allocation " << n;
+    }
+    failAt = 0;
+    return threw;
 }
 
 void WaveThenUndone(MapDocument& d, FakeSettings& settings) {
@@ -239,21 +255,7 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
         for (;; ++n) {
             Session s(c);
             ASSERT_TRUE(StateOf(s.d) == before);
-            failed = false;
-            seen = 0;
-            failAt = n;
-            bool threw = false;
-            try {
-                c.edit(s.d, s.settings);
-            } catch (const Exception& e) {
-                threw = true;
-                EXPECT_EQ(e.Kind(), ErrorKind::OutOfMemory) << "allocation " << n;
-                EXPECT_STREQ(e.what(), "Out of memory");
-            } catch (const std::bad_alloc&) {
-                threw = true;
-                ADD_FAILURE() << "std::bad_alloc left the edit at allocation " << n;
-            }
-            failAt = 0;
+            const bool threw = RefusedAt(n, [&] { c.edit(s.d, s.settings); });
             // What the view reads is the picture's, and its bytes are the working picture's own
             // (a repaint reads them: under AddressSanitizer, bytes that went are caught here).
             const State& expected = threw ? before : after;
@@ -356,6 +358,69 @@ TEST(EditOutOfMemory, AnUndoOrRedoThatFailsLeavesTheViewOnThePicture) {
                 break;
             }
         }
+    }
+}
+
+// How many descriptors the process holds open.
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Export Copy of a BMP and of a PNG map over an old file (renamed over it, or written in place for
+// the sake of its second link): at any allocation that fails it says "Out of memory" (never a bare
+// std::bad_alloc, whose box would be empty), and the file, its folder and the document stay as
+// they were; past its last allocation it writes the map.
+TEST(EditOutOfMemory, AnExportCopyThatRunsOutLeavesTheFileAndTheDocumentAsTheyWere) {
+    struct Target {
+        const char* name;
+        MapFormat format;
+        bool linked;
+    };
+    for (const Target& t :
+         {Target{"BMP", MapFormat::Bmp, false}, Target{"PNG", MapFormat::Png, false},
+          Target{"BMP in place", MapFormat::Bmp, true}}) {
+        SCOPED_TRACE(t.name);
+        const MapFormat format = t.format;
+        testing::TempDir maps;
+        const std::string path = maps.File("map");
+        const std::vector<std::uint8_t> old(2000, 0x5A);
+        testing::WriteBytes(path, old);
+        if (t.linked)
+            std::filesystem::create_hard_link(path, maps.File("link"));
+        MapDocument d;
+        FakeSettings settings;
+        d.SetWaveSettings(&settings);
+        ViewFollower view(d);
+        d.ImportPicture(Coast(24));
+        WaveThenUndone(d, settings);
+        d.Waves().Count();
+        const State before = StateOf(d);
+        const std::uint8_t* shown = view.bytes;
+        ASSERT_TRUE(ExportCopy(d, maps.File("expected"), format));
+        const std::vector<std::uint8_t> expected = testing::ReadBytes(maps.File("expected"));
+        long n = 1;
+        for (;; ++n) {
+            testing::WriteBytes(path, old);
+            const std::vector<std::string> names = maps.Names();
+            const std::size_t descriptors = OpenDescriptors();
+            const bool threw = RefusedAt(n, [&] { EXPECT_TRUE(ExportCopy(d, path, format)); });
+            ASSERT_TRUE(StateOf(d) == before) << "allocation " << n;
+            ASSERT_EQ(view.bytes, shown) << "allocation " << n;
+            ASSERT_EQ(maps.Names(), names) << "allocation " << n << ": a file left behind";
+            ASSERT_EQ(OpenDescriptors(), descriptors)
+                << "allocation " << n << ": a descriptor kept";
+            ASSERT_EQ(testing::ReadBytes(path), threw ? old : expected) << "allocation " << n;
+            if (t.linked) {
+                ASSERT_EQ(testing::ReadBytes(maps.File("link")), testing::ReadBytes(path));
+            }
+            if (!failed)
+                break;
+            EXPECT_TRUE(threw) << "allocation " << n << " failed and the copy went on";
+        }
+        EXPECT_GT(n, 3);
     }
 }
 

@@ -136,6 +136,59 @@ TEST(MapDocument, ClicksThatDrawNothingLeaveTheViewsPictureAlone) {
     EXPECT_TRUE(d.Placement().AddWaveArmed);
 }
 
+TEST(MapDocument, PlaceWavesArmsAgainAfterEachWaveUntilDisarmOrNoneTurnsItOff) {
+    using Tool = MapDocument::Tool;
+    MapDocument d;
+    FakeSettings settings;
+    d.SetWaveSettings(&settings);
+    d.ImportPicture(Land(40, 40));
+    Signals s(d);
+
+    // A first point left pending by a quick wave in between stays pending, as Add Wave leaves it.
+    d.SetCustomMode(true);
+    d.ArmAddWave();
+    d.ClickOnMap({5, 5});
+    d.SetCustomMode(false);
+    ASSERT_EQ(d.ClickOnMap({20, 20}), ClickOutcome::WaveCompleted);
+    ASSERT_FALSE(d.Placement().AddWaveArmed);
+    s.Take();
+
+    d.SetTool(Tool::PlaceWaves);
+    EXPECT_EQ(s.Take(), Log{"placement"});
+    EXPECT_EQ(d.ActiveTool(), Tool::PlaceWaves);
+    EXPECT_TRUE(d.Placement().AddWaveArmed);
+    EXPECT_FALSE(d.Placement().AwaitingFirstPoint);
+    d.SetTool(Tool::PlaceWaves);
+    d.ArmAddWave();
+    EXPECT_EQ(s.Take(), Log{"placement"}) << "on already: only Add Wave says so";
+
+    EXPECT_EQ(d.ClickOnMap({30, 20}), ClickOutcome::WaveCompleted);
+    EXPECT_TRUE(d.Placement().AddWaveArmed);
+    d.SetCustomMode(true);
+    EXPECT_EQ(d.ClickOnMap({9, 30}), ClickOutcome::WaveCompleted) << "from the pending point";
+    EXPECT_EQ(d.Placement().LastWave, (Segment{{5, 5}, {9, 30}}));
+    EXPECT_TRUE(d.Placement().AddWaveArmed);
+    d.UndoStack().undo();
+    EXPECT_TRUE(d.Placement().AddWaveArmed) << "undo leaves the placement as it is";
+    EXPECT_EQ(d.ActiveTool(), Tool::PlaceWaves);
+    EXPECT_EQ(d.ClickOnMap({12, 12}), ClickOutcome::FirstPointTaken);
+    s.Take();
+
+    // Off as Disarm (Esc) turns a placement off, and Disarm turns the tool off too.
+    d.SetTool(Tool::None);
+    EXPECT_EQ(s.Take(), Log{"placement"});
+    EXPECT_EQ(d.ActiveTool(), Tool::None);
+    EXPECT_FALSE(d.Placement().AddWaveArmed);
+    EXPECT_TRUE(d.Placement().AwaitingFirstPoint);
+    d.SetTool(Tool::None);
+    EXPECT_EQ(s.Take(), Log{}) << "off already";
+    d.SetTool(Tool::PlaceWaves);
+    d.Disarm();
+    EXPECT_EQ(d.ActiveTool(), Tool::None);
+    EXPECT_FALSE(d.Placement().AddWaveArmed);
+    EXPECT_EQ(d.ClickOnMap({25, 25}), ClickOutcome::Nothing);
+}
+
 TEST(MapDocument, DeleteLastWavePaintsTheWaveOverOnceAndNeedsAPicture) {
     MapDocument d;
     EXPECT_EQ(d.EraseLastWave(), MapDocument::EraseOutcome::NotAvailable);

@@ -158,6 +158,26 @@ TEST(RemoveWaves, AFoundWaveIsPaintedOverInWaterBlueWithItsRun) {
     EXPECT_EQ(s.d.UndoStack().count(), 1);
 }
 
+// A found two-click wave is listed with the length it was drawn with and goes whole; the pixel
+// where a found quick wave crosses it stays that wave's red, and Undo gives both back.
+TEST(RemoveWaves, AFoundTwoClickWaveGoesWholeAndLeavesTheOneCrossingIt) {
+    const WavePlan slanted = CustomWavePlan({10, 8}, {40, 20}, kWaveDirections[2]);
+    const Wave crossing{0, 12, {25, 25}}; // North, through the slanted one at (25, 14)
+    RasterImage picture = Lake();
+    DrawWave(picture, slanted);
+    picture = Drawn(picture, {crossing});
+    Session s(picture);
+    ASSERT_EQ(s.d.Waves().Count(), 2u);
+    EXPECT_EQ(s.d.Waves().Row(0), (WaveRow{{10, 8}, 2, 30, false, false, {}}));
+    EXPECT_EQ(s.d.Waves().Row(1), (WaveRow{crossing.at, 0, 12, false, false, {}}));
+    EXPECT_EQ(s.d.RemoveWaves(std::vector<Point>{{10, 8}}), 1u);
+    EXPECT_EQ(*s.d.WorkBitmap(), Drawn(Lake(), {crossing}));
+    ASSERT_EQ(s.d.Waves().Count(), 1u);
+    EXPECT_EQ(s.d.Waves().Row(0).length, 12);
+    s.d.UndoStack().undo();
+    EXPECT_EQ(*s.d.WorkBitmap(), picture);
+}
+
 TEST(RemoveWaves, OnAnIndexedPictureTheValuesFollowItsFormat) {
     // The table holds red and the markers but no pure blue: the waves keep it indexed, the
     // removal of a found wave (which writes blue) makes it 24-bit; a placed wave's pixels

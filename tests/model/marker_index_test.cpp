@@ -318,6 +318,47 @@ TEST(MarkerIndex, AClusterBecomesStrayAndStopsBeingStray) {
         EXPECT_FALSE(m.stray);
 }
 
+// An undone Blue Water brings back the markers of most of the picture at once: the flags are
+// settled over the whole list then, and must still be the rule's, far beyond the box too (a
+// stray area that the box only touches, a cluster it splits).
+TEST(MarkerIndex, AnUpdateOverMostMarkersEqualsAFreshBuild) {
+    // Below them rows of single markers, so that a box over the block alone holds few of all.
+    std::vector<std::string> rows{"............", ".0000....1..", ".0000...111.", ".0000....1.."};
+    for (int i = 0; i < 40; ++i) {
+        rows.emplace_back("............");
+        rows.emplace_back("..2.2.2.2.2.");
+    }
+    RasterImage picture = TextPicture(rows, 24);
+    const RasterImage scan = picture;
+    MarkerIndex index;
+    index.Build(picture);
+    const std::vector<Marker> built = index.Markers();
+    // Water over everything but the block's left column and the cross's middle, as Blue Water
+    // leaves it; then the rows back, the whole picture as the box.
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x)
+            if (x != 1 && !(x == 9 && y == 2))
+                picture.WritePixel(x, y, clBlue);
+    const PixelBox whole{0, 0, picture.Width(), picture.Height()};
+    MarkerIndex::Splice s = index.Update(picture, whole);
+    EXPECT_EQ(index.Markers(), Oracle(picture));
+    for (const Marker& m : index.Markers())
+        EXPECT_FALSE(m.stray);
+    picture = scan;
+    const std::vector<Marker> before = index.Markers();
+    s = index.Update(picture, whole);
+    EXPECT_EQ(index.Markers(), built);
+    EXPECT_EQ(index.Markers(), Oracle(picture));
+    ExpectSpliceDescribes(before, index.Markers(), s, true);
+    // One pixel of the block changed: a small box among many markers, settled cluster by
+    // cluster, keeps the flags right too.
+    picture.WritePixel(2, 2, clBlue);
+    const std::vector<Marker> beforeRow = index.Markers();
+    s = index.Update(picture, {2, 2, 3, 3});
+    EXPECT_EQ(index.Markers(), Oracle(picture));
+    ExpectSpliceDescribes(beforeRow, index.Markers(), s, true);
+}
+
 // A picture of another size or format handed to an update is read again whole.
 TEST(MarkerIndex, UpdateOnAnotherPictureReadsItWhole) {
     MarkerIndex index;

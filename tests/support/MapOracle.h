@@ -16,6 +16,23 @@
 
 namespace tidemoor::testing {
 
+// A picture of water blue, land wherever land(x, y) says; at 1 to 8 bits its colour table holds
+// white, water blue, red and the eight markers, so that waves drawn on it keep their colours.
+template <typename Land>
+RasterImage WaterPicture(std::int32_t width, std::int32_t height, int bits, Land land) {
+    std::vector<TColor> table;
+    if (bits <= 8) {
+        table = {clWhite, clBlue, clRed};
+        for (const WaveDirection& d : kWaveDirections)
+            table.push_back(d.markerColor);
+    }
+    RasterImage r(width, height, bits, table);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            r.WritePixel(x, y, land(x, y) ? clWhite : clBlue);
+    return r;
+}
+
 // The export's mapping of a whole raster into a new one, the source untouched.
 inline RasterImage MapPaletteCopy(const RasterImage& raster) {
     RasterImage map = MapCanvas(raster.Width(), raster.Height());

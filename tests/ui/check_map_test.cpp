@@ -36,7 +36,9 @@ QString Counts(int land, int water, int path, int north, int east, int stray) {
     if (stray)
         text += QStringLiteral("\n\nStray markers are water shades that became direction "
                                "markers: was BWater forgotten?");
-    return text;
+    // The one wave placed on water, whole: no notes.
+    return text + QStringLiteral("\n\nNotes on waves:\n    on land: 0\n    cut at the edge: 0\n"
+                                 "    no path: 0\n    against its path: 0");
 }
 
 // Land on the left, a 3 x 3 patch in North's marker colour (light water shades as an export

@@ -201,19 +201,28 @@ TEST(CleanUpWindow, PicksAndFillsAreArmedByClicksAndDisarmedByAddWaveAndEsc) {
     using document::MapTool;
 
     QTest::mouseClick(w.PickWater, Qt::LeftButton);
-    EXPECT_EQ(e.document->ArmedTool(), MapTool::PickWater);
+    EXPECT_EQ(e.document->ActiveTool(), MapTool::PickWater);
     EXPECT_TRUE(w.PickWater->isChecked());
     // Add Wave on the panel disarms the pick; the pick disarms Add Wave.
     QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
-    EXPECT_EQ(e.document->ArmedTool(), MapTool::None);
+    EXPECT_EQ(e.document->ActiveTool(), MapTool::None);
     EXPECT_FALSE(w.PickWater->isChecked());
     EXPECT_TRUE(e.document->Placement().AddWaveArmed);
     QTest::mouseClick(w.PickLand, Qt::LeftButton);
     EXPECT_FALSE(e.document->Placement().AddWaveArmed);
     EXPECT_TRUE(w.PickLand->isChecked());
+    // Place Waves (W in the main window) turns the pick off, and a pick turns Place Waves off.
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_W);
+    EXPECT_TRUE(e.form1->PlaceWaves1->isChecked());
+    EXPECT_FALSE(w.PickLand->isChecked());
+    QTest::mouseClick(w.PickLand, Qt::LeftButton);
+    EXPECT_FALSE(e.form1->PlaceWaves1->isChecked());
+    EXPECT_FALSE(e.document->Placement().AddWaveArmed);
+    EXPECT_TRUE(w.PickLand->isChecked());
     // A second click on the armed button lets it go.
     QTest::mouseClick(w.PickLand, Qt::LeftButton);
-    EXPECT_EQ(e.document->ArmedTool(), MapTool::None);
+    EXPECT_EQ(e.document->ActiveTool(), MapTool::None);
 
     // A pick on the map: the swatch and the document take the pixel's colour.
     QTest::mouseClick(w.PickWater, Qt::LeftButton);
@@ -229,7 +238,7 @@ TEST(CleanUpWindow, PicksAndFillsAreArmedByClicksAndDisarmedByAddWaveAndEsc) {
     EXPECT_TRUE(w.FillLand->isChecked());
     ASSERT_TRUE(Activate(&w));
     PressKey(Qt::Key_Escape);
-    EXPECT_EQ(e.document->ArmedTool(), MapTool::None);
+    EXPECT_EQ(e.document->ActiveTool(), MapTool::None);
     EXPECT_FALSE(w.FillLand->isChecked());
     EXPECT_TRUE(w.isVisible()) << "Esc disarms; it does not close the window";
 
@@ -247,7 +256,7 @@ TEST(CleanUpWindow, PicksAndFillsAreArmedByClicksAndDisarmedByAddWaveAndEsc) {
     // Closing the window disarms its tool.
     QTest::mouseClick(w.FillWater, Qt::LeftButton);
     w.close();
-    EXPECT_EQ(e.document->ArmedTool(), MapTool::None);
+    EXPECT_EQ(e.document->ActiveTool(), MapTool::None);
 }
 
 TEST(CleanUpWindow, TakesTheSettingsOfEachPictureImportedWhileItIsOpen) {

@@ -485,13 +485,14 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     for (QAction* a : e.form1->WaterImage1->actions())
         water << a->text();
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
-    EXPECT_EQ(water, (QStringList{"&Import", "&Export", "&Check Map", "Clean &Up..."}));
+    EXPECT_EQ(water,
+              (QStringList{"&Import", "&Export", "Export C&opy...", "&Check Map", "Clean &Up..."}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
-    // No designed item has a shortcut; only those added after them (Undo, Redo, View's, the
-    // zoom keys) do.
-    const QAction* added[] = {e.form1->Undo1,     e.form1->Redo1,     e.form1->WaveArrows1,
-                              e.form1->Waves1,    e.form1->Overview1, e.form1->ZoomInKey,
-                              e.form1->ZoomOutKey};
+    // No designed item has a shortcut; only those added after them (Export Copy, Undo, Redo,
+    // Place Waves, View's, the zoom keys) do.
+    const QAction* added[] = {e.form1->ExportCopy1, e.form1->Undo1,       e.form1->Redo1,
+                              e.form1->PlaceWaves1, e.form1->WaveArrows1, e.form1->Waves1,
+                              e.form1->Overview1,   e.form1->ZoomInKey,   e.form1->ZoomOutKey};
     for (QAction* a : e.form1->findChildren<QAction*>()) {
         if (std::find(std::begin(added), std::end(added), a) == std::end(added)) {
             EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();

@@ -48,7 +48,7 @@ TEST(EditMenu, UndoAndRedoNameTheStepAndShowNothing) {
     QStringList items;
     for (QAction* a : e.form1->EditMenu1->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"&Undo", "&Redo"}));
+    EXPECT_EQ(items, (QStringList{"&Undo", "&Redo", "Place &Waves"}));
     EXPECT_FALSE(e.form1->Undo1->isEnabled());
     EXPECT_FALSE(e.form1->Redo1->isEnabled());
 

@@ -64,10 +64,11 @@ QStringList RowTexts(Editor& e, int row) {
     return texts;
 }
 
+// Each row's cells but the notes, which a test of their own reads.
 QStringList Rows(Editor& e) {
     QStringList rows;
     for (int row = 0; row < Waves(e).Model->rowCount(); ++row)
-        rows << RowTexts(e, row).join(' ');
+        rows << RowTexts(e, row).mid(0, WaveTableModel::Notes).join(' ');
     return rows;
 }
 
@@ -163,7 +164,7 @@ TEST(WavesWindow, ListsWavesInOrderAndFollowsEditsUndoRedoAndImport) {
     EXPECT_EQ(Rows(e), (QStringList{"South 30 10 6 placed ", "West 50 30 4 placed "}));
     e.form1->Redo1->trigger();
     EXPECT_EQ(Rows(e).size(), 3);
-    EXPECT_EQ(RowTexts(e, 0), (QStringList{"East", "5", "10", "5", "placed", ""}));
+    EXPECT_EQ(RowTexts(e, 0), (QStringList{"East", "5", "10", "5", "placed", "", ""}));
 
     // An exported map keeps no history: its waves are found, with their runs of path red.
     e.Export(e.Path("map.bmp"));
@@ -180,9 +181,68 @@ TEST(WavesWindow, ListsWavesInOrderAndFollowsEditsUndoRedoAndImport) {
         return x >= 10 && x < 13 && y >= 6 && y < 9 ? east : clBlue;
     }));
     ASSERT_EQ(Waves(e).Model->rowCount(), 10);
-    EXPECT_EQ(RowTexts(e, 0), (QStringList{"East", "3", "2", "4", "found", ""}));
-    EXPECT_EQ(RowTexts(e, 1), (QStringList{"East", "10", "6", "1", "found", "yes"}));
-    EXPECT_EQ(RowTexts(e, 9), (QStringList{"East", "12", "8", "1", "found", "yes"}));
+    EXPECT_EQ(RowTexts(e, 0), (QStringList{"East", "3", "2", "4", "found", "", ""}));
+    EXPECT_EQ(RowTexts(e, 1), (QStringList{"East", "10", "6", "1", "found", "yes", ""}));
+    EXPECT_EQ(RowTexts(e, 9), (QStringList{"East", "12", "8", "1", "found", "yes", ""}));
+    EXPECT_TRUE(e.boxes.errors.empty());
+}
+
+// The notes column and Check Map's counts, on waves placed through the windows and waves found
+// in the picture: what the history knows (the pixel under a placed marker, a path cut at the
+// edge) goes with it when an export ends the history.
+TEST(WavesWindow, NotesTellWhatMayBeWrongWithAWave) {
+    Editor e;
+    const TColor north = kWaveDirections[0].markerColor, east = kWaveDirections[kEast].markerColor;
+    e.Import(e.WriteBmp("coast.bmp", 40, 20, [&](int x, int y) {
+        if (x == 4 && y == 15)
+            return north; // found on land, red after it
+        if (x == 4 && (y == 14 || y == 13))
+            return clRed;
+        if (x == 30 && y == 15)
+            return east; // dirt: a marker with no path
+        if (x == 20 && y == 17)
+            return east; // found, its red running West
+        if (y == 17 && x >= 17 && x < 20)
+            return clRed;
+        return x < 10 ? clWhite : clBlue;
+    }));
+    PlaceQuickWave(e, {{2, 5}, kEast, 5});   // its marker on land
+    PlaceQuickWave(e, {{35, 3}, kEast, 10}); // 5 of its 10 pixels inside
+    QTest::mouseClick(e.form2->CheckBox1, Qt::LeftButton);
+    e.form2->ComboBox1->setCurrentIndex(kSouth);
+    QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
+    e.Click({25, 8});
+    e.Click({25, 2}); // a South marker on a path running North
+    QTest::mouseClick(e.form2->CheckBox1, Qt::LeftButton);
+    OpenWavesWindow(e);
+    const auto notes = [&] {
+        QStringList out;
+        for (int row = 0; row < Waves(e).Model->rowCount(); ++row)
+            out << RowTexts(e, row)[WaveTableModel::X] + "," + RowTexts(e, row)[WaveTableModel::Y] +
+                       ": " + RowTexts(e, row)[WaveTableModel::Notes];
+        return out;
+    };
+    EXPECT_EQ(notes(), (QStringList{"35,3: cut at the edge: 5 of 10", "2,5: on land",
+                                    "25,8: against its path", "4,15: on land", "30,15: no path",
+                                    "20,17: against its path"}));
+    const auto checkMap = [&] {
+        e.boxes.messages.clear();
+        e.form1->CheckMap1->trigger();
+        return e.boxes.messages.size() == 1 ? e.boxes.messages[0] : QString();
+    };
+    const QString counts = checkMap();
+    EXPECT_TRUE(counts.startsWith("Land: ")) << counts.toStdString();
+    EXPECT_TRUE(counts.endsWith("\n\nNotes on waves:\n    on land: 2\n    cut at the edge: 1\n"
+                                "    no path: 1\n    against its path: 2"))
+        << counts.toStdString();
+
+    e.form1->Undo1->trigger(); // the two-click wave goes
+    EXPECT_TRUE(checkMap().endsWith("    no path: 1\n    against its path: 1"));
+
+    // A map read back knows no history: the cut wave is whole as far as the file tells.
+    e.Export(e.Path("map.bmp"));
+    EXPECT_EQ(notes(), (QStringList{"35,3: ", "2,5: on land", "4,15: on land", "30,15: no path",
+                                    "20,17: against its path"}));
     EXPECT_TRUE(e.boxes.errors.empty());
 }
 

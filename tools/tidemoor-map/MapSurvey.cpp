@@ -4,6 +4,7 @@
 #include "model/map/MapPalette.h"
 #include "model/waves/FoundWave.h"
 #include "model/waves/MarkerIndex.h"
+#include "model/waves/WaveNotes.h"
 
 #include <algorithm>
 #include <sstream>
@@ -52,8 +53,11 @@ MapSurvey Survey(const RasterImage& raster, bool withWaves) {
         s.waves->reserve(index.Count());
         for (const Marker& m : index.Markers()) {
             const WaveDirection& d = kWaveDirections[m.direction];
+            const FoundPath path = FindWavePath(raster, *index.Mapper(), m.at, d);
             s.waves->push_back(
-                {m.at.x, m.at.y, &d, FoundWaveLength(raster, *index.Mapper(), m.at, d), m.stray});
+                {m.at.x, m.at.y, &d, path.length, m.stray,
+                 m.stray ? std::vector<std::string>{}
+                         : NoteTexts(FoundWaveNotes(raster, *index.Mapper(), m.at, d, path))});
         }
     }
     return s;
@@ -82,9 +86,13 @@ std::string AsText(const MapSurvey& s, bool allMarkers) {
         out << "\u2026 and " << s.markers.size() - listed << " more\n";
     if (s.waves) {
         out << "waves: " << s.waves->size() << "\n";
-        for (const ListedWave& w : *s.waves)
+        for (const ListedWave& w : *s.waves) {
             out << "wave at " << w.x << ", " << w.y << ": " << w.direction->name << ", length "
-                << w.length << (w.stray ? ", stray" : "") << "\n";
+                << w.length << (w.stray ? ", stray" : "");
+            for (const std::string& note : w.notes)
+                out << ", " << note;
+            out << "\n";
+        }
     }
     return out.str();
 }
@@ -110,12 +118,39 @@ std::string AsJson(const MapSurvey& s) {
             const ListedWave& w = (*s.waves)[i];
             out << (i ? "," : "") << "{\"x\":" << w.x << ",\"y\":" << w.y << ",\"direction\":\""
                 << w.direction->name << "\",\"length\":" << w.length
-                << ",\"stray\":" << (w.stray ? "true" : "false") << "}";
+                << ",\"stray\":" << (w.stray ? "true" : "false") << ",\"notes\":[";
+            // The notes are letters and spaces: nothing to escape.
+            for (std::size_t n = 0; n < w.notes.size(); ++n)
+                out << (n ? "," : "") << "\"" << w.notes[n] << "\"";
+            out << "]}";
         }
         out << "]";
     }
     out << "}\n";
     return out.str();
+}
+
+std::string NotesSummary(const std::vector<ListedWave>& waves) {
+    std::vector<std::pair<std::string, std::size_t>> counts; // in the order first met
+    std::size_t noted = 0;
+    for (const ListedWave& w : waves) {
+        noted += w.notes.empty() ? 0 : 1;
+        for (const std::string& note : w.notes) {
+            auto it = std::find_if(counts.begin(), counts.end(),
+                                   [&](const auto& c) { return c.first == note; });
+            if (it == counts.end())
+                counts.emplace_back(note, 1);
+            else
+                ++it->second;
+        }
+    }
+    if (noted == 0)
+        return {};
+    std::string out =
+        std::to_string(noted) + (noted == 1 ? " wave has" : " waves have") + " notes:";
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        out += (i ? ", " : " ") + counts[i].first + " " + std::to_string(counts[i].second);
+    return out;
 }
 
 } // namespace tidemoor::maptool

@@ -18,13 +18,16 @@ struct MarkerPixel {
 };
 
 // A wave as the editor's Waves window lists it: a pixel the export writes as a direction index,
-// its found length (FoundWaveLength) and whether it is stray.
+// its found length (FoundWaveLength, the pixels of its found path) and whether it is stray.
 struct ListedWave {
     std::int32_t x;
     std::int32_t y;
     const WaveDirection* direction;
     int length;
     bool stray;
+    // What the file tells may be wrong with it (model/waves/WaveNotes.h): "on land", "no path",
+    // "against its path"; none for a stray marker.
+    std::vector<std::string> notes;
 };
 
 // What a map holds, by the index the export gives each pixel (on a map, its own), as Check Map
@@ -47,6 +50,8 @@ inline constexpr std::size_t kListedMarkers = 20;
 // withWaves adds every wave of the picture, by the editor's rule: the marker index of the picture
 // as read, in the order of y then x.
 MapSurvey Survey(const RasterImage& raster, bool withWaves = false);
+// "2 waves have notes: on land 1, no path 1", or empty when none has any.
+std::string NotesSummary(const std::vector<ListedWave>& waves);
 std::string AsText(const MapSurvey& s, bool allMarkers = false);
 std::string AsJson(const MapSurvey& s);
 

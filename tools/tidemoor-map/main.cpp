@@ -39,7 +39,7 @@ using namespace tidemoor::maptool;
 
 const char kUsage[] =
     R"(usage: tidemoor-map convert INPUT OUTPUT [--format bmp|png] [--strict] [STEP ...]
-       tidemoor-map inspect MAP [--json] [--all] [--waves]
+       tidemoor-map inspect MAP [--json] [--all] [--waves] [--strict]
        tidemoor-map --help | --version
 
 convert reads the BMP or PNG picture INPUT, applies each STEP in the order given and writes OUTPUT
@@ -64,11 +64,11 @@ picture is empty (the map is then an empty file), when a wave is cut at the pict
 when the map holds stray markers; with --strict each of these warnings is a failure instead:
 exit 1 and nothing written.
 --remove-wave takes the wave as found in the picture: its marker (a pixel the map writes as a
-direction) and the straight run of wave path red after it in its direction, at most 499 pixels.
+direction) and its path, the longest straight segment of wave path red from the marker at any
+angle (at most 499 pixels after it), except the pixels where another wave's path crosses it.
 convert keeps no history, so a wave an earlier --wave or --custom-wave step drew is removed as
-found too: a custom wave loses only the straight start of its path, and a run reaching into
-another wave's path in line is taken with it. There must be a marker at (X,Y), else convert fails
-and writes nothing. After the last wave is removed, --erase-last has nothing to erase.
+found too, whole when it lies on water, meets the others only at single pixels and covers no
+other wave's marker. There must be a marker at (X,Y), else convert fails and writes nothing. After the last wave is removed, --erase-last has nothing to erase.
 
 inspect reads a BMP or PNG map and reports its size, bits per pixel, whether its colour table
 begins with the map palette, how many pixels are land, water, wave path, marker and other, how
@@ -76,9 +76,14 @@ many markers are stray (water shades turned into markers, not wave starts), and 
 pixels with their directions: the first 20, or all with --all; --json prints everything as one
 JSON object. --waves adds every wave as the editor's Waves window lists it: each pixel that the
 map would write as a direction (on a picture that is not a map yet: after the same conversion),
-with its direction, length (1 plus the straight run of path red after it, at most 499) and
-whether it is stray, in the order of y then x. Every pixel is counted as the map would write
-it, so on a picture that is not a map yet the counts, the markers and the waves agree.
+with its direction, length (the pixels of its path by the same rule, at most 500), whether it
+is stray, and its notes (a JSON array "notes"; a stray marker has none): "on land" (most of its
+marker's neighbours that are not part of a wave are land), "no path" (no path red after the
+marker, as dirt makes) and "against its path" (its path runs more than 90 degrees away from its
+direction), in the order of y then x. Every pixel is counted as the map would write it, so on a
+picture that is not a map yet the counts, the markers and the waves agree. With --strict,
+inspect prints its report all the same, then fails (exit 1) when any wave has a note, and says
+how many have which.
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -468,16 +473,18 @@ int Convert(const std::vector<std::string>& args, Subject& subject) {
 }
 
 int Inspect(const std::vector<std::string>& args, Subject& subject) {
-    const char kInspectUsage[] = "inspect takes MAP and optionally --json, --all and --waves";
-    bool json = false, all = false, waves = false;
+    const char kInspectUsage[] =
+        "inspect takes MAP and optionally --json, --all, --waves and --strict";
+    bool json = false, all = false, waves = false, strict = false;
     std::vector<std::string> files;
     const auto usage = SplitArguments(
         args,
         [&](std::size_t i) -> std::variant<std::size_t, int> {
-            bool* option = args[i] == "--json"    ? &json
-                           : args[i] == "--all"   ? &all
-                           : args[i] == "--waves" ? &waves
-                                                  : nullptr;
+            bool* option = args[i] == "--json"     ? &json
+                           : args[i] == "--all"    ? &all
+                           : args[i] == "--waves"  ? &waves
+                           : args[i] == "--strict" ? &strict
+                                                   : nullptr;
             if (option == nullptr || *option)
                 return Usage(kInspectUsage);
             *option = true;
@@ -493,10 +500,18 @@ int Inspect(const std::vector<std::string>& args, Subject& subject) {
     subject.input = files[0];
     RasterImage raster;
     ImportWaterImage(FullPath(files[0]), raster);
-    const MapSurvey survey = Survey(raster, waves);
+    MapSurvey survey = Survey(raster, waves || strict);
+    // --strict looks at every wave's notes, listed or not.
+    const std::string noted = survey.waves ? NotesSummary(*survey.waves) : std::string();
+    if (!waves)
+        survey.waves.reset();
     std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
-    return std::cout ? 0 : Failure("Stream write error");
+    if (!std::cout)
+        return Failure("Stream write error");
+    if (strict && !noted.empty())
+        return Failure(noted + ".", files[0]);
+    return 0;
 }
 
 int Run(int argc, char** argv, Subject& subject) {

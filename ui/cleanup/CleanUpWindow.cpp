@@ -115,7 +115,7 @@ CleanUpWindow::CleanUpWindow(document::MapDocument& document, MessageBoxes& boxe
                                                       {FillLand, MapTool::FillLand}};
     for (const auto& [button, tool] : tools)
         connect(button, &QPushButton::clicked, this, GuardedSlot([this, tool = tool](bool down) {
-                    document_.ArmTool(down ? tool : MapTool::None);
+                    document_.SetTool(down ? tool : MapTool::None);
                     // The button shows what the document armed, whatever the click did.
                     ShowArmed();
                 }));
@@ -170,8 +170,8 @@ void CleanUpWindow::hideEvent(QHideEvent* event) {
         return;
     Guarded([this] {
         // The tools belong to the window: none stays armed behind it.
-        if (document_.ArmedTool() != document::MapTool::None)
-            document_.ArmTool(document::MapTool::None);
+        if (document_.ActiveTool() != document::MapTool::None)
+            document_.SetTool(document::MapTool::None);
         UpdatePreview();
     });
 }
@@ -204,7 +204,7 @@ void CleanUpWindow::ShowSettings() {
 
 void CleanUpWindow::ShowArmed() {
     using document::MapTool;
-    const MapTool armed = document_.ArmedTool();
+    const MapTool armed = document_.ActiveTool();
     PickWater->setChecked(armed == MapTool::PickWater);
     PickLand->setChecked(armed == MapTool::PickLand);
     FillWater->setChecked(armed == MapTool::FillWater);

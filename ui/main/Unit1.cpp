@@ -1,11 +1,14 @@
 #include "ui/main/Unit1.h"
 
+#include "document/ExportCopy.h"
 #include "document/MapDocument.h"
 #include "ui/help/AboutText.h"
+#include "ui/main/MapNote.h"
 #include "ui/main/MapView.h"
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/Guard.h"
 #include "ui/shell/KeyTable.h"
+#include "ui/waves/WaveNoteTexts.h"
 
 #include <QAbstractSpinBox>
 #include <QActionGroup>
@@ -209,6 +212,11 @@ void TForm1::BuildMenu() {
     Import1->setObjectName(QStringLiteral("Import1"));
     Export1 = WaterImage1->addAction(tr("&Export"));
     Export1->setObjectName(QStringLiteral("Export1"));
+    ExportCopy1 = WaterImage1->addAction(tr("Export C&opy..."));
+    ExportCopy1->setObjectName(QStringLiteral("ExportCopy1"));
+    ExportCopy1->setShortcuts(Shortcuts(KeyCommand::ExportCopy));
+    // From the settings panel too, which starts in front.
+    ExportCopy1->setShortcutContext(Qt::ApplicationShortcut);
     CheckMap1 = WaterImage1->addAction(tr("&Check Map"));
     CheckMap1->setObjectName(QStringLiteral("CheckMap1"));
     CleanUp1 = WaterImage1->addAction(tr("Clean &Up..."));
@@ -233,6 +241,13 @@ void TForm1::BuildMenu() {
         action->setShortcutContext(Qt::ApplicationShortcut);
         EditMenu1->addAction(action);
     }
+    // Its key works in the windows that hold the action: this one and the panel (EditorWindows).
+    PlaceWaves1 = EditMenu1->addAction(tr("Place &Waves"));
+    PlaceWaves1->setObjectName(QStringLiteral("PlaceWaves1"));
+    PlaceWaves1->setCheckable(true);
+    PlaceWaves1->setShortcuts(Shortcuts(KeyCommand::PlaceWaves));
+    // W held down is one press: its repeats would switch the tool on and off.
+    PlaceWaves1->setAutoRepeat(false);
 
     // Views of the waves, after Edit; like Undo, their shortcuts work from every window.
     ViewMenu1 = MainMenu1->addMenu(tr("&View"));
@@ -281,11 +296,13 @@ void TForm1::BuildClientArea() {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->resize(document_.ViewSize().width, document_.ViewSize().height);
     ClientArea->setWidget(Image1);
+    Note = new MapNote(ClientArea->viewport());
 }
 
 void TForm1::WireCommands() {
     connect(Import1, &QAction::triggered, this, GuardedSlot([this] { Import1Click(); }));
     connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
+    connect(ExportCopy1, &QAction::triggered, this, GuardedSlot([this] { ExportCopy1Click(); }));
     connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
     connect(CleanUp1, &QAction::triggered, this,
             GuardedSlot([this] { emit cleanUpWindowRequested(); }));
@@ -295,6 +312,7 @@ void TForm1::WireCommands() {
     connect(RemoveAllWaves1, &QAction::triggered, this,
             GuardedSlot([this] { RemoveAllWaves1Click(); }));
     connect(WaveArrows1, &QAction::triggered, this, GuardedSlot([this] { WaveArrows1Click(); }));
+    connect(PlaceWaves1, &QAction::triggered, this, GuardedSlot([this] { PlaceWaves1Click(); }));
     connect(Waves1, &QAction::triggered, this,
             GuardedSlot([this] { emit wavesWindowRequested(); }));
     connect(Overview1, &QAction::triggered, this,
@@ -305,7 +323,7 @@ void TForm1::WireCommands() {
     // A text field keeps its keys: undo, redo and the zoom keys are its own while it has the
     // focus, in whichever window (Qt's line edits claim undo and redo, not the picker's list).
     QCoreApplication::instance()->installEventFilter(
-        new KeptByTextFields({Undo1, Redo1, ZoomInKey, ZoomOutKey}, this));
+        new KeptByTextFields({Undo1, Redo1, ZoomInKey, ZoomOutKey, PlaceWaves1}, this));
     connect(ZoomInKey, &QAction::triggered, this, GuardedSlot([this] { emit zoomKeyPressed(+1); }));
     connect(ZoomOutKey, &QAction::triggered, this,
             GuardedSlot([this] { emit zoomKeyPressed(-1); }));
@@ -361,6 +379,7 @@ void TForm1::SubscribeToDocument() {
         const PlacementState& placement = document_.Placement();
         Image1->SetMark(placement.AwaitingFirstPoint ? std::nullopt
                                                      : std::optional<Point>(placement.FirstPoint));
+        PlaceWaves1->setChecked(document_.ActiveTool() == MapDocument::Tool::PlaceWaves);
     }));
 }
 
@@ -442,15 +461,23 @@ void TForm1::ImportFile(const QString& path) {
     document_.Import(LocalPath(path));
 }
 
-void TForm1::Export1Click() {
-    const std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
+std::optional<SaveChoice> TForm1::AskMapPath() {
+    std::optional<SaveChoice> choice = shell_.files.SaveMapPath();
     if (!document_.WorkBitmap()) {
         shell_.boxes.ShowMessage(FileIsNotValid());
-        return;
+        return std::nullopt;
     }
-    if (!choice)
-        return;
-    document_.Export(LocalPath(choice->path), choice->format);
+    return choice;
+}
+
+void TForm1::Export1Click() {
+    if (const std::optional<SaveChoice> choice = AskMapPath())
+        document_.Export(LocalPath(choice->path), choice->format);
+}
+
+void TForm1::ExportCopy1Click() {
+    if (const std::optional<SaveChoice> choice = AskMapPath())
+        document::ExportCopy(document_, LocalPath(choice->path), choice->format);
 }
 
 void TForm1::CheckMap1Click() {
@@ -459,7 +486,9 @@ void TForm1::CheckMap1Click() {
         shell_.boxes.ShowMessage(FileIsNotValid());
         return;
     }
-    shell_.boxes.ShowMessage(MapCountsText(*counts));
+    // The notes follow the counts, which stay as they were.
+    shell_.boxes.ShowMessage(MapCountsText(*counts) + QStringLiteral("\n\n") +
+                             NoteCountsText(document_.Waves().CountNotes()));
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
@@ -467,7 +496,11 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
         WheelHorizontal = !WheelHorizontal;
     switch (document_.ClickOnMap(Image1->ViewToPicture(position))) {
     case ClickOutcome::WaveCompleted:
-        shell_.boxes.ShowMessage(tr("Wave added!"));
+        // A tool that stays on is for wave after wave: a box after each would stop the work.
+        if (document_.ActiveTool() == document::MapDocument::Tool::PlaceWaves)
+            Note->Show(tr("Wave added"));
+        else
+            shell_.boxes.ShowMessage(tr("Wave added!"));
         break;
     case ClickOutcome::NoWorkingRaster:
         shell_.boxes.ShowMessage(FileIsNotValid());
@@ -481,6 +514,11 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
 void TForm1::WaveArrows1Click() {
     // The markers are read when the arrows are first wanted, not at each import.
     Image1->SetArrows(WaveArrows1->isChecked() ? &document_.Waves().Index() : nullptr);
+}
+
+void TForm1::PlaceWaves1Click() {
+    using Tool = document::MapDocument::Tool;
+    document_.SetTool(PlaceWaves1->isChecked() ? Tool::PlaceWaves : Tool::None);
 }
 
 void TForm1::About1Click() {

@@ -19,6 +19,7 @@ class MapDocument;
 
 namespace tidemoor::ui {
 
+class MapNote;
 class MapView;
 
 // The main window: the map in its scrolling view and the menu. The editing state is the map
@@ -54,11 +55,13 @@ public:
     void Image1MouseDown(Qt::MouseButton button, QPoint position);
     void Close1Click();
     void Export1Click();
+    void ExportCopy1Click();
     void ShowSettingsPanel1Click();
     void Image1MouseMove(QPointF globalPosition);
     void RemoveAllWaves1Click();
     void CheckMap1Click();
     void WaveArrows1Click();
+    void PlaceWaves1Click();
     void About1Click();
 
     // Wheel rotation in Qt's units (120 a notch), turned into whole wheel steps: the vertical
@@ -71,6 +74,8 @@ public:
     QMenu* WaterImage1 = nullptr;
     QAction* Import1 = nullptr;
     QAction* Export1 = nullptr;
+    // Export Copy, after Export: the same map written while the working picture stays.
+    QAction* ExportCopy1 = nullptr;
     QAction* CheckMap1 = nullptr;
     // Water Image -> Clean Up..., after Check Map: the Clean Up window.
     QAction* CleanUp1 = nullptr;
@@ -82,6 +87,8 @@ public:
     QMenu* EditMenu1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
+    // Edit -> Place Waves: a placement that stays armed after each wave, checked while on.
+    QAction* PlaceWaves1 = nullptr;
     // View: the arrows over the markers, and the list of waves.
     QMenu* ViewMenu1 = nullptr;
     QAction* WaveArrows1 = nullptr;
@@ -96,6 +103,8 @@ public:
     QAction* ZoomOutKey = nullptr;
     // The scrollable client area below the menu bar, which holds Image1 at its origin.
     QScrollArea* ClientArea = nullptr;
+    // "Wave added" over the map's corner while Place Waves is on, for a moment.
+    MapNote* Note = nullptr;
 
     // Which way the wheel scrolls; a middle press on the map switches it.
     bool WheelHorizontal = false;
@@ -143,6 +152,10 @@ private:
     void ApplyViewSize(QSize viewSize);
     // Once the window manager's frame is known: the outer size and place as designed.
     void FitFrameToDesign();
+
+    // The save dialog of both exports, then "File is not valid!" when there is no working
+    // picture: the path and format to write, or nothing.
+    std::optional<SaveChoice> AskMapPath();
 
     // The picture pixel shown at this point of the client area, or none.
     std::optional<Point> MapPixelAt(QPoint client) const;

@@ -227,6 +227,17 @@ void TForm2::ComboBox1Change() {
     ShowPreview(direction != nullptr ? Latin1(direction->arrowPicture) : QStringLiteral("ID_BMP0"));
 }
 
+void TForm2::WaveKeyPressed(const WaveKey& key) {
+    if (key.direction < 0) {
+        UpDown1->Step(key.lengthSteps);
+        return;
+    }
+    // Qt gives the text the item's name even when the item was selected already, as after an
+    // edit that left a text naming none.
+    ComboBox1->setCurrentIndex(key.direction);
+    ComboBox1Change();
+}
+
 void TForm2::Button2Click() {
     document_.ArmAddWave();
 }

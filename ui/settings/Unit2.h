@@ -3,6 +3,7 @@
 #include "document/WaveSettings.h"
 #include "ui/settings/ArmButton.h"
 #include "ui/settings/DirectionPicker.h"
+#include "ui/settings/WaveKeys.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Guard.h"
 
@@ -54,6 +55,9 @@ public:
     void ShowPointer(QPoint client);
     // File -> Show Settings Panel: shown in front, or hidden.
     void ShowFromMenu(bool shown);
+    // A direction or length key: the picker takes the direction as a choice from its list (the
+    // preview follows), the spinner's arrows are pressed.
+    void WaveKeyPressed(const WaveKey& key);
 
     // Command handlers, named after their component and event.
     void ComboBox1Change();

@@ -11,6 +11,8 @@ namespace {
 constexpr const char* kContext = "KeyTable";
 
 constexpr std::array kRows = {
+    KeyRow{KeyCommand::ExportCopy, "Ctrl+Shift+E", QT_TRANSLATE_NOOP("KeyTable", "any window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Water Image → Export Copy")},
     KeyRow{KeyCommand::Undo, "Ctrl+Z", QT_TRANSLATE_NOOP("KeyTable", "any window"),
            QT_TRANSLATE_NOOP("KeyTable", "Edit → Undo")},
     KeyRow{KeyCommand::Redo, "Ctrl+Shift+Z", QT_TRANSLATE_NOOP("KeyTable", "any window"),
@@ -29,10 +31,27 @@ constexpr std::array kRows = {
            QT_TRANSLATE_NOOP("KeyTable", "the panel's +: zoom in a step")},
     KeyRow{KeyCommand::ZoomOut, "Ctrl+-", QT_TRANSLATE_NOOP("KeyTable", "any window"),
            QT_TRANSLATE_NOOP("KeyTable", "the panel's -: zoom out a step")},
+    KeyRow{KeyCommand::PlaceWaves, "W",
+           QT_TRANSLATE_NOOP("KeyTable", "the main window, the settings panel"),
+           QT_TRANSLATE_NOOP("KeyTable", "Edit → Place Waves, on or off")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Esc"),
            QT_TRANSLATE_NOOP("KeyTable", "any window"),
            QT_TRANSLATE_NOOP("KeyTable", "ends an armed Add Wave, Pick or Fill without drawing "
-                                         "and drops a pending first point of a Custom wave")},
+                                         "and drops a pending first point of a Custom wave; "
+                                         "turns Place Waves off")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "1-4, 6-9"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window, the settings panel"),
+           QT_TRANSLATE_NOOP("KeyTable",
+                             "the direction the digit points to from 5 on the keypad: 8 North, 9 "
+                             "North-East, 6 East, 3 South-East, 2 South, 1 South-West, 4 West, 7 "
+                             "North-West (number row, or keypad with Num Lock on)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "], ["),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window, the settings panel"),
+           QT_TRANSLATE_NOOP("KeyTable",
+                             "the length one more, one less, as the spinner's arrows (1 to 500)")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "}, {"),
+           QT_TRANSLATE_NOOP("KeyTable", "the main window, the settings panel"),
+           QT_TRANSLATE_NOOP("KeyTable", "the length ten more, ten less (1 to 500)")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Left, Right"),
            QT_TRANSLATE_NOOP("KeyTable", "the map"),
            QT_TRANSLATE_NOOP("KeyTable", "scroll 25 pixels sideways")},
@@ -110,14 +129,15 @@ constexpr std::array kRows = {
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
            QT_TRANSLATE_NOOP(
                "KeyTable",
-               "opens the Water Image menu (then I: Import, E: Export, C: Check Map, U: Clean "
-               "Up...)")},
+               "opens the Water Image menu (then I: Import, E: Export, O: Export Copy..., "
+               "C: Check Map, U: Clean Up...)")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+D"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
            QT_TRANSLATE_NOOP("KeyTable", "Delete Last Wave, when it is offered")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+E"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
-           QT_TRANSLATE_NOOP("KeyTable", "opens the Edit menu (then U: Undo, R: Redo)")},
+           QT_TRANSLATE_NOOP("KeyTable",
+                             "opens the Edit menu (then U: Undo, R: Redo, W: Place Waves)")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+V"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
            QT_TRANSLATE_NOOP("KeyTable",

@@ -11,6 +11,7 @@ namespace tidemoor::ui {
 // The commands whose keys are actions' shortcuts; None for keys that a widget handles itself.
 enum class KeyCommand {
     None,
+    ExportCopy,
     Undo,
     Redo,
     WaveArrows,
@@ -18,7 +19,8 @@ enum class KeyCommand {
     Overview,
     ZoomIn,
     ZoomOut,
-    RemoveWaves
+    RemoveWaves,
+    PlaceWaves
 };
 
 // One line of the keys the editor knows: the keys, where they work and what they do, in English.

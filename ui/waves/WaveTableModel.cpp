@@ -2,6 +2,7 @@
 
 #include "model/editing/WaveDirection.h"
 #include "ui/settings/DirectionPicker.h"
+#include "ui/waves/WaveNoteTexts.h"
 
 namespace tidemoor::ui {
 
@@ -120,6 +121,8 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
         return wave.placed ? tr("placed") : tr("found");
     case Stray:
         return wave.stray ? tr("yes") : QString();
+    case Notes:
+        return NotesText(wave.notes);
     default:
         return {};
     }
@@ -128,9 +131,9 @@ QVariant WaveTableModel::data(const QModelIndex& index, int role) const {
 QVariant WaveTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[ColumnCount] = {QT_TR_NOOP("Direction"), QT_TR_NOOP("X"),
-                                                    QT_TR_NOOP("Y"),         QT_TR_NOOP("Length"),
-                                                    QT_TR_NOOP("Source"),    QT_TR_NOOP("Stray")};
+    static const char* const titles[ColumnCount] = {
+        QT_TR_NOOP("Direction"), QT_TR_NOOP("X"),     QT_TR_NOOP("Y"),    QT_TR_NOOP("Length"),
+        QT_TR_NOOP("Source"),    QT_TR_NOOP("Stray"), QT_TR_NOOP("Notes")};
     return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 

@@ -18,7 +18,7 @@ class WaveTableModel : public QAbstractTableModel, private GuardedHandlers {
     Q_OBJECT
 
 public:
-    enum Column { Direction, X, Y, Length, Source, Stray, ColumnCount };
+    enum Column { Direction, X, Y, Length, Source, Stray, Notes, ColumnCount };
 
     WaveTableModel(document::WaveList& waves, MessageBoxes& boxes, QObject* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "ui/settings/DirectionPicker.h"
 #include "ui/shell/KeyTable.h"
 #include "ui/shell/ToolWindowPlace.h"
+#include "ui/waves/WaveNoteTexts.h"
 #include "ui/waves/WaveTableModel.h"
 
 #include <QAction>
@@ -70,7 +71,8 @@ int FitColumns(QTableView& table) {
         3 * digit,
         std::max(metrics.horizontalAdvance(WaveTableModel::tr("placed")),
                  metrics.horizontalAdvance(WaveTableModel::tr("found"))),
-        metrics.horizontalAdvance(WaveTableModel::tr("yes"))};
+        metrics.horizontalAdvance(WaveTableModel::tr("yes")),
+        metrics.horizontalAdvance(WidestNotesText())};
     // As the item delegate pads a cell's text, and the grid line.
     const int padding =
         2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) +

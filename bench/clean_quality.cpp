@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,8 +61,7 @@ int Write(const std::string& kind, const std::string& size, const std::string& o
 
 } // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
     if (args.size() == 4 && args[0] == "--write")
         return Write(args[1], args[2], args[3]);
     std::int32_t width = 1200, height = 800;
@@ -105,4 +105,13 @@ int main(int argc, char** argv) {
     std::printf("targets (interior >= 99.95 %%, thin >= 99.5 %%, no false index, no stray): %s\n",
                 met ? "met" : "MISSED");
     return met ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "clean_quality: %s\n", e.what());
+        return 1;
+    }
 }

@@ -15,6 +15,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tidemoor {
@@ -79,7 +80,7 @@ void ReadColors(const RasterImage& raster, std::int32_t y, TColor* out) {
 // and can start; a band whose thread does not start is worked on the calling thread. A failure in
 // a band is rethrown here once every thread has ended.
 template <typename Work> void ForBands(std::int32_t rows, std::int32_t width, Work work) {
-    constexpr std::int32_t kBandRows = 64;
+    constexpr std::int32_t kBandRows = 128;
     constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 20;
     static const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     const std::int64_t bands = (rows + kBandRows - 1) / kBandRows;
@@ -131,36 +132,56 @@ class Scores {
 public:
     static constexpr int kFull = 126;
     explicit Scores(const CleanSettings& s)
-        : water_(s.water), land_(s.land), tolerance2_(float(Squared(s.tolerance))),
-          span2_(float(ColorDistance(s.water, s.land))) {
-        dr_ = float(RedOf(s.water)) - float(RedOf(s.land));
-        dg_ = float(GreenOf(s.water)) - float(GreenOf(s.land));
-        db_ = float(BlueOf(s.water)) - float(BlueOf(s.land));
+        : water_(s.water), land_(s.land), tolerance2_(Squared(s.tolerance)),
+          span2_(ColorDistance(s.water, s.land)), dr_(int(RedOf(s.water)) - int(RedOf(s.land))),
+          dg_(int(GreenOf(s.water)) - int(GreenOf(s.land))),
+          db_(int(BlueOf(s.water)) - int(BlueOf(s.land))) {
+        // Sure a quarter of the way from either colour, unless the tolerance (the spread the
+        // grain gives) reaches farther than that: then only beyond half the tolerance from the
+        // middle, and when the two colours are that close, never.
+        const float span = std::sqrt(float(span2_));
+        const float tolerance = float(std::max(s.tolerance, 0));
+        faint_ = span < 2 * tolerance;
+        if (span2_ > 0)
+            scale_ = 2.0F * float(kFull) * (faint_ ? span / (2 * tolerance) : 1.0F) / float(span2_);
     }
-    std::int8_t Of(TColor c) const {
+    // In whole numbers but for the last step: with d the colour's projection on the way from
+    // land to water times the way's squared length, it lies at d / span2 along the way, and its
+    // squared distance from the way is |c - land|^2 - d^2 / span2 between the ends.
+    std::int16_t Of(TColor c) const {
         const unsigned exact = kExact.Of(c);
         if (exact != 0)
-            return std::int8_t((exact & kBlueBit) != 0    ? kFull
-                               : (exact & kWhiteBit) != 0 ? -kFull
-                                                          : 0);
-        // Where c lies along the way from land (0) to water (1), and how far off the way.
-        const float r = float(RedOf(c)) - float(RedOf(land_));
-        const float g = float(GreenOf(c)) - float(GreenOf(land_));
-        const float b = float(BlueOf(c)) - float(BlueOf(land_));
-        const float along = span2_ > 0 ? (r * dr_ + g * dg_ + b * db_) / span2_ : 0.0F;
-        const float t = std::clamp(along, 0.0F, 1.0F);
-        const float er = r - t * dr_, eg = g - t * dg_, eb = b - t * db_;
-        if (er * er + eg * eg + eb * eb > tolerance2_)
+            return std::int16_t((exact & kBlueBit) != 0    ? kFull
+                                : (exact & kWhiteBit) != 0 ? -kFull
+                                                           : 0);
+        const int r = int(RedOf(c)) - int(RedOf(land_));
+        const int g = int(GreenOf(c)) - int(GreenOf(land_));
+        const int b = int(BlueOf(c)) - int(BlueOf(land_));
+        const std::int64_t d = std::int64_t(r * dr_ + g * dg_ + b * db_);
+        const int toLand = r * r + g * g + b * b;
+        bool speck = false;
+        if (d <= 0)
+            speck = toLand > tolerance2_;
+        else if (d >= span2_)
+            speck = ColorDistance(c, water_) > tolerance2_;
+        else
+            speck = std::int64_t(toLand) * span2_ - d * d > std::int64_t(tolerance2_) * span2_;
+        if (speck)
             return 0;
-        const float score = (2 * along - 1) * float(2 * kFull);
-        return std::int8_t(std::clamp(std::lround(score), long(-kFull), long(kFull)));
+        const float score = float(2 * d - span2_) * scale_;
+        const float rounded = score + (score >= 0 ? 0.5F : -0.5F);
+        return std::int16_t(std::clamp(int(rounded), -kFull, kFull));
     }
+    // Whether the grain reaches farther than the way between the colours' middle and either.
+    bool Faint() const { return faint_; }
     bool NearerWater(TColor c) const { return ColorDistance(c, water_) < ColorDistance(c, land_); }
 
 private:
     TColor water_, land_;
-    float tolerance2_, span2_;
-    float dr_ = 0, dg_ = 0, db_ = 0;
+    int tolerance2_, span2_;
+    int dr_, dg_, db_;
+    float scale_ = 0;
+    bool faint_ = false;
 };
 
 } // namespace
@@ -356,7 +377,7 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
     constexpr std::int32_t kRing = 2 * kReach + 1;
     const Scores scores(settings);
     const auto w = std::size_t(width_);
-    std::vector<std::int8_t> ring(kRing * w);
+    std::vector<std::int16_t> ring(kRing * w);
     std::vector<TColor> colors(kRing * w);
     auto scoreRow = [&](std::int32_t y) { return ring.data() + std::size_t(y % kRing) * w; };
     auto colorRow = [&](std::int32_t y) { return colors.data() + std::size_t(y % kRing) * w; };
@@ -365,33 +386,81 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
         int total = 0;
         const std::int32_t x0 = std::max(0, x - r), x1 = std::min(width_ - 1, x + r);
         for (std::int32_t sy = std::max(0, y - r); sy <= std::min(height_ - 1, y + r); ++sy) {
-            const std::int8_t* row = scoreRow(sy);
+            const std::int16_t* row = scoreRow(sy);
             for (std::int32_t sx = x0; sx <= x1; ++sx)
                 total += row[sx];
         }
         return total;
     };
+    // What the four lines through a speck at (x, y) say: along each, the first pixel on either
+    // side whose colour says its kind clearly, within kReach; a line whose two sides agree is
+    // for that kind. Lines for both kinds: a thin feature crosses the other's area here, so the
+    // kind fewer of the pixels around have. Positive for water, negative for land, 0 for none.
+    auto side = [&](std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+        for (std::int32_t step = 1; step <= kReach; ++step) {
+            const std::int32_t sx = x + dx * step, sy = y + dy * step;
+            if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_)
+                return 0;
+            const int score = scoreRow(sy)[sx];
+            if (std::abs(score) >= Scores::kFull / 3)
+                return score > 0 ? 1 : -1;
+        }
+        return 0;
+    };
+    auto throughLines = [&](std::int32_t x, std::int32_t y) {
+        bool water = false, land = false;
+        for (const auto& [dx, dy] :
+             {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
+            const int a = side(x, y, dx, dy);
+            if (a != 0 && a == side(x, y, -dx, -dy))
+                (a > 0 ? water : land) = true;
+        }
+        if (water && land)
+            return sum(x, y, kReach) > 0 ? -1 : 1;
+        return water ? 1 : land ? -1 : 0;
+    };
+    // The three rows' sums of each column, with a zero column on either side: the square of
+    // radius 1 then costs two additions a pixel.
+    std::vector<int> columns(w + 2);
     std::int32_t scored = std::max(0, top - kReach);
     const std::int32_t last = std::min(height_, bottom + kReach);
     for (std::int32_t y = top; y < bottom; ++y) {
         for (; scored < std::min(last, y + kReach + 1); ++scored) {
             TColor* c = colorRow(scored);
             ReadColors(picture, scored, c);
-            std::int8_t* s = scoreRow(scored);
+            std::int16_t* s = scoreRow(scored);
             for (std::size_t x = 0; x < w; ++x)
                 s[x] = scores.Of(c[x]);
         }
-        const std::int8_t* own = scoreRow(y);
+        const std::int16_t* own = scoreRow(y);
+        const std::int16_t* above = y > 0 ? scoreRow(y - 1) : nullptr;
+        const std::int16_t* below = y + 1 < height_ ? scoreRow(y + 1) : nullptr;
+        for (std::size_t x = 0; x < w; ++x)
+            columns[x + 1] =
+                int(own[x]) + (above != nullptr ? above[x] : 0) + (below != nullptr ? below[x] : 0);
         std::uint8_t* out = MutableRow(y);
         for (std::int32_t x = 0; x < width_; ++x) {
             if (out[x] == Wave)
                 continue;
-            const int s0 = own[x];
-            // The pixel's own colour counts five times its neighbours' each; where that says
-            // nothing, wider squares do, and in the end the nearer colour.
-            int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + sum(x, y, 1);
-            if (vote == 0)
-                vote = sum(x, y, 2);
+            const auto s0 = static_cast<int>(own[x]);
+            // A sure colour of the pixel's own counts five times each neighbour's, so a feature
+            // three pixels wide keeps its kind; a doubtful one twice, so noise follows what
+            // surrounds it. Where that says nothing, wider squares do, and in the end the nearer
+            // colour.
+            const auto c = std::size_t(x);
+            if (s0 == 0) {
+                // A speck: where lines through it find one kind on both sides, a feature runs
+                // through it (a canal or a pier under a blot of ink) or it lies inside one area.
+                const int across = throughLines(x, y);
+                if (across != 0) {
+                    out[x] = across > 0 ? Water : Land;
+                    continue;
+                }
+            }
+            int vote = (std::abs(s0) >= Scores::kFull ? 4 : 1) * s0 + columns[c] + columns[c + 1] +
+                       columns[c + 2];
+            if (vote == 0 || scores.Faint())
+                vote += sum(x, y, 2);
             if (vote == 0)
                 vote = sum(x, y, kReach);
             if (vote == 0)

@@ -12,10 +12,12 @@ namespace tidemoor {
 
 // How a scan is turned into land and water: a pixel within tolerance (RGB distance, 0 to 441)
 // of the water or the land colour takes the nearer one's kind; a pixel farther than that from
-// both is a speck and takes the kind of what surrounds it. A pixel about as near one as the
-// other is noise on a coast or a pale sea: it too is decided with its surroundings, where its own
-// colour counts most, so that a lone misleading pixel follows its neighbours while a feature
-// three pixels wide keeps its kind.
+// both, and from every mix of the two (a blend on a coast is no dirt), is a speck and takes the
+// kind of what surrounds it: the kind on both sides of it along a line through it, which lets a
+// canal or a pier run on under a blot, or else the kind most of the square around it has. A
+// pixel about as near one as the other is noise on a coast or a pale sea: it too is decided
+// with its surroundings, where its own colour counts most, so that a lone misleading pixel
+// follows its neighbours while a feature three pixels wide keeps its kind.
 struct CleanSettings {
     TColor water = clBlue;
     TColor land = clWhite;

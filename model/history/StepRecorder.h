@@ -41,18 +41,18 @@ public:
             store_.reset();
         }
     }
-    // A pass over raster that shows a watcher every piece of a row it leaves (Blue Water, a
-    // clean, a fill), its runs recorded: pass(watcher) runs it, with no watcher once the store
-    // takes no more records, and then the whole picture counts as touched. Returns the pixels it
-    // touched.
+    // A pass that changes runs of pixels and shows them to a watcher (Blue Water, Clean Up's
+    // ApplyPlan, a fill): pass(watcher) over raster, its runs recorded. Without a store it runs
+    // unwatched; either way, when nothing could be recorded the whole picture counts as touched.
+    // Returns the pixels it touched.
     template <typename Pass> PixelBox Runs(RasterImage& raster, Pass&& pass) {
         const PixelBox whole{0, 0, raster.Width(), raster.Height()};
         if (!store_) {
-            std::forward<Pass>(pass)(static_cast<BlueWaterWatcher*>(nullptr));
+            std::forward<Pass>(pass)(nullptr);
             return whole;
         }
         RunRecorder recorder(raster, *store_);
-        std::forward<Pass>(pass)(static_cast<BlueWaterWatcher*>(&recorder));
+        std::forward<Pass>(pass)(&recorder);
         if (!recorder.Failed())
             return recorder.Box();
         store_.reset();

@@ -1,9 +1,11 @@
 // convert --clean, --clean-with and --fill: a scan becomes land and water, in order with the
 // other steps; a bad argument or a point outside the picture writes nothing.
 #include "BmpBuilder.h"
+#include "DrawnScans.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
+#include "model/codecs/BmpCodec.h"
 #include "model/core/Color.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,67 @@ TEST(CleanOptions, BadArgumentsAndAPointOutsideWriteNothing) {
         EXPECT_EQ(o.err, "tidemoor-map: " + c.err);
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// A picture as its own BMP file, in its own format.
+void WritePicture(const std::string& path, const RasterImage& r) {
+    std::vector<std::uint8_t> file =
+        BmpHead({.width = r.Width(), .height = r.Height(), .bitsPerPixel = r.BitsPerPixel()},
+                r.ColorTable(), true);
+    AppendBmpRows(file, r);
+    WriteBytes(path, file);
+}
+
+// Dirty drawn scans through the tool: the map holds land, water and the waves placed, and inspect
+// finds no stray marker in it.
+TEST(CleanOptions, ADirtyScanCleanedHasItsWavesAndNoStrayMarkers) {
+    using T = ScanTrouble;
+    TempDir dir;
+    for (const ScanTroubles troubles :
+         {T::Yellowed | T::Dust | T::Blocking | T::Hatching | T::Ripples | T::HeavyNoise,
+          T::Palette16 | T::Dust | T::Hatching}) {
+        const DrawnScan scan = DrawScan(240, 160, troubles, 3);
+        const std::string in = dir.File("scan.bmp"), out = dir.File("map.bmp");
+        WritePicture(in, scan.picture);
+        const Outcome plain = RunTool(dir, {"inspect", in});
+        const Outcome o = RunTool(dir, {"convert", in, out, "--clean"});
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        const ScanFigures f = MeasureMap(scan, Load(out));
+        EXPECT_GE(f.InteriorRight(), 99.95);
+        EXPECT_EQ(f.falseEditorIndices, 0);
+        const Outcome inspected = RunTool(dir, {"inspect", out});
+        ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+        EXPECT_NE(inspected.out.find("stray markers: 0\n"), std::string::npos) << inspected.out;
+        EXPECT_NE(inspected.out.find("marker: " + std::to_string(scan.waves) + "\n"),
+                  std::string::npos)
+            << inspected.out;
+        // The scan itself was dirty: the check is not one that passes on anything.
+        EXPECT_EQ(plain.out.find("stray markers: 0\n"), std::string::npos) << plain.out;
+    }
+}
+
+// An indexed picture whose table lacks water blue: a fill makes it 24-bit as Blue Water does, so
+// the map of every pixel the fill left is the one the indexed picture gives.
+TEST(CleanOptions, AFillOfAnIndexedPictureLeavesTheRestOfItsMapAlone) {
+    TempDir dir;
+    const DrawnScan scan = DrawScan(120, 80, ScanTroubles(ScanTrouble::Palette16), 2);
+    const std::string in = dir.File("scan.bmp"), out = dir.File("map.bmp"),
+                      plain = dir.File("plain.bmp");
+    WritePicture(in, scan.picture);
+    ASSERT_EQ(RunTool(dir, {"convert", in, plain}).exitCode, 0);
+    const Outcome o = RunTool(dir, {"convert", in, out, "--fill", "water,110,70"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const RasterImage filled = Load(out), before = Load(plain);
+    std::int64_t changed = 0;
+    for (std::int32_t y = 0; y < 80; ++y)
+        for (std::int32_t x = 0; x < 120; ++x)
+            if (filled.ReadRaw(x, y) != before.ReadRaw(x, y)) {
+                ++changed;
+                EXPECT_EQ(filled.ReadRaw(x, y), 1u) << x << "," << y;
+            }
+    EXPECT_EQ(filled.ReadRaw(110, 70), 1u);
+    EXPECT_GT(changed, 0);
 }
 
 } // namespace

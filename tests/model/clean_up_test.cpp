@@ -8,12 +8,15 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
 #include "model/history/PixelChanges.h"
+#include "model/history/StepRecorder.h"
 #include "model/map/MapExport.h"
 #include "model/map/StrayMarkers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DrawnScans, ::testing::ValuesIn(testing::Trouble
                              return info.param.name;
                          });
 
+// A scan whose grain reaches farther than halfway between its pale sea and its tinted paper: its
+// areas come out right, though its thin features cannot be told from the grain.
+TEST(CleanUp, AFaintScanKeepsItsAreas) {
+    for (const testing::NamedTroubles& kind : testing::StressTable()) {
+        SCOPED_TRACE(kind.name);
+        for (const unsigned seed : {1u, 2u}) {
+            const DrawnScan scan = DrawScan(400, 300, kind.troubles, seed);
+            RasterImage raster = scan.picture;
+            CleanUp(raster, AutoCleanSettings(raster));
+            const testing::ScanFigures f =
+                testing::MeasureMap(scan, testing::MapPaletteCopy(raster));
+            EXPECT_GE(f.InteriorRight(), 99.95) << f.interiorWrong << " wrong, seed " << seed;
+            EXPECT_EQ(f.falseEditorIndices, 0);
+        }
+    }
+}
+
 // The measure itself: a map that gets one thin pixel, one interior pixel and one marker wrong is
 // seen to.
 TEST(CleanUp, TheMeasureSeesEachKindOfMistake) {
@@ -86,6 +106,30 @@ TEST(CleanUp, GivenSettingsDecideByTheNearerColourAndSpecksByTheirSurroundings) 
     for (std::int32_t y = 0; y < 5; ++y)
         for (std::int32_t x = 0; x < 9; ++x)
             EXPECT_EQ(r.ReadPixel(x, y), x < 4 ? clBlue : clWhite) << x << "," << y;
+}
+
+// A blot of ink as wide as a canal or a pier, lying across it: the feature runs on through it,
+// and a blot inside an area takes that area's kind.
+TEST(CleanUp, ABlotAcrossAThinFeatureKeepsItWhole) {
+    const TColor sea = 0xBE643C, paper = 0xEBF3F6;
+    for (const bool canal : {true, false}) {
+        SCOPED_TRACE(canal ? "a canal across land" : "a pier across the sea");
+        RasterImage r(30, 15, 24);
+        for (std::int32_t y = 0; y < 15; ++y)
+            for (std::int32_t x = 0; x < 30; ++x)
+                r.WritePixel(x, y, (y >= 6 && y < 9) == canal ? sea : paper);
+        for (std::int32_t y = 6; y < 9; ++y)
+            for (std::int32_t x = 12; x < 15; ++x)
+                r.WritePixel(x, y, clBlack); // on the feature
+        for (std::int32_t y = 1; y < 4; ++y)
+            for (std::int32_t x = 20; x < 23; ++x)
+                r.WritePixel(x, y, clBlack); // inside the area around it
+        CleanUp(r, CleanSettings{sea, paper, 30});
+        for (std::int32_t y = 0; y < 15; ++y)
+            for (std::int32_t x = 0; x < 30; ++x)
+                EXPECT_EQ(r.ReadPixel(x, y), (y >= 6 && y < 9) == canal ? clBlue : clWhite)
+                    << x << "," << y;
+    }
 }
 
 // Water blue and white already in the picture keep their kinds, however far they are from the
@@ -233,6 +277,32 @@ TEST(CleanUp, UndoAndRedoThroughTheRunRecorderAreBitForBit) {
         ReplayChanges(picture, store, ChangeDirection::Redo);
         EXPECT_EQ(picture, cleaned);
     }
+}
+
+// The editor's road: the preview's plan, made from the picture as it was (indexed), applied to the
+// 24-bit picture the step's promotion made, through the recorder's runs; undo gives the indexed
+// picture back bit for bit and redo the cleaned one.
+TEST(CleanUp, ThePlanOfAnIndexedPictureAppliesThroughTheRecordersRoad) {
+    const DrawnScan scan = DrawScan(96, 64, T::Palette16 | T::Dust, 7);
+    const RasterImage indexed = scan.picture;
+    CleanPlan plan(indexed);
+    DecidePlan(plan, indexed, AutoCleanSettings(indexed));
+    std::optional<RasterImage> promoted = PromotionFor(indexed, CleanColors());
+    ASSERT_TRUE(promoted);
+    RasterImage picture = std::move(*promoted);
+    auto store = std::make_shared<StepStore>(std::size_t(16) << 20);
+    StepRecorder step(store, picture, &indexed);
+    const PixelBox box =
+        step.Runs(picture, [&](BlueWaterWatcher* watcher) { ApplyPlan(picture, plan, watcher); });
+    ASSERT_TRUE(step.Finish());
+    EXPECT_FALSE(box.IsEmpty());
+    RasterImage cleaned = indexed;
+    CleanUp(cleaned, AutoCleanSettings(indexed));
+    EXPECT_EQ(picture, cleaned);
+    ReplayChanges(picture, *store, ChangeDirection::Undo);
+    EXPECT_EQ(picture, indexed);
+    ReplayChanges(picture, *store, ChangeDirection::Redo);
+    EXPECT_EQ(picture, cleaned);
 }
 
 // The record costs the pixels changed: a clean map with a few dirty pixels records those.

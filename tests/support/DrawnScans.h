@@ -355,7 +355,8 @@ inline std::vector<NamedTroubles> TroubleTable() {
 }
 
 // Beyond what the clean promises: pale water about 50 from tinted paper under heavy grain and a
-// codec's blocks, where a pixel's own colour says little. For the bench's figures only.
+// codec's blocks, where a pixel's own colour says little. Its areas come out right; a feature
+// three pixels wide cannot be told from the grain.
 inline std::vector<NamedTroubles> StressTable() {
     using T = ScanTrouble;
     return {{"PaleNoisyBlocks", T::Tinted | T::PaleWater | T::HeavyNoise | T::Blocking | T::Dust}};

@@ -31,6 +31,9 @@ CleanPreview::~CleanPreview() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
+        // A thread waiting for the picture gives up at once.
+        generation_.fetch_add(1);
+        epoch_.fetch_add(1);
     }
     wake_.notify_all();
     for (std::thread& thread : threads_)

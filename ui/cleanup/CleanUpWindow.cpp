@@ -59,8 +59,7 @@ CleanUpWindow::CleanUpWindow(document::MapDocument& document, MessageBoxes& boxe
     ToleranceSlider->setObjectName(QStringLiteral("ToleranceSlider"));
     ToleranceBox = new QSpinBox(this);
     ToleranceBox->setObjectName(QStringLiteral("ToleranceBox"));
-    for (auto* range : {static_cast<QAbstractSlider*>(ToleranceSlider)})
-        range->setRange(0, kMostTolerance);
+    ToleranceSlider->setRange(0, kMostTolerance);
     ToleranceBox->setRange(0, kMostTolerance);
     ToleranceSlider->setPageStep(10);
     auto* toleranceLabel = new QLabel(tr("&Tolerance:"), this);

@@ -76,6 +76,24 @@ void ReadColors(const RasterImage& raster, std::int32_t y, TColor* out) {
     }
 }
 
+// Calls visit(x, colour) for every pixel of row y: straight from the bytes of a 24-bit row; other
+// rows through buffer (width colours).
+template <typename Visit>
+void ForEachColor(const RasterImage& raster, std::int32_t y, std::vector<TColor>& buffer,
+                  Visit visit) {
+    const std::int32_t width = raster.Width();
+    if (raster.BitsPerPixel() == 24) {
+        const std::uint8_t* p = raster.Row(y);
+        for (std::int32_t x = 0; x < width; ++x, p += 3)
+            visit(x, MakeColor(p[2], p[1], p[0]));
+        return;
+    }
+    buffer.resize(std::size_t(width));
+    ReadColors(raster, y, buffer.data());
+    for (std::int32_t x = 0; x < width; ++x)
+        visit(x, buffer[std::size_t(x)]);
+}
+
 // Runs work(top, bottom) over bands of rows [0, rows), on as many threads as pay for the pixels
 // and can start; a band whose thread does not start is worked on the calling thread. A failure in
 // a band is rethrown here once every thread has ended.
@@ -315,13 +333,12 @@ void CleanPlan::FindWaves(const RasterImage& picture) {
     // The exact markers and path red first, in bands; most rows of a scan hold neither.
     std::atomic<bool> anyMarker{false}, anyRed{false};
     ForBands(height_, width_, [&](std::int32_t top, std::int32_t bottom) {
-        std::vector<TColor> colors(static_cast<std::size_t>(width_));
+        std::vector<TColor> colors;
         bool marker = false, red = false;
         for (std::int32_t y = top; y < bottom; ++y) {
-            ReadColors(picture, y, colors.data());
             std::uint8_t* out = MutableRow(y);
-            for (std::int32_t x = 0; x < width_; ++x) {
-                const unsigned exact = kExact.Of(colors[std::size_t(x)]);
+            ForEachColor(picture, y, colors, [&](std::int32_t x, TColor c) {
+                const unsigned exact = kExact.Of(c);
                 if ((exact & kMarkerBits) != 0) {
                     out[x] = kMarkerCell;
                     marker = true;
@@ -329,7 +346,7 @@ void CleanPlan::FindWaves(const RasterImage& picture) {
                     out[x] = kRedCell;
                     red = true;
                 }
-            }
+            });
         }
         if (marker)
             anyMarker.store(true, std::memory_order_relaxed);
@@ -378,9 +395,8 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
     const Scores scores(settings);
     const auto w = std::size_t(width_);
     std::vector<std::int16_t> ring(kRing * w);
-    std::vector<TColor> colors(kRing * w);
+    std::vector<TColor> colors;
     auto scoreRow = [&](std::int32_t y) { return ring.data() + std::size_t(y % kRing) * w; };
-    auto colorRow = [&](std::int32_t y) { return colors.data() + std::size_t(y % kRing) * w; };
     // The sum of the scores of the square of radius r around (x, y), within the picture.
     auto sum = [&](std::int32_t x, std::int32_t y, std::int32_t r) {
         int total = 0;
@@ -426,11 +442,9 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
     const std::int32_t last = std::min(height_, bottom + kReach);
     for (std::int32_t y = top; y < bottom; ++y) {
         for (; scored < std::min(last, y + kReach + 1); ++scored) {
-            TColor* c = colorRow(scored);
-            ReadColors(picture, scored, c);
             std::int16_t* s = scoreRow(scored);
-            for (std::size_t x = 0; x < w; ++x)
-                s[x] = scores.Of(c[x]);
+            ForEachColor(picture, scored, colors,
+                         [&](std::int32_t x, TColor c) { s[x] = scores.Of(c); });
         }
         const std::int16_t* own = scoreRow(y);
         const std::int16_t* above = y > 0 ? scoreRow(y - 1) : nullptr;
@@ -464,7 +478,7 @@ void CleanPlan::Decide(const RasterImage& picture, const CleanSettings& settings
             if (vote == 0)
                 vote = sum(x, y, kReach);
             if (vote == 0)
-                vote = scores.NearerWater(colorRow(y)[x]) ? 1 : -1;
+                vote = scores.NearerWater(PixelColor(picture, x, y)) ? 1 : -1;
             out[x] = vote > 0 ? Water : Land;
         }
     }

@@ -357,6 +357,16 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
     if preview:
         found.append(("Clean Up preview after a tolerance change on 6000x4000 ≤ 150 ms",
                       f"{preview[0]:.0f} ms", preview[0] <= 150))
+    # The first wave on an 8-bit picture whose table lacks its colours costs what it touches.
+    for case, limit in (("FirstWave/16384x16384/8", 50), ("FirstWave/16384x16384/8/full", 100)):
+        first = by_name.get(case)
+        if first:
+            found.append((f"{case} ≤ {limit} ms", f"{first[0]:.1f} ms", first[0] <= limit))
+    first = by_name.get("FirstWave/16384x16384/8")
+    if first and "extra_mib" in first[1]:
+        extra = first[1]["extra_mib"]
+        found.append(("FirstWave/16384x16384/8 extra memory ≤ 1 MiB", f"{extra:.2f} MiB",
+                      extra <= 1))
     undo_blue = by_name.get("UndoBlueWater/16384x16384/24")
     blue = by_name.get("BlueWater/16384x16384/24")
     if undo_blue and blue:

@@ -43,9 +43,10 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     const bool shared = shownPicture_ == workBitmap_;
     const WaveMemory before = CurrentWaveMemory();
     const PlacementState placementBefore = placement_;
-    // An indexed picture whose table lacks a colour the edit writes becomes 24-bit as part of the
-    // edit: a picture of its own, which takes the working picture's place once the step is in the
-    // history. Until then the working picture, and the view's bytes, stay as they are.
+    // An indexed picture whose table lacks a colour the edit writes makes room for it: indices no
+    // pixel holds take it, or the picture becomes 8- or 24-bit as part of the edit: a picture of
+    // its own, which takes the working picture's place once the step is in the history. Until
+    // then the working picture's pixels, and the view's bytes, stay as they are.
     std::shared_ptr<RasterImage> target = workBitmap_;
     std::optional<StepRecorder> step;
     PixelBox touched;
@@ -55,10 +56,10 @@ void MapDocument::Edit(const QString& text, bool canEraseAfter, std::span<const 
     std::unique_lock picture(*pictureLock_, std::defer_lock);
     bool promoted = false;
     try {
-        if (std::optional<RasterImage> promoted = PromotionFor(*workBitmap_, colors))
-            target = std::make_shared<RasterImage>(std::move(*promoted));
-        step.emplace(history_.NewStore(), *target,
-                     target != workBitmap_ ? workBitmap_.get() : nullptr);
+        const FormatChange room = FormatChangeFor(*workBitmap_, colors);
+        if (std::optional<RasterImage> changed = ChangedPicture(*workBitmap_, room))
+            target = std::make_shared<RasterImage>(std::move(*changed));
+        step.emplace(history_.NewStore(), *workBitmap_, room, *target);
         picture.lock();
         touched = std::forward<Change>(change)(*target, *step);
         // The pixels are all in: the step's record, which the history's push journals, covers
@@ -236,11 +237,15 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
     // The map is a picture of its own, which becomes the working picture as soon as it is made,
     // whatever the writing does: the view keeps showing the picture as it was, without a copy.
     RasterRows picture(*workBitmap_);
-    ExportMap(picture, path, format, [this](RasterImage&& map) -> RasterImage& {
-        workBitmap_ = std::make_shared<RasterImage>(std::move(map));
-        emit editableChanged();
-        return *workBitmap_;
-    });
+    try {
+        ExportMap(picture, path, format, [this](RasterImage&& map) -> RasterImage& {
+            workBitmap_ = std::make_shared<RasterImage>(std::move(map));
+            emit editableChanged();
+            return *workBitmap_;
+        });
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
     // Only the working picture ends here.
     workBitmap_.reset();
     SetCanEraseLastWave(false);

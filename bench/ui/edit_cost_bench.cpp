@@ -6,6 +6,7 @@
 // markers in sight (WaveArrowsOff the same view without them); WavesWindow opens the list of a
 // map's 100,000 waves, WavesWindowOpen that of a raw scan's 5.7 million markers read afresh, and
 // UndoBlueWaterWithArrows undoes a Blue Water that made 1.5 million pixels of a scan water.
+// FirstWave places the first wave on an 8-bit picture whose table lacks its colours.
 //
 // Cases are named Operation/WIDTHxHEIGHT/BITS; those ending in /journal run with the recovery
 // journal on (in a temporary folder), to be read against the same case without it. EditorPeak
@@ -83,6 +84,10 @@ struct Editor {
     ui::TForm1 form{document, ui::Shell{boxes, files}};
 
     Editor() { form.show(); }
+    explicit Editor(RasterImage picture) : Editor() {
+        document.ImportPicture(std::move(picture));
+        Settle();
+    }
     // journal: in that folder, from before the import on, as the editor keeps one.
     Editor(std::int32_t width, std::int32_t height, int bits, const std::string* journal = nullptr)
         : Editor() {
@@ -398,6 +403,55 @@ Editor& MarkedEditor() {
     return *editor;
 }
 
+// A 16384 x 16384 8-bit band map whose table lacks the editor's colours: land and bluish water
+// alone, or (full) 256 entries of which the pixels hold the first 200.
+RasterImage IndexedBandMap(bool full) {
+    const std::int32_t side = 16384;
+    std::vector<TColor> table{clWhite, kBluish};
+    for (std::uint32_t i = 2; full && i < 256; ++i)
+        table.push_back(MakeColor(std::uint8_t(i), 200, 90));
+    RasterImage map(side, side, 8, table);
+    const std::int32_t from = side * 2 / 5, to = side * 3 / 5;
+    std::vector<std::uint8_t> row(map.Stride(), 0);
+    std::fill(row.begin() + from, row.begin() + to, std::uint8_t(1));
+    for (std::int32_t y = 0; y < side; ++y)
+        std::memcpy(map.Row(y), row.data(), row.size());
+    for (std::uint32_t i = 2; full && i < 200; ++i)
+        map.Row(side - 1)[i] = std::uint8_t(i);
+    return map;
+}
+
+// The first wave on an indexed picture whose table lacks its colours, with its repaint; undone
+// after each, untimed, so that each is the first again. extra_mib: what the resident size grew
+// by over the first one.
+void FirstWave(benchmark::State& state, bool full) {
+    static std::unique_ptr<Editor> editor[2];
+    if (!editor[full]) {
+        editors.clear();
+        if (!editor[0] && !editor[1])
+            qAddPostRoutine([] {
+                editor[0].reset();
+                editor[1].reset();
+            });
+        editor[full] = std::make_unique<Editor>(IndexedBandMap(full));
+    }
+    Editor& e = *editor[full];
+    e.Repaint();
+    const double before = StatusMiB("VmRSS:");
+    double extra = -1;
+    for (auto _ : state) {
+        PlaceWave(e);
+        state.PauseTiming();
+        if (extra < 0)
+            extra = StatusMiB("VmRSS:") - before;
+        state.counters["bits_after"] = e.document.WorkBitmap()->BitsPerPixel();
+        e.form.Undo1->trigger();
+        e.Repaint();
+        state.ResumeTiming();
+    }
+    state.counters["extra_mib"] = extra;
+}
+
 void SetArrows(Editor& e, bool shown) {
     e.form.WaveArrows1->setChecked(shown);
     e.form.WaveArrows1Click();
@@ -570,6 +624,13 @@ void Register() {
                                          BlueWaterPass(state, EditorFor(16384, 16384, 24, journal));
                                      })
             ->Unit(benchmark::kMillisecond);
+    // They free the editors above for maps of their own.
+    benchmark::RegisterBenchmark("FirstWave/16384x16384/8", [](benchmark::State& state) {
+        FirstWave(state, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FirstWave/16384x16384/8/full", [](benchmark::State& state) {
+        FirstWave(state, true);
+    })->Unit(benchmark::kMillisecond);
     // Last: they free the editors above for a map of their own.
     benchmark::RegisterBenchmark("WaveArrows/16384x16384/24", [](benchmark::State& state) {
         ArrowsRepaint(state, true);

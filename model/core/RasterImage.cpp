@@ -123,6 +123,16 @@ std::uint32_t RasterImage::NearestIndex(TColor color) const {
     return lastMatchIndex_;
 }
 
+void RasterImage::SetColorTable(std::vector<TColor> table) {
+    if (!IsIndexed() || table.size() > (std::size_t(1) << bits_))
+        throw std::invalid_argument("colour table larger than the pixel format holds");
+    for (TColor& c : table)
+        c &= 0xFFFFFF;
+    table_ = std::move(table);
+    // The last match may name an entry that changed.
+    lastMatchColor_ = kNoColor;
+}
+
 std::uint32_t RasterImage::ReadRaw(std::int32_t x, std::int32_t y) const {
     const std::uint8_t* row = Row(y);
     switch (bits_) {

@@ -99,6 +99,9 @@ public:
     }
     // The table index nearest to a colour, as WritePixel chooses it.
     std::uint32_t NearestIndex(TColor color) const;
+    // Replaces an indexed raster's table (at most 2^bits entries), its pixels left as they are.
+    // Throws std::invalid_argument for a direct raster or a table too large.
+    void SetColorTable(std::vector<TColor> table);
 
     std::size_t Stride() const { return stride_; }
     std::uint8_t* Row(std::int32_t y) { return pixels_.data() + std::size_t(y) * stride_; }

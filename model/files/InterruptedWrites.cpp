@@ -1,38 +1,26 @@
 #include "model/files/InterruptedWrites.h"
 
 #include "model/files/Descriptor.h"
+#include "model/files/FolderNames.h"
 #include "model/files/LockedFile.h"
 #include "model/files/ReplaceFile.h"
 #include "model/files/WriteRecord.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <memory>
 
 namespace tidemoor {
 namespace {
 
 // The names of ours in the folder dirfd.
 std::vector<std::string> OwnNamesIn(int dirfd) {
-    std::vector<std::string> names;
-    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // Closed however the listing ends: a name that finds no memory must not cost the descriptor.
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
-    if (dir == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (IsOwnName(name, ".tmp") || IsOwnName(name, ".rec") || IsOwnName(name, ".old"))
-            names.push_back(name);
-    }
+    std::vector<std::string> names = NamesInFolder(dirfd);
+    std::erase_if(names, [](const std::string& name) {
+        return !IsOwnName(name, ".tmp") && !IsOwnName(name, ".rec") && !IsOwnName(name, ".old");
+    });
     return names;
 }
 

@@ -19,6 +19,8 @@ constexpr std::uint8_t kRun = 'R';
 // A run of pixels that all became a value of its own, given in the record, not the header's.
 constexpr std::uint8_t kValueRun = 'V';
 constexpr std::uint8_t kPromotion = 'I';
+constexpr std::uint8_t kWidening = 'W';
+constexpr std::uint8_t kTable = 'T';
 
 // Bytes a stored pixel value takes in a record: its row bytes from 8 bits up, so runs copy rows
 // as they are; one byte for a 1- or 4-bit index.
@@ -301,8 +303,10 @@ void AppendChangeHeader(const RasterImage& raster, StepStore& out) {
     out.Append(header.data(), header.size());
 }
 
-void AppendPromotion(const RasterImage& indexed, StepStore& out) {
-    std::vector<std::uint8_t> head{kPromotion, std::uint8_t(indexed.BitsPerPixel()),
+namespace {
+
+void AppendIndexedWhole(std::uint8_t tag, const RasterImage& indexed, StepStore& out) {
+    std::vector<std::uint8_t> head{tag, std::uint8_t(indexed.BitsPerPixel()),
                                    std::uint8_t(indexed.Order() == RowOrder::TopDown)};
     PutInt(head, indexed.Width());
     PutInt(head, indexed.Height());
@@ -313,13 +317,49 @@ void AppendPromotion(const RasterImage& indexed, StepStore& out) {
     out.Append(indexed.Bytes().data(), indexed.Bytes().size());
 }
 
+void PutTable(std::vector<std::uint8_t>& out, const std::vector<TColor>& table) {
+    PutInt(out, std::int32_t(table.size()));
+    for (TColor c : table)
+        PutValue(out, c, 4);
+}
+
+} // namespace
+
+void AppendPromotion(const RasterImage& indexed, StepStore& out) {
+    AppendIndexedWhole(kPromotion, indexed, out);
+}
+
+void AppendFormatChange(const RasterImage& before, const FormatChange& change, StepStore& out) {
+    switch (change.room) {
+    case TableRoom::Held:
+        return;
+    case TableRoom::Direct:
+        return AppendPromotion(before, out);
+    case TableRoom::Widened:
+        AppendIndexedWhole(kWidening, before, out);
+        break;
+    case TableRoom::NewEntries:
+        break;
+    }
+    // The widened picture has the narrow one's table and has it as its origin already.
+    const bool widened = change.room == TableRoom::Widened;
+    std::vector<std::uint8_t> record{kTable, std::uint8_t(widened ? 8 : before.BitsPerPixel()),
+                                     std::uint8_t(!widened && before.Origin() == nullptr)};
+    PutInt(record, before.Width());
+    PutInt(record, before.Height());
+    PutTable(record, before.ColorTable());
+    PutTable(record, change.table);
+    out.Append(record.data(), record.size());
+}
+
 namespace {
 
-// Reads a promotion record (AppendPromotion) and checks it against raster: the 24-bit picture
-// (Undo), or the indexed one it was made from (Redo). Undo gives the indexed picture back; Redo
-// returns the 24-bit picture again, which the step's other records then fit.
+// Reads a promotion or widening record (AppendPromotion, AppendFormatChange) and checks it against
+// raster: the 24-bit or 8-bit picture (Undo), or the indexed one it was made from (Redo). Undo
+// gives the indexed picture back; Redo returns the picture made from it again, which the step's
+// other records then fit.
 std::optional<RasterImage> ReplayPromotion(RasterImage& raster, StepStore::Reader& in,
-                                           ChangeDirection direction) {
+                                           ChangeDirection direction, std::uint8_t tag) {
     std::uint8_t format[2];
     in.Read(format, 2);
     const int bits = format[0];
@@ -337,15 +377,80 @@ std::optional<RasterImage> ReplayPromotion(RasterImage& raster, StepStore::Reade
         if (raster.BitsPerPixel() != bits || raster.ColorTable() != table)
             Mismatch();
         in.Skip(bytes);
-        return PromotedToDirect(raster);
+        return tag == kWidening ? WidenedToEight(raster) : PromotedToDirect(raster);
     }
-    if (raster.IsIndexed())
+    if (tag == kWidening ? raster.BitsPerPixel() != 8 : raster.IsIndexed())
         Mismatch();
     RasterImage indexed(width, height, bits, std::move(table), {},
                         format[1] ? RowOrder::TopDown : RowOrder::BottomUp);
     in.Read(indexed.Bytes().data(), indexed.Bytes().size());
+    // An origin other than the indexed picture itself was the indexed picture's own (its table
+    // had taken new colours).
+    if (const IndexedOrigin* origin = raster.Origin();
+        origin != nullptr && !(*origin == IndexedOrigin{bits, indexed.ColorTable()}))
+        indexed.SetOrigin(std::make_shared<IndexedOrigin>(*origin));
     raster = std::move(indexed);
     return std::nullopt;
+}
+
+std::vector<TColor> ReadTable(StepStore::Reader& in, int bits) {
+    const std::int32_t entries = ReadInt(in);
+    if (entries < 0 || entries > (1 << bits))
+        Mismatch();
+    std::vector<TColor> table(std::size_t(entries), 0);
+    for (TColor& c : table)
+        c = TColor(ReadInt(in));
+    return table;
+}
+
+// A table change record (AppendFormatChange), its tag already read.
+struct TableChange {
+    int bits = 0;
+    bool madeOrigin = false;
+    std::int32_t width = 0, height = 0;
+    std::vector<TColor> before, after;
+
+    // Whether raster is the picture the change leads from (Redo) or to (Undo).
+    void Check(const RasterImage& raster, ChangeDirection direction) const {
+        const bool undo = direction == ChangeDirection::Undo;
+        const bool origin =
+            undo ? raster.Origin() != nullptr : (raster.Origin() == nullptr) == madeOrigin;
+        if (raster.BitsPerPixel() != bits || raster.Width() != width || raster.Height() != height ||
+            raster.ColorTable() != (undo ? after : before) || !origin)
+            Mismatch();
+    }
+    // What the picture takes in the direction given, made before any pixel changes: Apply
+    // itself needs no memory, so that a replay that runs out of it part way changes nothing.
+    void Prepare(const RasterImage& raster, ChangeDirection direction) {
+        const bool undo = direction == ChangeDirection::Undo;
+        table = undo ? before : after;
+        if (undo ? madeOrigin : raster.Origin() != nullptr)
+            return;
+        origin = std::make_shared<IndexedOrigin>(IndexedOrigin{bits, before});
+    }
+    void Apply(RasterImage& raster, ChangeDirection direction) {
+        raster.SetColorTable(std::move(table));
+        if (direction == ChangeDirection::Undo ? madeOrigin : raster.Origin() == nullptr)
+            raster.SetOrigin(std::move(origin));
+    }
+
+    std::vector<TColor> table;
+    std::shared_ptr<const IndexedOrigin> origin;
+};
+
+TableChange ReadTableChange(StepStore::Reader& in) {
+    TableChange change;
+    std::uint8_t format[2];
+    in.Read(format, 2);
+    change.bits = format[0];
+    if (change.bits != 1 && change.bits != 4 && change.bits != 8)
+        Mismatch();
+    change.madeOrigin = format[1] != 0;
+    change.width = ReadInt(in);
+    change.height = ReadInt(in);
+    change.before = ReadTable(in, change.bits);
+    change.after = ReadTable(in, change.bits);
+    return change;
 }
 
 // The header record's fields (AppendChangeHeader), its tag already read.
@@ -374,14 +479,22 @@ void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection 
     // A redone promotion is a picture of its own until every record is in: a replay that fails
     // part way (out of memory) leaves raster as it was wherever it can.
     std::optional<RasterImage> promoted;
-    if (tag == kPromotion) {
-        promoted = ReplayPromotion(raster, in, direction);
+    if (tag == kPromotion || tag == kWidening) {
+        promoted = ReplayPromotion(raster, in, direction, tag);
         // The indexed picture is the one before the step: nothing of the rest is needed.
         if (direction == ChangeDirection::Undo)
             return;
         tag = ReadTag(in);
     }
     RasterImage& target = promoted ? *promoted : raster;
+    // The table changes no pixel: it is taken with them, once every record is read.
+    std::optional<TableChange> table;
+    if (tag == kTable) {
+        table = ReadTableChange(in);
+        table->Check(target, direction);
+        table->Prepare(target, direction);
+        tag = ReadTag(in);
+    }
     if (tag != kHeader)
         Mismatch();
     const ChangeHeader header = ReadChangeHeader(in);
@@ -410,15 +523,33 @@ void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection 
         std::reverse(paths.begin(), paths.end());
     for (const PathRecord& path : paths)
         ReplayPath(target, path, direction);
+    if (table)
+        table->Apply(target, direction);
     if (promoted)
         raster = std::move(*promoted);
+}
+
+std::optional<std::vector<TColor>> TableBefore(const StepStore& store) {
+    StepStore::Reader in(store);
+    const std::uint8_t tag = ReadTag(in);
+    if (tag == kTable)
+        return ReadTableChange(in).before;
+    if (tag != kPromotion && tag != kWidening)
+        return std::nullopt;
+    std::uint8_t format[2];
+    in.Read(format, 2);
+    ReadInt(in);
+    ReadInt(in);
+    if (!RasterImage::IsSupportedDepth(format[0]) || format[0] > 8)
+        Mismatch();
+    return ReadTable(in, format[0]);
 }
 
 int ForEachRecordedPixel(const StepStore& store,
                          const std::function<void(const RecordedPixel&)>& visit) {
     StepStore::Reader in(store);
     std::uint8_t tag = ReadTag(in);
-    if (tag == kPromotion) {
+    if (tag == kPromotion || tag == kWidening) {
         std::uint8_t format[2];
         in.Read(format, 2);
         const std::int32_t width = ReadInt(in);
@@ -429,6 +560,10 @@ int ForEachRecordedPixel(const StepStore& store,
             Mismatch();
         in.Skip(std::size_t(entries) * 4 +
                 RasterImage::StrideFor(width, format[0]) * std::uint64_t(height));
+        tag = ReadTag(in);
+    }
+    if (tag == kTable) {
+        ReadTableChange(in);
         tag = ReadTag(in);
     }
     if (tag != kHeader)

@@ -3,10 +3,12 @@
 #include "model/core/Geometry.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/history/StepStore.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tidemoor {
@@ -78,14 +80,26 @@ void AppendChangeHeader(const RasterImage& raster, StepStore& out);
 // header and the pixel records of the 24-bit picture follow.
 void AppendPromotion(const RasterImage& indexed, StepStore& out);
 
+// Opens the records of a step that changed an indexed picture's format before any pixel
+// (FormatChangeFor): a promotion as AppendPromotion writes it; a widening, the narrow picture
+// whole, then the new table; or the new table alone. A table record keeps both tables and
+// whether the change made the picture's origin, so that undo and redo give it back bit for bit.
+void AppendFormatChange(const RasterImage& before, const FormatChange& change, StepStore& out);
+
 enum class ChangeDirection { Undo, Redo };
 
 // Puts the recorded bits back (Undo) or the edit's result again (Redo); a step that opens with a
-// promotion gives the indexed picture back on Undo and makes it 24-bit again on Redo. Throws
+// promotion (or a widening) gives the indexed picture back on Undo and makes it 24-bit (8-bit)
+// again on Redo, and a table change sets the table it had before or after. Throws
 // Exception
 // (NotValid) when the records do not belong to a picture of this size and format, (ReadError)
 // when the store cannot be read back.
 void ReplayChanges(RasterImage& raster, const StepStore& store, ChangeDirection direction);
+
+// The table of the indexed picture a step found, when the step opens by changing that picture's
+// format (AppendPromotion, AppendFormatChange); none otherwise. Reads only that record. Throws as
+// ReplayChanges does on records it cannot read.
+std::optional<std::vector<TColor>> TableBefore(const StepStore& store);
 
 // A pixel a step's records wrote, with its stored value before the step.
 struct RecordedPixel {

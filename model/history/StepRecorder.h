@@ -4,10 +4,12 @@
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/history/PixelChanges.h"
 #include "model/history/StepStore.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,16 +21,25 @@ namespace tidemoor {
 // the edit instead: it goes up to the edit, which puts back what it changed (PutBack).
 class StepRecorder final : public PathWatcher {
 public:
-    // store: the history's new store for it; indexed: the picture as it was before the edit made
-    // it 24-bit, if it did.
-    StepRecorder(std::shared_ptr<StepStore> store, const RasterImage& raster,
-                 const RasterImage* indexed)
+    // store: the history's new store for it; before: the picture as the edit found it, which
+    // change (FormatChangeFor) makes room in; raster: the picture the edit changes, before itself
+    // unless change gave a new one (ChangedPicture). New entries of before's table are taken
+    // here, and given back by PutBack.
+    StepRecorder(std::shared_ptr<StepStore> store, RasterImage& before, const FormatChange& change,
+                 RasterImage& raster)
         : store_(std::move(store)) {
-        Write([&](StepStore& store) {
-            if (indexed != nullptr)
-                AppendPromotion(*indexed, store);
-            AppendChangeHeader(raster, store);
-        });
+        Write([&](StepStore& store) { AppendFormatChange(before, change, store); });
+        if (change.room == TableRoom::NewEntries) {
+            tableBefore_ = before.ColorTable();
+            madeOrigin_ = before.Origin() == nullptr;
+            TakeTable(before, change.table);
+        }
+        try {
+            Write([&](StepStore& store) { AppendChangeHeader(raster, store); });
+        } catch (...) {
+            PutBackTable(before);
+            throw;
+        }
     }
     // Runs write on the store, if it still takes records.
     template <typename Writing> void Write(Writing&& write) {
@@ -81,6 +92,7 @@ public:
             store_->Finish();
             ReplayChanges(raster, *store_, ChangeDirection::Undo);
         }
+        PutBackTable(raster);
     }
     // The finished records, or none when recording failed. They stay the writer's too, for
     // PutBack until the step is in the history.
@@ -90,7 +102,20 @@ public:
     }
 
 private:
+    // The table the edit found, if it took new entries in it (the records' undo may have given
+    // it back already).
+    void PutBackTable(RasterImage& raster) {
+        if (!tableBefore_)
+            return;
+        raster.SetColorTable(std::move(*tableBefore_));
+        tableBefore_.reset();
+        if (madeOrigin_)
+            raster.SetOrigin(nullptr);
+    }
+
     std::shared_ptr<StepStore> store_;
+    std::optional<std::vector<TColor>> tableBefore_;
+    bool madeOrigin_ = false;
     std::vector<PathChange> paths_;
     PixelBox box_;
 };

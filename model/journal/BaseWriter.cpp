@@ -56,10 +56,10 @@ int BaseWriter::Copy(bool locked) {
             }
             if (Stopped())
                 return -1;
-            // Only an undo or redo of a step that made the picture 24-bit gives it other bytes in
-            // place, and the first such after the base's start is an undo, whose record gives
-            // every pixel its value: what the rest of the base holds is never seen, so it is left
-            // zero.
+            // Only an undo or redo of a step that made the picture 8- or 24-bit gives it other
+            // bytes in place, and the first such after the base's start is an undo, whose record
+            // gives every pixel its value: what the rest of the base holds is never seen, so it is
+            // left zero.
             if (picture.Bytes().data() == start_ && picture.Bytes().size() == size)
                 std::memcpy(band.data(), start_ + done, n);
             else

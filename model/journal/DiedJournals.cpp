@@ -1,10 +1,10 @@
 #include "model/journal/DiedJournals.h"
 
+#include "model/files/FolderNames.h"
 #include "model/files/LockedFile.h"
 #include "model/journal/JournalRecords.h"
 #include "model/journal/RecoveryFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,23 +16,6 @@ bool EndsWith(const std::string& name, const std::string& end) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// The names in the folder open at folder, read through a descriptor of its own.
-std::vector<std::string> NamesIn(int folder) {
-    std::vector<std::string> names;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return names;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
-
 } // namespace
 
 std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, std::int64_t now,
@@ -41,7 +24,7 @@ std::vector<DiedJournal> FindDiedJournals(int folder, const std::string& path, s
     const auto shared = std::make_shared<const Descriptor>(SameFolder(folder));
     if (shared->Get() < 0)
         return found;
-    for (const std::string& name : NamesIn(folder)) {
+    for (const std::string& name : NamesInFolder(folder)) {
         if (stop.stop_requested())
             break;
         // A base's file: <journal>.<n>.part.

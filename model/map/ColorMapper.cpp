@@ -10,11 +10,9 @@ PixelMapIndex::PixelMapIndex(const RasterImage& picture)
         mapper_.TakeOrigin(origin_);
     }
     if (picture.IsIndexed()) {
-        // As the export maps a table: an 8-bit one straight onto the map, others reduced first.
-        for (std::size_t i = 0; i < lut_.size(); ++i) {
-            const TColor c = picture.TableColor(std::uint32_t(i));
-            lut_[i] = bits_ == 8 ? mapper_.MapIndexOf(c) : mapper_.Reduced(c);
-        }
+        // As the export maps a table.
+        for (std::size_t i = 0; i < lut_.size(); ++i)
+            lut_[i] = mapper_.OfEntry(picture.TableColor(std::uint32_t(i)), bits_);
     }
 }
 

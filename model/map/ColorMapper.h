@@ -29,10 +29,12 @@ public:
     }
     std::uint8_t Reduced(TColor c) const { return fromHalftone_[NearestHalftoneIndex(c)]; }
 
-    // A picture made 24-bit from an indexed one maps the colours of that one's table as the
-    // indexed picture would have (an 8-bit one straight onto the map, a 1- or 4-bit one through
-    // the reduction); the colours an edit wrote since, which that table lacked, map by their own.
+    // A picture made from an indexed one (24-bit, widened, or its table given new colours) maps
+    // the colours of that one's table as the indexed picture would have (an 8-bit one straight
+    // onto the map, a 1- or 4-bit one through the reduction); the colours an edit wrote since,
+    // which that table lacked, map by their own.
     void TakeOrigin(const IndexedOrigin& origin) {
+        hasOrigin_ = true;
         for (TColor c : origin.table)
             fromOrigin_.emplace_back(c, origin.bitsPerPixel == 8 ? MapIndexOf(c) : Reduced(c));
         std::sort(fromOrigin_.begin(), fromOrigin_.end());
@@ -42,10 +44,20 @@ public:
                                             std::pair<TColor, std::uint8_t>(c, 0));
         return found != fromOrigin_.end() && found->first == c ? found->second : Reduced(c);
     }
+    // The map index of an indexed picture's table entry c, bits its depth: an 8-bit table maps
+    // straight onto the map, a 1- or 4-bit one through the reduction; a table that took new
+    // colours maps as the picture it was made from, and those colours by their own, as the
+    // 24-bit picture made from it would.
+    std::uint8_t OfEntry(TColor c, int bits) const {
+        if (hasOrigin_)
+            return OfDirect(c);
+        return bits == 8 ? MapIndexOf(c) : Reduced(c);
+    }
 
 private:
     MapPaletteTable map_;
     std::vector<std::pair<TColor, std::uint8_t>> fromOrigin_;
+    bool hasOrigin_ = false;
     std::array<std::uint8_t, 256> fromHalftone_{};
 };
 
@@ -82,6 +94,10 @@ public:
     explicit PixelMapIndex(const RasterImage& picture);
 
     bool Fits(const RasterImage& picture) const;
+    // Whether picture is indexed at the depth this was made for, whatever its table.
+    bool SameDepth(const RasterImage& picture) const {
+        return picture.IsIndexed() && picture.BitsPerPixel() == bits_;
+    }
     // The map index of the inside pixel (x, y).
     std::uint8_t At(const RasterImage& picture, std::int32_t x, std::int32_t y) const;
     // The map indices of row y's pixels x0..x1 - 1 (all inside) into out.

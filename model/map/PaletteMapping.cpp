@@ -75,19 +75,7 @@ void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Pro
         }
     };
     // A share whose thread cannot start is mapped here after the first: the map is the same.
-    std::vector<std::thread> helpers;
-    std::vector<std::int32_t> here{0};
-    for (std::int32_t index = 1; index * share < rows; ++index) {
-        std::thread helper = StartThread([&guarded, index] { guarded(index); });
-        if (helper.joinable())
-            helpers.push_back(std::move(helper));
-        else
-            here.push_back(index);
-    }
-    for (std::int32_t index : here)
-        guarded(index);
-    for (std::thread& t : helpers)
-        t.join();
+    RunShares((rows + share - 1) / share, guarded);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -213,12 +201,9 @@ PaletteMapping::PaletteMapping(const RasterImage& format) : mapper_(BuildMapPale
         mapper_.TakeOrigin(*origin);
     if (format.IsIndexed()) {
         // Once per table entry; indices past the table's end read as black.
-        const bool reduce = format.BitsPerPixel() != 8;
-        for (std::size_t i = 0; i < lut_.size(); ++i) {
-            const TColor c = format.TableColor(std::uint32_t(i));
-            lut_[i] = reduce ? mapper_.Reduced(c) : mapper_.MapIndexOf(c);
-        }
-        if (!reduce) {
+        for (std::size_t i = 0; i < lut_.size(); ++i)
+            lut_[i] = mapper_.OfEntry(format.TableColor(std::uint32_t(i)), format.BitsPerPixel());
+        if (format.BitsPerPixel() == 8) {
             pairs_.resize(std::size_t(1) << 16);
             for (std::size_t i = 0; i < pairs_.size(); ++i)
                 pairs_[i] = static_cast<std::uint16_t>(lut_[i & 0xFF] | lut_[i >> 8] << 8);

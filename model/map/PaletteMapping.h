@@ -17,8 +17,9 @@ RasterImage MapCanvas(std::int32_t width, std::int32_t height);
 // The export's mapping of a picture's pixels onto the map palette, made once for the picture's
 // format (its table, masks and origin) and then applied to its rows a band at a time. An 8-bit
 // indexed picture maps its table straight onto the map; every other picture goes through the
-// 256-colour halftone reduction first. Each pixel's index depends on its value alone, so the map
-// does not depend on how the rows are split into bands.
+// 256-colour halftone reduction first (a table that took new colours: ColorMapper::OfEntry). Each
+// pixel's index depends on its value alone, so the map does not depend on how the rows are split
+// into bands.
 class PaletteMapping {
 public:
     // format: the picture, or any band of it.

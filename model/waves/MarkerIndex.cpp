@@ -115,6 +115,11 @@ void MarkerIndex::ReadRows(const RasterImage& picture, PixelBox box,
 }
 
 MarkerIndex::Splice MarkerIndex::Update(const RasterImage& picture, PixelBox box) {
+    // A table that took new entries at indices no pixel held (or gave them back) maps every
+    // pixel outside the edit's box as before: only the box is read again, with the new table.
+    if (built_ && !mapper_->Fits(picture) && mapper_->SameDepth(picture) &&
+        picture.Width() == width_ && picture.Height() == height_)
+        mapper_ = std::make_unique<PixelMapIndex>(picture);
     // A picture of another format (an indexed one made 24-bit, or given back) is read again
     // whole: its pixels map as before, but that is for the export to promise, not the index. So
     // is one of another size, whose markers past the old edges no box would reach.

@@ -24,10 +24,13 @@ namespace tidemoor {
 // direction (the marker was drawn over since).
 std::optional<int> StepThatDrew(const DoneSteps& history, Point marker, int direction);
 
-// A stored value recorded on a picture of bits per pixel, as raster stores it now: an indexed
-// picture's index becomes its table colour once the picture was made 24-bit. None when the value
-// cannot be carried over.
-std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster);
+// A stored value recorded on a picture of bits per pixel, as raster stores it now. Given the
+// table the value indexed (an indexed picture whose format or table changed since), it is
+// written as the colour it stood for, at an entry that holds that colour exactly. Without: a
+// widened picture keeps the index, and one made 24-bit takes its origin's table colour. None
+// when the value cannot be carried over.
+std::optional<std::uint32_t> CarriedOver(std::uint32_t value, int bits, const RasterImage& raster,
+                                         const std::vector<TColor>* table = nullptr);
 
 // One wave to take out.
 struct WaveRemoval {
@@ -43,6 +46,10 @@ struct WaveRemoval {
     Segment path;
     int bits = 24;
     std::vector<std::pair<Point, std::uint32_t>> restore;
+    // The table those values index when the step changed an indexed picture: the one it left,
+    // which a later step or the removal may have changed (the values then go back as its
+    // colours).
+    std::optional<std::vector<TColor>> table;
 };
 
 // Which pixels a removal gives what back, worked out before anything changes, so that a history
@@ -52,13 +59,14 @@ struct RemovalPlan {
     // crossing waves removed together each get back what was there before them; then the found
     // ones in the order asked.
     std::vector<WaveRemoval> removals;
+    // Colours placed waves give back that the picture's table no longer holds.
+    std::vector<TColor> restoredColors;
 
     bool Empty() const { return removals.empty(); }
     // Whether the wave with its marker at marker goes.
     bool Removes(Point marker) const;
     // What the removal writes, which an indexed picture must hold exactly (IndexedPromotion.h):
-    // water blue when a found wave is painted over, else nothing (a placed wave gets back values
-    // the picture held).
+    // water blue when a found wave is painted over, and the restored colours its table lost.
     std::vector<TColor> Colors() const;
 };
 
@@ -70,9 +78,10 @@ struct RemovalPlan {
 RemovalPlan PlanWaveRemoval(const RasterImage& picture, std::span<const Point> markers,
                             const DoneSteps& history);
 
-// Carries the plan out on raster: the picture it was planned on, or that picture made 24-bit
-// (a value recorded on the indexed picture is written as its table colour; one that cannot be
-// carried over is left alone).
+// Carries the plan out on raster: the picture it was planned on, or that picture after the
+// format change Colors() asked for (a value recorded on an indexed picture whose format or table
+// changed since is written as the colour it stood for; one that cannot be carried over is left
+// alone).
 void ApplyWaveRemoval(RasterImage& raster, const RemovalPlan& plan, PathWatcher* watcher = nullptr);
 
 } // namespace tidemoor

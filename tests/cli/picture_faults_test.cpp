@@ -59,8 +59,8 @@ TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
 #endif
     TempDir dir;
     const Bytes twoColours = Table({clWhite, clBlue});
-    // The tool may have 128 MiB: 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8; the PNG's
-    // raster is 137 MiB.
+    // The tool may have 128 MiB: 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8, which a
+    // wave needs whole beside its 61 MiB map; the PNG's raster is 137 MiB.
     WriteBytes(dir.File("direct.bmp"),
                Bmp({.header = InfoHeader({.width = 8000, .height = 8000})}));
     WriteBytes(dir.File("indexed.bmp"),

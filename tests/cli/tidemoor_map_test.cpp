@@ -5,7 +5,10 @@
 #include "TempDir.h"
 #include "ToolRun.h"
 
+#include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
+#include "model/editing/WavePlacement.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapExport.h"
 
@@ -913,6 +916,47 @@ TEST(TidemoorMap, StepsOnAnIndexedPictureWithoutTheEditorsColoursKeepTheirIndice
     EXPECT_EQ(map.ReadRaw(6, 0), 1u);
     EXPECT_EQ(map.ReadRaw(0, 0), 0u);
     EXPECT_EQ(map.ReadRaw(19, 11), 0u);
+}
+
+// The steps make room in a 4-bit picture's table as the editor's edits do: new entries while
+// some index is free, else 8 bits. Either way the map is, byte for byte, that of the picture made
+// 24-bit before the same steps, its shades through the halftone reduction ((70, 20, 20) as 31).
+TEST(TidemoorMap, StepsOnA4BitPictureMapAsThePictureMade24BitWould) {
+    std::vector<TColor> table{clWhite, MakeColor(70, 20, 20), 0xC08040, 0xE0A070};
+    for (std::uint8_t i = 4; i < 16; ++i)
+        table.push_back(MakeColor(250, std::uint8_t(250 - i), 244)); // land, near white
+    const std::int32_t width = 16, height = 6;
+    for (const std::uint32_t shades : {4u, 16u}) {
+        SCOPED_TRACE(shades);
+        TempDir dir;
+        std::vector<Bytes> rows;
+        for (std::int32_t y = height - 1; y >= 0; --y) { // stored bottom-up
+            Bytes row;
+            for (std::int32_t x = 0; x < width; x += 2)
+                row.push_back(std::uint8_t((std::uint32_t(x + y) % shades) << 4 |
+                                           std::uint32_t(x + 1 + y) % shades));
+            rows.push_back(row);
+        }
+        const std::string in = dir.File("river.bmp"), out = dir.File("map.bmp");
+        WriteBytes(
+            in,
+            Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 4, .clrUsed = 16}),
+                 .table = Table(table),
+                 .pixels = Rows(rows, 8)}));
+        const Outcome o =
+            RunTool(dir, {"convert", in, out, "--blue-water", "--wave", "south,3,5,1"});
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+
+        RasterImage today = PromotedToDirect(Load(in));
+        NoProgress quiet;
+        ApplyBlueWater(today, quiet);
+        DrawWave(today, QuickWavePlan({5, 1}, kWaveDirections[4], 3));
+        const RasterImage expected = testing::MapPaletteCopy(today);
+        EXPECT_EQ(Load(out), expected);
+        EXPECT_EQ(expected.ReadRaw(0, 1), 31u) << "(70, 20, 20)";
+        EXPECT_EQ(expected.ReadRaw(5, 1), std::uint32_t(kWaveDirections[4].paletteEntry));
+    }
 }
 
 } // namespace

@@ -303,7 +303,7 @@ TEST(WaveOptions, RemoveWaveTakesTheWholePathAndLeavesWhereAnotherCrosses) {
     EXPECT_EQ(removed.ReadRaw(19, 5), 1u) << "the custom wave's bent end goes";
 }
 
-// An indexed picture whose table lacks water blue is made 24-bit first, so the paint is water.
+// An indexed picture whose table lacks water blue gives it an index first, so the paint is water.
 TEST(WaveOptions, RemoveWaveOnAnIndexedPictureWithoutWaterBlue) {
     const std::vector<TColor> table{clWhite, 0xC08040, clRed, Dir(kEast).markerColor};
     std::vector<Bytes> rows;

@@ -135,6 +135,18 @@ RasterImage Coast(int bits, std::vector<TColor> table = {}) {
 
 const std::vector<TColor> kShades{clWhite, 0xE0A070, 0xC08040, 0x808070};
 
+// The coast with a table of 2^bits shades, every index held by the bottom rows: a colour the
+// table lacks makes a 1- or 4-bit picture 8-bit, an 8-bit one 24-bit.
+RasterImage Crowded(int bits) {
+    std::vector<TColor> table = kShades;
+    for (std::uint32_t i = std::uint32_t(table.size()); i < (1u << bits); ++i)
+        table.push_back(MakeColor(std::uint8_t(i), 60, 90));
+    RasterImage r = Coast(bits, table);
+    for (std::int32_t i = 0; i < (1 << bits); ++i)
+        r.WriteRaw(i % r.Width(), 26 + i / r.Width(), std::uint32_t(i));
+    return r;
+}
+
 struct Case {
     const char* name;
     RasterImage picture;
@@ -187,17 +199,31 @@ void BlueWater(MapDocument& d, FakeSettings&) {
 
 TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
     const Case cases[] = {
-        // The promoting edit finds an undone step and nothing else.
+        // The edit that changes the picture's format finds an undone step and nothing else.
         {"wave on 8-bit without the editor's colours", Coast(8, kShades),
          [](MapDocument& d, FakeSettings& s) {
              WaveThenUndone(d, s);
              d.UndoStack().undo();
          },
+         Wave, 8},
+        {"wave on 8-bit with every index held", Crowded(8),
+         [](MapDocument& d, FakeSettings& s) {
+             WaveThenUndone(d, s);
+             d.UndoStack().undo();
+         },
          Wave, 24},
+        {"wave on 4-bit with every index held", Crowded(4),
+         [](MapDocument& d, FakeSettings& s) {
+             WaveThenUndone(d, s);
+             d.UndoStack().undo();
+         },
+         Wave, 8},
         {"wave on 24-bit", Coast(24), WaveThenUndone, Wave, 24},
         {"BWater on 24-bit", Coast(24), WaveThenUndone, BlueWater, 24},
         {"BWater on 8-bit without the editor's colours", Coast(8, kShades),
-         [](MapDocument&, FakeSettings&) {}, BlueWater, 24},
+         [](MapDocument&, FakeSettings&) {}, BlueWater, 8},
+        {"BWater on 8-bit with every index held", Crowded(8), [](MapDocument&, FakeSettings&) {},
+         BlueWater, 24},
         {"Delete Last Wave on 24-bit", Coast(24),
          [](MapDocument& d, FakeSettings& s) {
              PlaceWave(d, s, 3, 5, {20, 4});
@@ -321,8 +347,12 @@ TEST(EditOutOfMemory, AnUndoOrRedoThatFailsLeavesTheViewOnThePicture) {
         ASSERT_EQ(d.RemoveWaves(markers), 2u);
     };
     const Move moves[] = {
-        {"undo of a promoting wave", Coast(8, kShades), promotingWave, false},
-        {"redo of a promoting wave", Coast(8, kShades), promotingWave, true},
+        {"undo of a wave that took new entries", Coast(8, kShades), promotingWave, false},
+        {"redo of a wave that took new entries", Coast(8, kShades), promotingWave, true},
+        {"undo of a promoting wave", Crowded(8), promotingWave, false},
+        {"redo of a promoting wave", Crowded(8), promotingWave, true},
+        {"undo of a widening wave", Crowded(4), promotingWave, false},
+        {"redo of a widening wave", Crowded(4), promotingWave, true},
         {"undo of two removals", Coast(24), twoRemoved, false},
         {"redo of two removals", Coast(24), twoRemoved, true},
     };
@@ -419,6 +449,38 @@ TEST(EditOutOfMemory, AnExportCopyThatRunsOutLeavesTheFileAndTheDocumentAsTheyWe
             if (!failed)
                 break;
             EXPECT_TRUE(threw) << "allocation " << n << " failed and the copy went on";
+        }
+        EXPECT_GT(n, 3);
+    }
+}
+
+// Export at any allocation that fails says "Out of memory" too, and leaves the old file or the
+// whole map; the picture it ends goes either way, as after any failed export.
+TEST(EditOutOfMemory, AnExportThatRunsOutSaysSo) {
+    for (const MapFormat format : {MapFormat::Bmp, MapFormat::Png}) {
+        SCOPED_TRACE(format == MapFormat::Bmp ? "BMP" : "PNG");
+        testing::TempDir maps;
+        const std::string path = maps.File("map");
+        const std::vector<std::uint8_t> old(2000, 0x5A);
+        std::vector<std::uint8_t> expected;
+        {
+            MapDocument d;
+            d.ImportPicture(Coast(24));
+            ASSERT_TRUE(ExportCopy(d, maps.File("expected"), format));
+            expected = testing::ReadBytes(maps.File("expected"));
+        }
+        long n = 1;
+        for (;; ++n) {
+            testing::WriteBytes(path, old);
+            MapDocument d;
+            d.ImportPicture(Coast(24));
+            const std::vector<std::string> names = maps.Names();
+            const bool threw = RefusedAt(n, [&] { EXPECT_TRUE(d.Export(path, format)); });
+            ASSERT_EQ(maps.Names(), names) << "allocation " << n << ": a file left behind";
+            ASSERT_EQ(testing::ReadBytes(path), threw ? old : expected) << "allocation " << n;
+            if (!failed)
+                break;
+            EXPECT_TRUE(threw) << "allocation " << n << " failed and the export went on";
         }
         EXPECT_GT(n, 3);
     }

@@ -162,12 +162,12 @@ const Picture kPictures[] = {
          PlaceWave(s.d, s.settings, 2, 4, {12, 3}); // South-East: its marker is in the table
      },
      8},
-    {"8-bit without them, made 24-bit by a wave",
+    {"8-bit without them, whose table takes a wave's",
      [](Session& s) {
          s.d.ImportPicture(Shore(21, 14, 8, {clWhite, 0xC08040, 0x808070, 0x8A2BE2}));
          PlaceWave(s.d, s.settings, 7, 3, {10, 10});
      },
-     24},
+     8},
     {"1-bit",
      [](Session& s) {
          s.d.ImportPicture(Shore(13, 9, 1, {clWhite, clBlue}));

@@ -1,18 +1,25 @@
-// Edits on indexed pictures: a table that lacks a colour the edit writes makes the picture 24-bit
-// as part of that edit (undo gives the indexed picture back bit for bit), and the map then holds
-// the edit's own indices; a table that holds the colours keeps the picture indexed.
+// Edits on indexed pictures: a table that lacks a colour the edit writes gives it an index no
+// pixel holds, or the picture widens to 8 bits or becomes 24-bit, as part of that edit (undo gives
+// the picture back bit for bit), and the map then holds the edit's own indices; a table that
+// holds the colours stays as it is.
 #include "FakeSettings.h"
 #include "MapOracle.h"
+#include "TempDir.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
 #include "model/editing/WaveDirection.h"
+#include "model/files/Descriptor.h"
+#include "model/journal/JournalRecords.h"
+#include "model/journal/JournalWriter.h"
 #include "model/map/MapExport.h"
 #include "model/map/MapPalette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
 
 namespace tidemoor::document {
 namespace {
@@ -35,35 +42,48 @@ std::vector<TColor> WithEditorColours() {
     return t;
 }
 
+// Every index held, by rows from 11 on (the checks below look elsewhere).
+RasterImage Full(int bits) {
+    std::vector<TColor> table;
+    for (std::uint32_t i = 0; i < (1u << bits); ++i)
+        table.push_back(i < kShades.size() ? kShades[i] : MakeColor(std::uint8_t(i), 90, 30));
+    RasterImage r = River(bits, table);
+    for (std::int32_t i = 0; i < (1 << bits); ++i)
+        r.WriteRaw(i % r.Width(), 11 + i / r.Width(), std::uint32_t(i));
+    return r;
+}
+
 struct Case {
     const char* name;
-    int bits;
-    std::vector<TColor> table;
-    bool promoted; // whether the edits make the picture 24-bit
+    RasterImage original;
+    int bitsAfter; // the depth the edits leave
 };
 
 TEST(IndexedEdits, BlueWaterAndAWaveGiveTheirOwnIndicesAndUndoGivesTheIndexedPictureBack) {
     const Case cases[] = {
-        {"4-bit shades", 4, kShades, true},
-        {"8-bit shades", 8, kShades, true},
-        {"1-bit land and shade", 1, {clWhite, 0xE0A070}, true},
-        {"8-bit with the editor's colours", 8, WithEditorColours(), false},
+        {"4-bit shades: free indices", River(4, kShades), 4},
+        {"8-bit shades: free indices", River(8, kShades), 8},
+        {"1-bit land and shade: widened", River(1, {clWhite, 0xE0A070}), 8},
+        {"4-bit, every index held: widened", Full(4), 8},
+        {"8-bit, every index held: 24-bit", Full(8), 24},
+        {"8-bit with the editor's colours", River(8, WithEditorColours()), 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MapDocument d;
         FakeSettings settings;
         d.SetWaveSettings(&settings);
-        const RasterImage original = River(c.bits, c.table);
+        const RasterImage& original = c.original;
         d.ImportPicture(original);
         NoProgress quiet;
         ASSERT_TRUE(d.BlueWater(quiet));
-        EXPECT_EQ(d.WorkBitmap()->BitsPerPixel(), c.promoted ? 24 : c.bits);
         settings.direction = 4; // South
         settings.length = 6;
         d.ArmAddWave();
         ASSERT_EQ(d.ClickOnMap({20, 4}), ClickOutcome::WaveCompleted);
         const RasterImage edited = *d.WorkBitmap();
+        EXPECT_EQ(edited.BitsPerPixel(), c.bitsAfter);
+        EXPECT_EQ(edited.Origin() == nullptr, c.original.ColorTable() == WithEditorColours());
 
         d.UndoStack().undo();
         d.UndoStack().undo();
@@ -78,6 +98,43 @@ TEST(IndexedEdits, BlueWaterAndAWaveGiveTheirOwnIndicesAndUndoGivesTheIndexedPic
             EXPECT_EQ(map.ReadRaw(20, y), std::uint32_t(kMapPath)) << y;
         EXPECT_EQ(map.ReadRaw(12, 20), std::uint32_t(kMapWater));
         EXPECT_EQ(map.ReadRaw(2, 2), std::uint32_t(kMapLand));
+    }
+}
+
+// The editor stops without a word after the edits: the journal, as it is on disk, gives the
+// picture back with its new table or format, and its history leads back to the picture imported.
+TEST(IndexedEdits, TheJournalGivesTheEditedPictureBackAfterACrash) {
+    const Case cases[] = {
+        {"8-bit shades: free indices", River(8, kShades), 8},
+        {"1-bit land and shade: widened", River(1, {clWhite, 0xE0A070}), 8},
+        {"8-bit, every index held: 24-bit", Full(8), 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        MapDocument d;
+        FakeSettings settings;
+        d.SetWaveSettings(&settings);
+        d.SetJournal(JournalWriter::Create(folder.Path().string()));
+        d.ImportPicture(c.original);
+        NoProgress quiet;
+        ASSERT_TRUE(d.BlueWater(quiet));
+        d.ArmAddWave();
+        ASSERT_EQ(d.ClickOnMap({20, 4}), ClickOutcome::WaveCompleted);
+        ASSERT_EQ(d.WorkBitmap()->BitsPerPixel(), c.bitsAfter);
+        d.Journal()->Sync();
+
+        const Descriptor fd(::open(d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
+        MapDocument restored;
+        const MapDocument::RestoreReport report = restored.Restore(ReadJournal(fd.Get(), true));
+        EXPECT_TRUE(report.complete) << report.problem;
+        ASSERT_NE(restored.WorkBitmap(), nullptr);
+        EXPECT_EQ(*restored.WorkBitmap(), *d.WorkBitmap());
+        EXPECT_EQ(testing::MapPaletteCopy(*restored.WorkBitmap()),
+                  testing::MapPaletteCopy(*d.WorkBitmap()));
+        restored.UndoStack().undo();
+        restored.UndoStack().undo();
+        EXPECT_EQ(*restored.WorkBitmap(), c.original);
     }
 }
 

@@ -28,14 +28,25 @@ namespace {
 
 using testing::TempDir;
 
+// 24-bit, or indexed: the edits' colours then take free indices of an 8- or 4-bit table, widen a
+// 1-bit one, or make an 8-bit one whose every index is held 24-bit.
 RasterImage Picture(std::mt19937& random, ViewExtent size = {30, 20}) {
-    const bool indexed = std::uniform_int_distribution<int>(0, 2)(random) == 0;
-    RasterImage r =
-        indexed ? RasterImage(size.width, size.height, 8, {clWhite, TColor(0xC08040), clBlack})
-                : RasterImage(size.width, size.height, 24);
+    const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+    std::vector<TColor> shades{clWhite, TColor(0xC08040), clBlack};
+    if (kind == 4)
+        for (std::uint32_t i = 3; i < 256; ++i)
+            shades.push_back(MakeColor(std::uint8_t(i), 30, 60));
+    const int bits = kind == 1 || kind == 4 ? 8 : kind == 2 ? 4 : kind == 3 ? 1 : 24;
+    RasterImage r(size.width, size.height, bits,
+                  bits == 24  ? std::vector<TColor>{}
+                  : bits == 1 ? std::vector<TColor>(shades.begin(), shades.begin() + 2)
+                              : shades);
     for (std::int32_t y = 0; y < size.height; ++y)
         for (std::int32_t x = 0; x < size.width; ++x)
             r.WritePixel(x, y, (x * 7 + y * 3) % 5 == 0 ? TColor(0xC08040) : clWhite);
+    if (kind == 4)
+        for (std::int32_t i = 0; i < 256 && i < size.width * size.height; ++i)
+            r.WriteRaw(i % size.width, size.height - 1 - i / size.width, std::uint32_t(i));
     return r;
 }
 

@@ -179,30 +179,69 @@ TEST(RemoveWaves, AFoundTwoClickWaveGoesWholeAndLeavesTheOneCrossingIt) {
 }
 
 TEST(RemoveWaves, OnAnIndexedPictureTheValuesFollowItsFormat) {
-    // The table holds red and the markers but no pure blue: the waves keep it indexed, the
-    // removal of a found wave (which writes blue) makes it 24-bit; a placed wave's pixels
-    // recorded as indices come back as their table colours.
+    // The table holds red and the markers but no pure blue: the waves keep it as it is, the
+    // removal of a found wave (which writes blue) gives blue an index no pixel holds, or, with
+    // none free, makes the picture 24-bit; a placed wave's pixels come back as they were.
     std::vector<TColor> table{clWhite, 0xF02010, clRed};
     for (const WaveDirection& d : kWaveDirections)
         table.push_back(d.markerColor);
-    RasterImage indexed(30, 20, 8, table);
-    for (std::int32_t y = 0; y < 20; ++y)
-        for (std::int32_t x = 0; x < 30; ++x)
-            indexed.WriteRaw(x, y, x < 15 ? 0 : 1);
-    DrawWave(indexed, QuickWavePlan({2, 2}, kWaveDirections[4], 5)); // found, on land
+    std::vector<TColor> full = table;
+    for (std::uint32_t i = std::uint32_t(full.size()); i < 256; ++i)
+        full.push_back(MakeColor(std::uint8_t(i), 40, 40));
+    for (const bool free : {true, false}) {
+        SCOPED_TRACE(free ? "a free index" : "every index held");
+        RasterImage indexed(300, 20, 8, free ? table : full);
+        for (std::int32_t y = 0; y < 20; ++y)
+            for (std::int32_t x = 0; x < 300; ++x)
+                indexed.WriteRaw(x, y, x < 15 ? 0 : y == 19 && !free ? std::uint32_t(x % 256) : 1);
+        DrawWave(indexed, QuickWavePlan({2, 2}, kWaveDirections[4], 5)); // found, on land
+        Session s(indexed);
+        s.Place({3, 6, {16, 4}}); // East, over the shade
+        ASSERT_EQ(s.d.WorkBitmap()->BitsPerPixel(), 8);
+        EXPECT_EQ(s.d.RemoveWaves(std::vector<Point>{{2, 2}, {16, 4}}), 2u);
+        const RasterImage& now = *s.d.WorkBitmap();
+        ASSERT_EQ(now.BitsPerPixel(), free ? 8 : 24);
+        for (std::int32_t x = 16; x < 22; ++x)
+            EXPECT_EQ(now.ReadPixel(x, 4), TColor(0xF02010)) << x;
+        for (std::int32_t y = 2; y < 7; ++y)
+            EXPECT_EQ(now.ReadPixel(2, y), clBlue) << y;
+        s.d.UndoStack().undo();
+        EXPECT_EQ(*s.d.WorkBitmap(), Drawn(indexed, {{3, 6, {16, 4}}}));
+    }
+}
+
+// An entry that lost its last pixel to a wave is free, and a later wave's marker may take it:
+// taking out the first wave gives its pixel its colour back, not the marker that now holds its
+// index.
+TEST(RemoveWaves, AnIndexALaterStepTookGivesBackItsOldColour) {
+    const TColor lone = 0x306090;
+    const WaveDirection& east = kWaveDirections[3];
+    std::vector<TColor> table{clWhite, lone, clRed};
+    for (const WaveDirection& d : kWaveDirections)
+        if (&d != &east)
+            table.push_back(d.markerColor);
+    for (std::uint32_t i = std::uint32_t(table.size()); i < 256; ++i)
+        table.push_back(MakeColor(std::uint8_t(i), 200, 10));
+    // Every index held, index 1 by (10, 5) alone.
+    RasterImage indexed(300, 20, 8, table);
+    for (std::int32_t x = 0; x < 300; ++x)
+        indexed.WriteRaw(x, 19, x % 256 == 1 ? 0 : std::uint32_t(x % 256));
+    indexed.WriteRaw(10, 5, 1);
     Session s(indexed);
-    s.Place({3, 6, {16, 4}}); // East, over the shade
+    s.Place({4, 4, {10, 5}}); // South, its marker over the lone pixel
+    ASSERT_EQ(s.d.WorkBitmap()->ColorTable(), table) << "the table held the wave's colours";
+    s.Place({3, 4, {100, 10}}); // East: its marker takes index 1, the only one free
     ASSERT_EQ(s.d.WorkBitmap()->BitsPerPixel(), 8);
-    EXPECT_EQ(s.d.RemoveWaves(std::vector<Point>{{2, 2}, {16, 4}}), 2u);
+    ASSERT_EQ(s.d.WorkBitmap()->ColorTable()[1], east.markerColor);
+
+    EXPECT_EQ(s.d.RemoveWaves(std::vector<Point>{{10, 5}}), 1u);
     const RasterImage& now = *s.d.WorkBitmap();
-    ASSERT_EQ(now.BitsPerPixel(), 24);
-    for (std::int32_t x = 16; x < 22; ++x)
-        EXPECT_EQ(now.ReadPixel(x, 4), TColor(0xF02010)) << x;
-    for (std::int32_t y = 2; y < 7; ++y)
-        EXPECT_EQ(now.ReadPixel(2, y), clBlue) << y;
+    EXPECT_EQ(now.ReadPixel(10, 5), lone);
+    EXPECT_EQ(now.ReadPixel(100, 10), east.markerColor);
     s.d.UndoStack().undo();
-    EXPECT_EQ(s.d.WorkBitmap()->BitsPerPixel(), 8);
-    EXPECT_EQ(*s.d.WorkBitmap(), Drawn(indexed, {{3, 6, {16, 4}}}));
+    EXPECT_EQ(s.d.WorkBitmap()->ReadPixel(10, 5), kWaveDirections[4].markerColor);
+    s.d.UndoStack().undo();
+    EXPECT_EQ(s.d.WorkBitmap()->ColorTable(), table);
 }
 
 TEST(RemoveWaves, DeleteLastWaveIsWithdrawnOnlyWhenTheLastWaveGoes) {
@@ -312,35 +351,43 @@ TEST(WaveList, StrayClustersAreFlaggedAndFollowEdits) {
 
 #if !defined(TIDEMOOR_UNDER_ASAN)
 TEST(IndexedEdits, AnEditThatCannotMakeThePicture24BitIsRefusedAndChangesNothing) {
-    // A 4000 x 4000 8-bit picture without red: a wave needs a 48 MB 24-bit copy, which an
-    // address-space limit refuses.
-    RasterImage big(4000, 4000, 8, {clWhite, 0xE0A070});
-    EXPECT_EQ(testing::InChild([&]() -> std::string {
-                  MapDocument d;
-                  FakeSettings settings;
-                  settings.direction = 4;
-                  settings.length = 5;
-                  d.SetWaveSettings(&settings);
-                  d.ImportPicture(big);
-                  const rlim_t limit = testing::AddressSpaceInUse() + (rlim_t(16) << 20);
-                  const rlimit as{limit, limit};
-                  if (::setrlimit(RLIMIT_AS, &as) != 0)
-                      return "no limit";
-                  d.ArmAddWave();
-                  try {
-                      d.ClickOnMap({10, 10});
-                      return "the wave was drawn";
-                  } catch (const Exception& e) {
-                      if (e.Kind() != ErrorKind::OutOfMemory)
-                          return e.what();
-                  }
-                  if (!(*d.WorkBitmap() == big))
-                      return "the picture changed";
-                  if (d.UndoStack().count() != 0)
-                      return "a step was made";
-                  return "";
-              }),
-              "");
+    // Pictures without red whose every index is held: a wave needs a 48 MB 24-bit copy of the
+    // 8-bit one and a 36 MB 8-bit copy of the 4-bit one, which an address-space limit refuses.
+    auto everyIndexHeld = [](std::int32_t side, int bits) {
+        RasterImage r(side, side, bits, {clWhite, 0xE0A070});
+        for (std::int32_t x = 0; x < (1 << bits); ++x)
+            r.WriteRaw(x, 0, std::uint32_t(x));
+        return r;
+    };
+    for (const RasterImage& big : {everyIndexHeld(4000, 8), everyIndexHeld(6000, 4)}) {
+        SCOPED_TRACE(big.BitsPerPixel());
+        EXPECT_EQ(testing::InChild([&]() -> std::string {
+                      MapDocument d;
+                      FakeSettings settings;
+                      settings.direction = 4;
+                      settings.length = 5;
+                      d.SetWaveSettings(&settings);
+                      d.ImportPicture(big);
+                      const rlim_t limit = testing::AddressSpaceInUse() + (rlim_t(16) << 20);
+                      const rlimit as{limit, limit};
+                      if (::setrlimit(RLIMIT_AS, &as) != 0)
+                          return "no limit";
+                      d.ArmAddWave();
+                      try {
+                          d.ClickOnMap({10, 10});
+                          return "the wave was drawn";
+                      } catch (const Exception& e) {
+                          if (e.Kind() != ErrorKind::OutOfMemory)
+                              return e.what();
+                      }
+                      if (!(*d.WorkBitmap() == big))
+                          return "the picture changed";
+                      if (d.UndoStack().count() != 0)
+                          return "a step was made";
+                      return "";
+                  }),
+                  "");
+    }
 }
 #endif
 

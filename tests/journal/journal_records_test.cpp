@@ -73,48 +73,55 @@ RasterImage Replayed(const JournalContents& contents, int* done = nullptr) {
 }
 
 TEST(JournalRecords, RoundTripKeepsThePictureTheStepsAndTheMoves) {
-    TempDir dir;
     RasterImage indexed(40, 30, 8, {clWhite, TColor(0xE01010), clBlack});
     indexed.WriteRaw(3, 3, 1);
-    // A promoted picture carries its indexed origin, which the base must keep.
-    RasterImage live = PromotedToDirect(indexed);
-    ASSERT_NE(live.Origin(), nullptr);
-    const RasterImage base = live;
-    auto writer = JournalWriter::Create(dir.Path().string());
-    writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}},
-                      testing::Held(base));
-    const Segment path{{5, 5}, {12, 9}};
-    const EditRecord wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
-    writer->AppendStep(wave);
-    writer->AppendStep(testing::BlueWaterStep(live, wave.after));
-    writer->AppendMove(1);
-    writer->AppendMove(2);
-    writer->Sync();
-    ASSERT_FALSE(writer->Failed());
+    // A promoted picture carries its indexed origin, and so does one whose table took the
+    // steps' colours: the base must keep it.
+    RasterImage extended = indexed;
+    ASSERT_TRUE(PromoteFor(extended, std::vector<TColor>{clRed, TColor(0x00FF00), clBlue}));
+    ASSERT_EQ(extended.BitsPerPixel(), 8);
+    for (const RasterImage& start : {PromotedToDirect(indexed), extended}) {
+        SCOPED_TRACE(start.BitsPerPixel());
+        TempDir dir;
+        RasterImage live = start;
+        ASSERT_NE(live.Origin(), nullptr);
+        const RasterImage base = live;
+        auto writer = JournalWriter::Create(dir.Path().string());
+        writer->StartAnew({1700000000, "river.bmp", {40, 30}, {{{1, 2}, {3, 4}}, true}},
+                          testing::Held(base));
+        const Segment path{{5, 5}, {12, 9}};
+        const EditRecord wave = testing::WaveStep(live, path, {{{1, 2}, {3, 4}}, true});
+        writer->AppendStep(wave);
+        writer->AppendStep(testing::BlueWaterStep(live, wave.after));
+        writer->AppendMove(1);
+        writer->AppendMove(2);
+        writer->Sync();
+        ASSERT_FALSE(writer->Failed());
 
-    const JournalContents read = testing::ReadWhole(writer->Path());
-    EXPECT_EQ(read.problem, "");
-    EXPECT_EQ(read.unreadSteps, 0);
-    EXPECT_EQ(read.steps, 2);
-    EXPECT_EQ(read.base.name, "river.bmp");
-    EXPECT_EQ(read.base.time, 1700000000);
-    EXPECT_EQ(read.base.imported, (ViewExtent{40, 30}));
-    EXPECT_EQ(read.base.memory, (WaveMemory{{{1, 2}, {3, 4}}, true}));
-    ASSERT_TRUE(read.picture);
-    EXPECT_EQ(*read.picture, base);
-    ASSERT_EQ(read.events.size(), 4u);
-    const EditRecord& back = read.events[0].step;
-    EXPECT_EQ(back.text, "Wave");
-    EXPECT_EQ(back.box, wave.box);
-    EXPECT_EQ(back.before, wave.before);
-    EXPECT_EQ(back.after, wave.after);
-    EXPECT_EQ(back.wave, wave.wave);
-    EXPECT_EQ(back.changes->Size(), wave.changes->Size());
-    EXPECT_EQ(read.events[1].step.text, "Blue Water");
-    EXPECT_FALSE(read.events[1].step.wave);
-    EXPECT_EQ(read.events[2].kind, JournalKind::Move);
-    EXPECT_EQ(read.events[2].index, 1);
-    EXPECT_EQ(Replayed(read), live);
+        const JournalContents read = testing::ReadWhole(writer->Path());
+        EXPECT_EQ(read.problem, "");
+        EXPECT_EQ(read.unreadSteps, 0);
+        EXPECT_EQ(read.steps, 2);
+        EXPECT_EQ(read.base.name, "river.bmp");
+        EXPECT_EQ(read.base.time, 1700000000);
+        EXPECT_EQ(read.base.imported, (ViewExtent{40, 30}));
+        EXPECT_EQ(read.base.memory, (WaveMemory{{{1, 2}, {3, 4}}, true}));
+        ASSERT_TRUE(read.picture);
+        EXPECT_EQ(*read.picture, base);
+        ASSERT_EQ(read.events.size(), 4u);
+        const EditRecord& back = read.events[0].step;
+        EXPECT_EQ(back.text, "Wave");
+        EXPECT_EQ(back.box, wave.box);
+        EXPECT_EQ(back.before, wave.before);
+        EXPECT_EQ(back.after, wave.after);
+        EXPECT_EQ(back.wave, wave.wave);
+        EXPECT_EQ(back.changes->Size(), wave.changes->Size());
+        EXPECT_EQ(read.events[1].step.text, "Blue Water");
+        EXPECT_FALSE(read.events[1].step.wave);
+        EXPECT_EQ(read.events[2].kind, JournalKind::Move);
+        EXPECT_EQ(read.events[2].index, 1);
+        EXPECT_EQ(Replayed(read), live);
+    }
 }
 
 // A journal of random waves, Blue Water passes, undos and redos, with the picture after each

@@ -158,9 +158,13 @@ TEST(CleanUp, IndexedPicturesGetExactWaterBlueAndWhite) {
     const DrawnScan scan = DrawScan(120, 80, ScanTroubles(T::Palette16), 4);
     ASSERT_EQ(scan.picture.BitsPerPixel(), 4);
     ASSERT_FALSE(HoldsExactly(scan.picture, CleanColors()));
+    // The table makes room as every edit's does: free indices, a wider table, or 24 bits.
+    const TableRoom room = FormatChangeFor(scan.picture, CleanColors()).room;
+    const int depth = room == TableRoom::Direct ? 24 : room == TableRoom::Widened ? 8 : 4;
     RasterImage promoted = scan.picture;
     CleanUp(promoted, AutoCleanSettings(promoted));
-    EXPECT_EQ(promoted.BitsPerPixel(), 24);
+    EXPECT_EQ(promoted.BitsPerPixel(), depth);
+    EXPECT_TRUE(HoldsExactly(promoted, CleanColors()));
     ASSERT_NE(promoted.Origin(), nullptr);
     EXPECT_EQ(promoted.Origin()->table, scan.picture.ColorTable());
     for (std::int32_t y = 0; y < promoted.Height(); ++y)
@@ -170,7 +174,7 @@ TEST(CleanUp, IndexedPicturesGetExactWaterBlueAndWhite) {
         }
     RasterImage filled = scan.picture;
     ASSERT_TRUE(FloodFill(filled, Point{1, 1}, CleanKind::Water, 60));
-    EXPECT_EQ(filled.BitsPerPixel(), 24);
+    EXPECT_EQ(filled.BitsPerPixel(), depth);
     EXPECT_EQ(filled.ReadPixel(1, 1), clBlue);
 
     // A table with near colours before the exact ones.
@@ -280,18 +284,21 @@ TEST(CleanUp, UndoAndRedoThroughTheRunRecorderAreBitForBit) {
 }
 
 // The editor's road: the preview's plan, made from the picture as it was (indexed), applied to the
-// 24-bit picture the step's promotion made, through the recorder's runs; undo gives the indexed
+// picture the step made room in (its table's free indices, or a wider one), through the
+// recorder's runs; undo gives the indexed
 // picture back bit for bit and redo the cleaned one.
 TEST(CleanUp, ThePlanOfAnIndexedPictureAppliesThroughTheRecordersRoad) {
     const DrawnScan scan = DrawScan(96, 64, T::Palette16 | T::Dust, 7);
     const RasterImage indexed = scan.picture;
     CleanPlan plan(indexed);
     DecidePlan(plan, indexed, AutoCleanSettings(indexed));
-    std::optional<RasterImage> promoted = PromotionFor(indexed, CleanColors());
-    ASSERT_TRUE(promoted);
-    RasterImage picture = std::move(*promoted);
+    RasterImage before = indexed;
+    const FormatChange room = FormatChangeFor(before, CleanColors());
+    ASSERT_NE(room.room, TableRoom::Held);
+    std::optional<RasterImage> changed = ChangedPicture(before, room);
+    RasterImage& picture = changed ? *changed : before;
     auto store = std::make_shared<StepStore>(std::size_t(16) << 20);
-    StepRecorder step(store, picture, &indexed);
+    StepRecorder step(store, before, room, picture);
     const PixelBox box =
         step.Runs(picture, [&](BlueWaterWatcher* watcher) { ApplyPlan(picture, plan, watcher); });
     ASSERT_TRUE(step.Finish());

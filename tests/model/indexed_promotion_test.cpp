@@ -7,6 +7,7 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WaveDirection.h"
 #include "model/history/PixelChanges.h"
+#include "model/history/StepRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,16 +82,147 @@ TEST(IndexedPromotion, TheDirectPictureShowsTheSameColoursAndRemembersItsSource)
     }
 }
 
-TEST(IndexedPromotion, PromoteForChangesOnlyAPictureThatLacksAColour) {
-    RasterImage holds(3, 3, 8, {clWhite, clBlue, clRed});
-    const RasterImage before = holds;
-    EXPECT_FALSE(PromoteFor(holds, std::vector<TColor>{clBlue}));
-    EXPECT_EQ(holds, before);
-    RasterImage lacks(3, 3, 8, {clWhite, 0xC08040});
-    EXPECT_TRUE(PromoteFor(lacks, std::vector<TColor>{clBlue}));
-    EXPECT_EQ(lacks.BitsPerPixel(), 24);
-    lacks.WritePixel(1, 1, clBlue);
-    EXPECT_EQ(lacks.ReadPixel(1, 1), clBlue);
+// An indexed picture whose pixels hold the indices given, row by row (a 1-bit picture's
+// padding bits set, which no pixel holds).
+RasterImage Holding(int bits, std::vector<TColor> table, const std::vector<std::uint32_t>& held) {
+    RasterImage r(std::int32_t(held.size()), 2, bits, std::move(table));
+    std::fill(r.Bytes().begin(), r.Bytes().end(), std::uint8_t(0xFF));
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < r.Width(); ++x)
+            r.WriteRaw(x, y, held[std::size_t(x)]);
+    return r;
+}
+
+std::vector<std::uint32_t> Indices(std::uint32_t from, std::uint32_t to, std::uint32_t skip = 999) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = from; i < to; ++i)
+        if (i != skip)
+            v.push_back(i);
+    return v;
+}
+
+std::vector<TColor> Greys(std::size_t n) {
+    std::vector<TColor> t;
+    for (std::size_t i = 0; i < n; ++i)
+        t.push_back(MakeColor(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)) | 0x010000);
+    return t;
+}
+
+std::vector<TColor> With(std::vector<TColor> t, std::size_t at, TColor c) {
+    if (t.size() <= at)
+        t.resize(at + 1, clBlack);
+    t[at] = c;
+    return t;
+}
+
+TEST(IndexedPromotion, ALackingColourTakesAFreeIndexOrThePictureWidensOrBecomesDirect) {
+    const TColor marker = kWaveDirections[0].markerColor;
+    const std::vector<TColor> wave{clRed, marker};
+    struct Case {
+        const char* name;
+        RasterImage picture;
+        std::vector<TColor> colors;
+        TableRoom room;
+        std::vector<TColor> table; // after, for NewEntries and Widened
+    } cases[] = {
+        {"held already", Holding(8, {clWhite, clRed, marker}, {0, 1}), wave, TableRoom::Held, {}},
+        {"short table: past its end",
+         Holding(8, {clWhite, 0xC08040}, {0, 1}),
+         wave,
+         TableRoom::NewEntries,
+         {clWhite, 0xC08040, clRed, marker}},
+        {"asked twice, taken once",
+         Holding(8, {clWhite}, {0}),
+         {clBlue, clBlue},
+         TableRoom::NewEntries,
+         {clWhite, clBlue}},
+        {"an index past the end held (black): the next",
+         Holding(8, {clWhite}, {0, 1}),
+         {clBlue},
+         TableRoom::NewEntries,
+         {clWhite, clBlack, clBlue}},
+        {"full table, one entry unused",
+         Holding(8, Greys(256), Indices(0, 256, 77)),
+         {clBlue},
+         TableRoom::NewEntries,
+         With(Greys(256), 77, clBlue)},
+        {"full table, one unused, two lacking",
+         Holding(8, Greys(256), Indices(0, 256, 77)),
+         wave,
+         TableRoom::Direct,
+         {}},
+        {"short table, every index held",
+         Holding(8, Greys(4), Indices(0, 256)),
+         {clBlue},
+         TableRoom::Direct,
+         {}},
+        {"4-bit, all sixteen held", Holding(4, Greys(16), Indices(0, 16)), wave, TableRoom::Widened,
+         With(With(Greys(16), 16, clRed), 17, marker)},
+        {"4-bit short table, past its end held",
+         Holding(4, Greys(5), Indices(0, 16)),
+         {clBlue},
+         TableRoom::Widened,
+         With(Greys(5), 16, clBlue)},
+        {"4-bit, an unused entry inside",
+         Holding(4, Greys(16), Indices(0, 16, 3)),
+         {clBlue},
+         TableRoom::NewEntries,
+         With(Greys(16), 3, clBlue)},
+        {"1-bit, only land held",
+         Holding(1, {clWhite, 0xE0A070}, {0, 0, 0}),
+         {clBlue},
+         TableRoom::NewEntries,
+         {clWhite, clBlue}},
+        {"1-bit, one free index for two colours",
+         Holding(1, {clWhite, 0xE0A070}, {0, 0}),
+         wave,
+         TableRoom::Widened,
+         {clWhite, 0xE0A070, clRed, marker}},
+        {"direct", RasterImage(3, 3, 24), wave, TableRoom::Held, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormatChange change = FormatChangeFor(c.picture, c.colors);
+        EXPECT_EQ(change.room, c.room);
+        EXPECT_EQ(change.table, c.table);
+        // Applied, every pixel keeps its colour and each colour is held exactly.
+        RasterImage changed = c.picture;
+        EXPECT_EQ(PromoteFor(changed, c.colors), c.room != TableRoom::Held);
+        EXPECT_TRUE(HoldsExactly(changed, c.colors));
+        const int bits = c.picture.BitsPerPixel();
+        EXPECT_EQ(changed.BitsPerPixel(), c.room == TableRoom::Widened  ? 8
+                                          : c.room == TableRoom::Direct ? 24
+                                                                        : bits);
+        if (c.room == TableRoom::NewEntries || c.room == TableRoom::Widened) {
+            EXPECT_EQ(changed.ColorTable(), c.table);
+        }
+        if (c.room != TableRoom::Held) {
+            ASSERT_NE(changed.Origin(), nullptr);
+            EXPECT_EQ(*changed.Origin(), (IndexedOrigin{bits, c.picture.ColorTable()}));
+        }
+        for (std::int32_t y = 0; y < c.picture.Height(); ++y)
+            for (std::int32_t x = 0; x < c.picture.Width(); ++x)
+                ASSERT_EQ(changed.ReadPixel(x, y), c.picture.ReadPixel(x, y)) << x << "," << y;
+        for (TColor colour : c.colors) {
+            changed.WritePixel(0, 1, colour);
+            EXPECT_EQ(changed.ReadPixel(0, 1), colour);
+        }
+    }
+}
+
+// A picture whose table took new colours already keeps its first origin when it widens or
+// becomes 24-bit: its own entries still map as the picture as imported did.
+TEST(IndexedPromotion, ALaterChangeKeepsTheFirstOrigin) {
+    RasterImage picture = Holding(4, Greys(15), Indices(0, 15));
+    ASSERT_TRUE(PromoteFor(picture, std::vector<TColor>{clRed}));
+    ASSERT_EQ(picture.BitsPerPixel(), 4);
+    picture.WritePixel(0, 0, clRed);
+    ASSERT_TRUE(PromoteFor(picture, std::vector<TColor>{clBlue}));
+    EXPECT_EQ(picture.BitsPerPixel(), 8);
+    const IndexedOrigin first{4, Greys(15)};
+    ASSERT_NE(picture.Origin(), nullptr);
+    EXPECT_EQ(*picture.Origin(), first);
+    EXPECT_EQ(*PromotedToDirect(picture).Origin(), first);
 }
 
 // A step as an edit makes it: the promotion, then the header and the records of the 24-bit
@@ -102,7 +234,7 @@ TEST(IndexedPromotion, UndoGivesTheIndexedPictureBackAndRedoTheEditedOne) {
         RasterImage picture = indexed;
         StepStore store(1 << 20);
         AppendPromotion(picture, store);
-        ASSERT_TRUE(PromoteFor(picture, std::vector<TColor>{clBlue}));
+        picture = PromotedToDirect(picture);
         AppendChangeHeader(picture, store);
         const Segment path{{2, 3}, {12, 3}};
         const PathChange change(picture, path);
@@ -122,6 +254,100 @@ TEST(IndexedPromotion, UndoGivesTheIndexedPictureBackAndRedoTheEditedOne) {
         ReplayChanges(picture, store, ChangeDirection::Undo);
         EXPECT_EQ(picture, indexed);
     }
+}
+
+// A step made as the editor makes it, on picture (which becomes the picture the step leads
+// to): the format change its colours need, then a South-West wave or the blue-water pass.
+std::shared_ptr<const StepStore> EditAsTheEditorDoes(RasterImage& picture, bool blueWater) {
+    const WaveDirection& sw = kWaveDirections[5];
+    const std::vector<TColor> colors =
+        blueWater ? BlueWaterColors(picture) : std::vector<TColor>{clRed, sw.markerColor};
+    const FormatChange change = FormatChangeFor(picture, colors);
+    std::optional<RasterImage> changed = ChangedPicture(picture, change);
+    RasterImage& target = changed ? *changed : picture;
+    StepRecorder step(std::make_shared<StepStore>(1 << 20), picture, change, target);
+    if (blueWater) {
+        NoProgress quiet;
+        step.BlueWater(target, quiet);
+    } else {
+        const Segment path{{2, 3}, {2 + 8 * sw.dx, 3 + 8 * sw.dy}};
+        step.Before(target, path);
+        DrawSegment(target, path.start, path.end, clRed);
+        target.WritePixel(path.start.x, path.start.y, sw.markerColor);
+        step.After(target);
+    }
+    std::shared_ptr<const StepStore> store = step.Finish();
+    if (changed)
+        picture = std::move(*changed);
+    return store;
+}
+
+// Each way of making room, and one on a picture whose table took colours already: undo gives the
+// picture back bit for bit (table, origin and padding), redo the edited one.
+TEST(IndexedPromotion, EachFormatChangeIsUndoneAndRedoneBitForBit) {
+    RasterImage extended = RandomIndexed(4, kRiverShades, 29, 9, 11);
+    ASSERT_TRUE(PromoteFor(extended, std::vector<TColor>{clYellow}));
+    extended.WritePixel(0, 0, clYellow);
+    RasterImage crowded8 = RandomIndexed(8, kRiverShades, 16, 16, 12);
+    for (std::int32_t i = 0; i < 256; ++i)
+        crowded8.WriteRaw(i % 16, i / 16, std::uint32_t(i));
+    struct Case {
+        const char* name;
+        RasterImage picture;
+        int bitsAfterWave, bitsAfterBlueWater;
+    } cases[] = {
+        {"8-bit, free indices", RandomIndexed(8, kRiverShades, 29, 9, 5), 8, 8},
+        {"4-bit, indices past the table's end held", RandomIndexed(4, kRiverShades, 29, 9, 6), 8,
+         8},
+        {"1-bit, widened", RandomIndexed(1, kRiverShades, 29, 9, 7), 8, 8},
+        {"1-bit, one index free", RasterImage(29, 9, 1, {clWhite, 0xC08040}), 8, 1},
+        {"8-bit, every index held", crowded8, 24, 24},
+        {"a table that took a colour already", extended, 8, 8},
+    };
+    for (const Case& c : cases)
+        for (const bool blueWater : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (blueWater ? ", blue water" : ", a wave"));
+            RasterImage picture = c.picture;
+            const std::shared_ptr<const StepStore> store = EditAsTheEditorDoes(picture, blueWater);
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(picture.BitsPerPixel(), blueWater ? c.bitsAfterBlueWater : c.bitsAfterWave);
+            if (!blueWater) {
+                EXPECT_EQ(picture.ReadPixel(2, 3), kWaveDirections[5].markerColor);
+            } else {
+                EXPECT_EQ(picture.ReadPixel(2, 3) == clBlue, IsBluish(c.picture.ReadPixel(2, 3)));
+            }
+            const RasterImage edited = picture;
+            for (int round = 0; round < 2; ++round) {
+                ReplayChanges(picture, *store, ChangeDirection::Undo);
+                EXPECT_EQ(picture, c.picture);
+                EXPECT_EQ(picture.Bytes(), c.picture.Bytes());
+                ReplayChanges(picture, *store, ChangeDirection::Redo);
+                EXPECT_EQ(picture, edited);
+            }
+        }
+}
+
+// A table record checks the picture it is replayed on: another table, depth or origin is
+// refused and left as it was.
+TEST(IndexedPromotion, ATableRecordOfAnotherPictureIsRefused) {
+    RasterImage picture = RandomIndexed(8, {clWhite, 0xC08040}, 6, 6, 9);
+    std::fill(picture.Bytes().begin(), picture.Bytes().end(), std::uint8_t(1));
+    const RasterImage original = picture;
+    const std::shared_ptr<const StepStore> store = EditAsTheEditorDoes(picture, false);
+    ASSERT_EQ(picture.BitsPerPixel(), 8);
+    const RasterImage edited = picture;
+    RasterImage otherTable = original;
+    otherTable.SetColorTable({clWhite, 0xC08041});
+    RasterImage withOrigin = original;
+    withOrigin.SetOrigin(std::make_shared<IndexedOrigin>(IndexedOrigin{8, {clWhite}}));
+    for (const RasterImage& wrong : {otherTable, withOrigin, edited}) {
+        RasterImage r = wrong;
+        EXPECT_THROW(ReplayChanges(r, *store, ChangeDirection::Redo), Exception);
+        EXPECT_EQ(r, wrong);
+    }
+    RasterImage notEdited = original;
+    EXPECT_THROW(ReplayChanges(notEdited, *store, ChangeDirection::Undo), Exception);
+    EXPECT_EQ(notEdited, original);
 }
 
 TEST(IndexedPromotion, APromotionRecordOfAnotherPictureIsRefused) {

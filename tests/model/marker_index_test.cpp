@@ -261,7 +261,8 @@ TEST(MarkerIndex, UpdateAfterRandomEditsEqualsAFreshBuild) {
                 for (std::int32_t x = 0; x < w; ++x)
                     picture.WritePixel(x, y, pick(3) == 0 ? colour : clBlue);
             } else {
-                // A shade the table lacks: an indexed picture is made 24-bit for it once.
+                // A shade the table lacks: an indexed picture's table takes it, and the 4-bit
+                // table, full after four, widens to 8 bits.
                 const Point p{pick(w), pick(h)};
                 const TColor shade = MakeColor(std::uint8_t(pick(256)), std::uint8_t(pick(256)),
                                                std::uint8_t(200 + pick(56)));
@@ -281,7 +282,8 @@ TEST(MarkerIndex, UpdateAfterRandomEditsEqualsAFreshBuild) {
             }
         }
         if (bits != 24) {
-            EXPECT_EQ(picture.BitsPerPixel(), 24) << "the promotion was part of the run";
+            EXPECT_EQ(picture.BitsPerPixel(), 8) << "the widening was part of the run";
+            EXPECT_GT(picture.ColorTable().size(), colours.size()) << "new entries were";
         }
         EXPECT_GT(index.Count(), 0u);
     }

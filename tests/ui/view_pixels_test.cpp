@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include "model/editing/BlueWater.h"
+#include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/map/MapExport.h"
 #include "ui/main/MapView.h"
@@ -126,6 +127,37 @@ TEST(ViewPixels, EveryEditExportAndZoomShowsWhatTheCommandsLeftOnScreen) {
             for (int x = 0; x < 9; ++x)
                 next.WritePixel(x, y, x < 3 ? clBlue : clWhite);
         EXPECT_EQ(ViewShows(e, next), "") << "after an import";
+    }
+}
+
+// A wave whose colours the table lacks gives them indices no pixel held: the view shows them,
+// and what was there again after undo, whether it shows the picture's own bytes (8 bits) or
+// converts them (4 bits); a 1-bit picture with one free index for two colours widens.
+TEST(ViewPixels, ColoursATableTookShowAndGoWithUndo) {
+    for (const int bits : {8, 4, 1}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        Editor e;
+        RasterImage picture(23, 17, bits, {clWhite, 0xC08040});
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                picture.WriteRaw(x, y, x >= 8 && x < 14 ? 1 : 0);
+        e.document->ImportPicture(picture);
+        ASSERT_EQ(ViewShows(e, picture), "");
+
+        e.form2->ComboBox1->setCurrentIndex(3); // East
+        TypeInto(e.form2->Edit1, "7");
+        Arm(e);
+        e.Click({3, 4});
+        RasterImage expected = picture;
+        const WavePlan plan = QuickWavePlan({3, 4}, kWaveDirections[3], 7);
+        ASSERT_TRUE(PromoteFor(expected, WaveColors(plan)));
+        DrawWave(expected, plan);
+        ASSERT_EQ(e.document->WorkBitmap()->BitsPerPixel(), bits == 1 ? 8 : bits);
+        EXPECT_EQ(ViewShows(e, expected), "") << "after the wave";
+        e.form1->Undo1->trigger();
+        EXPECT_EQ(ViewShows(e, picture), "") << "after undo";
+        e.form1->Redo1->trigger();
+        EXPECT_EQ(ViewShows(e, expected), "") << "after redo";
     }
 }
 

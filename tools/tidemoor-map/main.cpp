@@ -282,8 +282,8 @@ std::optional<std::string> CheckWave(const Step& step, const RasterImage& raster
     return std::nullopt;
 }
 
-// An indexed picture whose table lacks a colour the step writes becomes 24-bit first, as in the
-// editor.
+// An indexed picture whose table lacks a colour the step writes makes room for it first (new
+// entries, 8 bits or 24), as in the editor.
 void Promote(RasterImage& raster, std::span<const TColor> colors) {
     try {
         PromoteFor(raster, colors);

@@ -140,6 +140,13 @@ void UpdateDisplayImage(QImage& display, const RasterImage& raster, const QRect&
     const QRect area = rect & QRect(0, 0, raster.Width(), raster.Height());
     if (area.isEmpty() || display.size() != QSize(raster.Width(), raster.Height()))
         return;
+    // An edit may have given the table new entries (held only by the pixels it wrote), and its
+    // undo taken them back.
+    if (raster.IsIndexed() && display.colorCount() != 0) {
+        const QList<QRgb> table = PaddedTable(raster);
+        if (display.colorTable() != table)
+            display.setColorTable(table);
+    }
     ConvertArea(raster, display, area);
 }
 

@@ -106,7 +106,8 @@ sanitize: deps
 # plain build (tests limit the address space to see an edit refused), rather than ending the
 # program.
 TSAN_DIR ?= build-tsan
-tsan_programs = model_tests document_tests document_memory_tests journal_tests journal_fault_tests
+tsan_programs = model_tests document_tests document_preview_tests document_memory_tests \
+	journal_tests journal_fault_tests
 tsan: deps
 	$(call configure_in,$(TSAN_DIR),-DTIDEMOOR_TSAN=ON)
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(tsan_programs)

@@ -354,6 +354,10 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
             extra = overview[1]["extra_mib"]
             found.append(("first overview's extra memory ≤ 16 MiB", f"{extra:.1f} MiB",
                           extra <= 16))
+    preview = by_name.get("CleanPreviewAfterToleranceChange/w:6000/h:4000")
+    if preview:
+        found.append(("Clean Up preview after a tolerance change on 6000x4000 ≤ 150 ms",
+                      f"{preview[0]:.0f} ms", preview[0] <= 150))
     # The first wave on an 8-bit picture whose table lacks its colours costs what it touches.
     for case, limit in (("FirstWave/16384x16384/8", 50), ("FirstWave/16384x16384/8/full", 100)):
         first = by_name.get(case)

@@ -263,14 +263,17 @@ bool MapDocument::Export(const std::string& path, MapFormat format) {
 
 void MapDocument::ArmAddWave() {
     selection_.Set(std::nullopt);
+    // A pick or a fill goes off; Place Waves stays on.
+    if (TakesMapPress(tool_))
+        DisarmTool();
     placement_.AddWaveArmed = true;
     emit placementChanged();
 }
 
 void MapDocument::Disarm() {
-    if (!placement_.AddWaveArmed && tool_ == Tool::None)
+    DisarmTool();
+    if (!placement_.AddWaveArmed)
         return;
-    tool_ = Tool::None;
     placement_.AddWaveArmed = false;
     placement_.AwaitingFirstPoint = true;
     placement_.FirstPoint = {};
@@ -283,6 +286,8 @@ void MapDocument::SetCustomMode(bool custom) {
 }
 
 ClickOutcome MapDocument::ClickOnMap(Point pixel) {
+    if (TakesMapPress(tool_))
+        return ToolClick(pixel);
     const int length = settings_ != nullptr ? settings_->WaveLength() : 1;
     const int direction = settings_ != nullptr ? settings_->DirectionIndex() : 0;
     // The wave's path is known before the picture is touched: the step records its pixels as
@@ -422,12 +427,6 @@ MapDocument::RestoreReport MapDocument::Restore(JournalContents contents) {
     RefreshView();
     emit placementChanged();
     return report;
-}
-
-std::optional<MapCounts> MapDocument::CheckMap() const {
-    if (!workBitmap_)
-        return std::nullopt;
-    return CountMapOf(*workBitmap_);
 }
 
 } // namespace tidemoor::document

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "document/EditHistory.h"
+#include "document/MapTool.h"
 #include "document/WaveList.h"
 #include "document/WaveSelection.h"
 #include "model/core/PictureLock.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
+#include "model/editing/CleanUp.h"
 #include "model/editing/WavePlacement.h"
 #include "model/editing/WaveShape.h"
 #include "model/editing/ZoomStep.h"
 #include "model/history/StepRecorder.h"
+#include "model/journal/BaseWriter.h"
 #include "model/journal/JournalRecords.h"
 #include "model/journal/JournalWriter.h"
 #include "model/journal/RecoveryJournal.h"
@@ -112,10 +115,11 @@ public:
     // Esc: an armed placement ends without drawing, a pending first point is dropped; Custom
     // stays as it is. Nothing happens while nothing is armed.
     void Disarm();
-    // A tool that stays on: Place Waves arms Add Wave as its button does and arms it again after
-    // each wave. None turns it off as Disarm does (Disarm turns it off too). placementChanged
-    // follows it.
-    enum class Tool { None, PlaceWaves };
+    // The tool that is on (MapTool.h), at most one. Place Waves arms Add Wave as its button does
+    // and arms it again after each wave. A pick or a fill disarms Add Wave and takes the next
+    // press on the map, then goes off; arming Add Wave turns a pick or a fill off. None turns any
+    // off as Disarm does (Disarm turns it off too). toolChanged and placementChanged follow it.
+    using Tool = MapTool;
     Tool ActiveTool() const { return tool_; }
     void SetTool(Tool tool);
     void SetCustomMode(bool custom);
@@ -158,6 +162,20 @@ public:
     // latest one if several did; none when no done step did.
     std::optional<PlacedWave> PlacedWaveAt(Point marker, int direction) const;
 
+    // The Clean Up window's settings, which its tools work with: a pick sets a colour, a fill
+    // takes the tolerance.
+    const CleanSettings& CleanUpSettings() const { return cleanSettings_; }
+    void SetCleanUpSettings(const CleanSettings& settings);
+    // Clean Up as one step ("Clean Up"). plan, when given, is decided for settings on the working
+    // picture as it is now (a preview's), and is applied without deciding again. False when there
+    // is no working picture.
+    bool CleanUp(const CleanSettings& settings, const CleanPlan* plan = nullptr);
+    // Fills the area around at as one step ("Fill"). False when nothing was filled: no working
+    // picture, a point outside it or on a wave pixel, or an area that has that colour already.
+    bool Fill(Point at, CleanKind kind, int tolerance);
+    // The working picture with the lock its edits take, for a thread that reads it meanwhile.
+    LivePicture LiveWorkBitmap() const { return {workBitmap_, pictureLock_}; }
+
     // "+" and "-": the view steps by a tenth; the last step out restores the imported size and
     // takes the working picture back from the view's.
     void ZoomIn();
@@ -185,6 +203,10 @@ signals:
     void historyFailed(const QString& message);
     // The journal could not be written: recovery is off for this session (emitted once).
     void journalFailed(const QString& message);
+    // Another tool is armed (MapTool::None: none is).
+    void toolChanged(MapTool tool);
+    // CleanUpSettings() changed: set, or a colour picked on the map.
+    void cleanSettingsChanged();
 
 private:
     // Every change of the working picture's pixels goes through here. change(raster, step) edits
@@ -214,6 +236,9 @@ private:
     // with it.
     void FollowMovedWave(const EditRecord& step, ChangeDirection direction,
                          std::optional<Point> selected);
+    // A press on the map while a tool is armed.
+    ClickOutcome ToolClick(Point pixel);
+    void DisarmTool();
     // An edit failed: the placement as it was, and the pixels it changed in place put back, under
     // the picture's lock (taken here if the edit had not taken it yet).
     void PutBackEdit(std::optional<StepRecorder>& step, const std::shared_ptr<RasterImage>& target,
@@ -244,6 +269,7 @@ private:
     ViewExtent imported_{};
     ViewExtent viewSize_;
     bool canEraseLastWave_ = false;
+    CleanSettings cleanSettings_;
     // An undo or redo failed part way; the history goes as soon as the stack lets it.
     bool historyBroken_ = false;
     EditHistory history_;
@@ -259,7 +285,9 @@ private:
 public:
     // Water Image -> Check Map: the counts of the map an export would write now, or nothing when
     // there is no working picture. Neither the working picture nor any file changes.
-    std::optional<MapCounts> CheckMap() const;
+    std::optional<MapCounts> CheckMap() const {
+        return workBitmap_ ? std::optional(CountMapOf(*workBitmap_)) : std::nullopt;
+    }
 };
 
 } // namespace tidemoor::document

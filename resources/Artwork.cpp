@@ -389,6 +389,29 @@ RasterImage DrawExampleWater(int width, int height) {
     return image;
 }
 
+RasterImage DrawExampleScan(int width, int height) {
+    const RasterImage water = DrawExampleWater(width, height);
+    RasterImage scan(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool land = water.ReadPixel(x, y) == clWhite;
+            // The paper yellows towards the bottom-right corner; the grain moves every channel.
+            const double grain = ValueNoise(x, y, 3, 31) - 0.5;
+            const double age = 0.5 * (double(x) / width + double(y) / height);
+            const auto channel = [&](int paper, int ink, int yellowing) {
+                return std::uint8_t(std::clamp(
+                    int(std::lround((land ? paper - age * yellowing : ink) + 14 * grain)), 0, 255));
+            };
+            TColor c =
+                MakeColor(channel(246, 104, 6), channel(243, 146, 10), channel(236, 196, 30));
+            // Dust and ink: about one pixel in 300, dark grey on either kind.
+            if (Hash(std::uint32_t(x), std::uint32_t(y), 32) % 300 == 0)
+                c = MakeColor(64, 60, 58);
+            scan.WritePixel(x, y, c);
+        }
+    return scan;
+}
+
 std::vector<std::uint8_t> EncodeDib(const RasterImage& raster, const DibFields& fields) {
     const int bits = raster.BitsPerPixel();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)

@@ -46,6 +46,10 @@ RasterImage DrawIcon(int side = kIconSide);
 // The example water image for new users: white land and a river in uneven bluish shades, at 24
 // bits, of the given size (at least 64 a side).
 RasterImage DrawExampleWater(int width, int height);
+// The same river and lake as a scanner gives a printed map of them: off-white, slightly yellowed
+// paper, one muted blue for the water, the grain of both, and dust and ink specks over them;
+// what Clean Up is for.
+RasterImage DrawExampleScan(int width, int height);
 inline constexpr int kExampleWidth = 640;
 inline constexpr int kExampleHeight = 420;
 

@@ -26,7 +26,8 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 int Usage() {
     std::cerr << "usage: draw_pictures FOLDER          the embedded pictures as DIBs\n"
                  "       draw_pictures --bmp FOLDER    the same as BMP files\n"
-                 "       draw_pictures --example FILE  the example water image (BMP)\n";
+                 "       draw_pictures --example FILE  the example water image (BMP)\n"
+                 "       draw_pictures --scan FILE     the same as a scan, for Clean Up (BMP)\n";
     return 2;
 }
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
     using namespace tidemoor::artwork;
     if (argc == 3 && std::strcmp(argv[1], "--example") == 0) {
         const auto image = DrawExampleWater(kExampleWidth, kExampleHeight);
+        return WriteFile(argv[2], EncodeBmpFile(image, {2834, 0, 0})) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
+        const auto image = DrawExampleScan(kExampleWidth, kExampleHeight);
         return WriteFile(argv[2], EncodeBmpFile(image, {2834, 0, 0})) ? 0 : 1;
     }
     const bool bmp = argc == 3 && std::strcmp(argv[1], "--bmp") == 0;

@@ -8,6 +8,8 @@
 
 #include <QCloseEvent>
 
+#include <climits>
+
 namespace tidemoor::ui {
 
 class EditorWindows::JournalOnClose final : public QObject {
@@ -25,12 +27,13 @@ private:
 
 EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
     : GuardedHandlers(shell.boxes), Document(initialViewSize), Form1(Document, shell),
-      Form2(Document, shell), Waves(Document, shell.boxes), escape_(Document, shell.boxes),
+      Form2(Document, shell), Waves(Document, shell.boxes), CleanUp(Document, shell.boxes),
+      escape_(Document, shell.boxes),
       waveKeys_(shell.boxes, [this](const WaveKey& key) { Form2.WaveKeyPressed(key); }) {
     Document.SetWaveSettings(&Form2);
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2),
                             static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview),
-                            static_cast<QWidget*>(&Shortcuts)})
+                            static_cast<QWidget*>(&Shortcuts), static_cast<QWidget*>(&CleanUp)})
         window->installEventFilter(&escape_);
     // The designed windows take the wave keys, and Place Waves' key, which the panel holds too.
     for (QWidget* window : {static_cast<QWidget*>(&Form1), static_cast<QWidget*>(&Form2)})
@@ -69,6 +72,24 @@ EditorWindows::EditorWindows(Shell shell, ViewExtent initialViewSize)
             button->click();
     }));
     WireOverview();
+    WireCleanUp();
+}
+
+void EditorWindows::WireCleanUp() {
+    QObject::connect(&Form1, &TForm1::cleanUpWindowRequested, &CleanUp, GuardedSlot([this] {
+        PlaceOnFirstOpen(CleanUp, cleanUpPlaced_);
+        CleanUp.ShowAndRaise();
+    }));
+    // The preview over the map while the window is open with Preview ticked, band by band.
+    MapView* view = Form1.Image1;
+    QObject::connect(&CleanUp, &CleanUpWindow::tintChanged, view,
+                     GuardedSlot([this, view] { view->SetTint(CleanUp.Tint()); }));
+    const document::CleanPreview* preview = &CleanUp.Preview();
+    QObject::connect(
+        preview, &document::CleanPreview::rowsReady, view,
+        GuardedSlot([view](int top, int bottom) { view->TintRowsChanged(top, bottom); }));
+    QObject::connect(preview, &document::CleanPreview::planReplaced, view,
+                     GuardedSlot([view] { view->TintRowsChanged(0, INT_MAX); }));
 }
 
 void EditorWindows::WireOverview() {
@@ -113,8 +134,9 @@ void EditorWindows::PlaceOnFirstOpen(QWidget& tool, bool& placed) {
     // The designed windows stand where they were designed to, shown or not; another tool window
     // counts while it is open.
     std::vector<const QWidget*> others{&Form1, &Form2};
-    for (const QWidget* window : {static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview),
-                                  static_cast<QWidget*>(&Shortcuts)})
+    for (const QWidget* window :
+         {static_cast<QWidget*>(&Waves), static_cast<QWidget*>(&Overview),
+          static_cast<QWidget*>(&Shortcuts), static_cast<QWidget*>(&CleanUp)})
         if (window != &tool && window->isVisible())
             others.push_back(window);
     // Beside the main window, at its top, where the screen has room.

@@ -2,6 +2,7 @@
 
 #include "document/MapDocument.h"
 #include "ui/DisarmOnEscape.h"
+#include "ui/cleanup/CleanUpWindow.h"
 #include "ui/help/ShortcutsWindow.h"
 #include "ui/main/Unit1.h"
 #include "ui/overview/OverviewWindow.h"
@@ -40,6 +41,8 @@ public:
     OverviewWindow Overview;
     // Every key of the windows, hidden until Help -> Keyboard Shortcuts.
     ShortcutsWindow Shortcuts;
+    // The clean of a scan with its preview over the map, hidden until Water Image -> Clean Up.
+    CleanUpWindow CleanUp;
 
 private:
     // The overview's status line for the pointer over this picture pixel, or over none.
@@ -47,12 +50,14 @@ private:
     // The pixel the status line names now.
     std::optional<Point> pointerPixel_;
     void WireOverview();
+    void WireCleanUp();
     // The first time a tool window opens, it is put where it covers neither designed window nor
     // the other tool window, or at least no title bar; later it opens where it was left.
     void PlaceOnFirstOpen(QWidget& tool, bool& placed);
     bool wavesPlaced_ = false;
     bool overviewPlaced_ = false;
     bool shortcutsPlaced_ = false;
+    bool cleanUpPlaced_ = false;
 
     // Esc in either window, when nothing there takes it.
     DisarmOnEscape escape_;

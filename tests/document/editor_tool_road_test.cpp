@@ -1,11 +1,13 @@
 // The editor's edits and the batch tool's steps go one road: the same steps on the same picture
 // export the same map, byte for byte, also where an indexed picture has to become 24-bit.
 #include "BmpBuilder.h"
+#include "DrawnScan.h"
 #include "FakeSettings.h"
 #include "TempDir.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
+#include "model/editing/CleanUp.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -14,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +27,20 @@ using testing::Bytes;
 
 // One step, as both take it.
 struct Step {
-    enum Kind { Quick, Custom, Erase, BlueWater, Remove } kind;
+    enum Kind { Quick, Custom, Erase, BlueWater, Remove, Clean, CleanWith, Fill } kind;
     int direction = 0;
     int length = 1;
-    Point at{}; // the marker
-    Point to{}; // a custom wave's second point
+    Point at{};               // the marker, or where a fill starts
+    Point to{};               // a custom wave's second point
+    CleanSettings settings{}; // CleanWith's
+    CleanKind fill = CleanKind::Water;
+    // A fill's; without it, the one the clean would find on the picture as it is.
+    std::optional<int> tolerance;
 };
+
+QString Hex(TColor c) {
+    return QString::asprintf("%02x%02x%02x", RedOf(c), GreenOf(c), BlueOf(c));
+}
 
 QStringList ToolArguments(const Step& s) {
     const auto point = [](Point p) { return QString("%1,%2").arg(p.x).arg(p.y); };
@@ -45,6 +56,19 @@ QStringList ToolArguments(const Step& s) {
         return {"--blue-water"};
     case Step::Remove:
         return {"--remove-wave", point(s.at)};
+    case Step::Clean:
+        return {"--clean"};
+    case Step::CleanWith:
+        return {"--clean-with", QString("%1,%2,%3")
+                                    .arg(Hex(s.settings.water), Hex(s.settings.land))
+                                    .arg(s.settings.tolerance)};
+    case Step::Fill: {
+        QString fill =
+            QString("%1,%2").arg(s.fill == CleanKind::Water ? "water" : "land", point(s.at));
+        if (s.tolerance)
+            fill += QString(",%1").arg(*s.tolerance);
+        return {"--fill", fill};
+    }
     }
     return {};
 }
@@ -75,6 +99,19 @@ void Edit(MapDocument& d, FakeSettings& settings, const Step& s) {
     case Step::Remove:
         ASSERT_EQ(d.RemoveWaves(std::vector<Point>{s.at}), 1u);
         return;
+    case Step::Clean:
+        // What the Clean Up window starts with on the picture as it is.
+        ASSERT_TRUE(d.CleanUp(AutoCleanSettings(*d.WorkBitmap())));
+        return;
+    case Step::CleanWith:
+        ASSERT_TRUE(d.CleanUp(s.settings));
+        return;
+    case Step::Fill: {
+        const int tolerance =
+            s.tolerance ? *s.tolerance : AutoCleanSettings(*d.WorkBitmap()).tolerance;
+        ASSERT_TRUE(d.Fill(s.at, s.fill, tolerance));
+        return;
+    }
     }
 }
 
@@ -104,6 +141,51 @@ Bytes Picture8(const std::vector<TColor>& table, bool withFoundWave) {
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 24-bit picture's file, bottom-up.
+Bytes File24(const RasterImage& picture) {
+    std::vector<Bytes> rows;
+    for (std::int32_t y = picture.Height() - 1; y >= 0; --y) {
+        Bytes row;
+        for (std::int32_t x = 0; x < picture.Width(); ++x) {
+            const TColor c = picture.ReadPixel(x, y);
+            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+        }
+        rows.push_back(row);
+    }
+    return testing::Bmp(
+        {.header = testing::InfoHeader(
+             {.width = picture.Width(), .height = picture.Height(), .bits = 24}),
+         .pixels = testing::Rows(rows, (std::size_t(picture.Width()) * 3 + 3) / 4 * 4)});
+}
+
+// The steps in the editor, exported, and the same steps of the batch tool on the same file.
+void ExpectTheSameMap(const Bytes& picture, const std::vector<Step>& steps) {
+    testing::TempDir dir;
+    const std::string input = dir.File("picture.bmp");
+    testing::WriteBytes(input, picture);
+
+    MapDocument d;
+    FakeSettings settings;
+    d.SetWaveSettings(&settings);
+    d.Import(input);
+    for (const Step& s : steps)
+        Edit(d, settings, s);
+    ASSERT_TRUE(d.Export(dir.File("editor.bmp")));
+
+    QStringList arguments{"convert", QString::fromStdString(input),
+                          QString::fromStdString(dir.File("tool.bmp"))};
+    for (const Step& s : steps)
+        arguments << ToolArguments(s);
+    QProcess tool;
+    tool.start(QStringLiteral(TIDEMOOR_MAP_TOOL), arguments);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const std::string editor = ReadAll(dir.File("editor.bmp"));
+    ASSERT_GT(editor.size(), 1078u);
+    EXPECT_TRUE(editor == ReadAll(dir.File("tool.bmp")));
 }
 
 TEST(EditorAndTool, TheSameStepsExportTheSameMap) {
@@ -140,30 +222,42 @@ TEST(EditorAndTool, TheSameStepsExportTheSameMap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempDir dir;
-        const std::string input = dir.File("picture.bmp");
-        testing::WriteBytes(input, c.picture);
+        ExpectTheSameMap(c.picture, c.steps);
+    }
+}
 
-        MapDocument d;
-        FakeSettings settings;
-        d.SetWaveSettings(&settings);
-        d.Import(input);
-        for (const Step& s : c.steps)
-            Edit(d, settings, s);
-        ASSERT_TRUE(d.Export(dir.File("editor.bmp")));
-
-        QStringList arguments{"convert", QString::fromStdString(input),
-                              QString::fromStdString(dir.File("tool.bmp"))};
-        for (const Step& s : c.steps)
-            arguments << ToolArguments(s);
-        QProcess tool;
-        tool.start(QStringLiteral(TIDEMOOR_MAP_TOOL), arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-
-        const std::string editor = ReadAll(dir.File("editor.bmp"));
-        ASSERT_GT(editor.size(), 1078u);
-        EXPECT_TRUE(editor == ReadAll(dir.File("tool.bmp")));
+// The Clean Up window's Apply as it opens, its Apply with settings of the user's, and its fills,
+// against --clean, --clean-with and --fill: also on a scan, and on a picture the clean makes
+// 24-bit.
+TEST(EditorAndTool, CleansAndFillsExportTheSameMap) {
+    const testing::ScanLayout layout;
+    const Bytes scan = File24(testing::DrawnScan(layout));
+    const Point lake{layout.lakeX + 2, layout.lakeY + 2};
+    struct Case {
+        const char* name;
+        Bytes picture;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a scan cleaned with the settings found in it", scan, {{Step::Clean}}},
+        {"a wave, then the clean keeps it", scan, {{Step::Quick, 3, 6, {40, 30}}, {Step::Clean}}},
+        {"a clean with the settings given",
+         scan,
+         {{.kind = Step::CleanWith, .settings = {0xBE643C, 0xF0F4F6, 30}}}},
+        {"the lake filled, then the land, each tolerance given",
+         scan,
+         {{.kind = Step::Fill, .at = lake, .tolerance = 40},
+          {.kind = Step::Fill, .at = {50, 2}, .fill = CleanKind::Land, .tolerance = 25}}},
+        {"a fill with the clean's tolerance, then the clean",
+         scan,
+         {{.kind = Step::Fill, .at = lake}, {Step::Clean}}},
+        {"an 8-bit picture without water blue",
+         Picture8({clWhite, 0x904020}, false),
+         {{Step::Clean}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectTheSameMap(c.picture, c.steps);
     }
 }
 

@@ -1,12 +1,14 @@
 // The recovery journal through the map document: random edits, undo, redo, imports and exports
 // journaled, the journal cut at record boundaries and inside records, and the document restored
 // from what is left must be the document as it was after the last whole record.
+#include "DrawnScan.h"
 #include "FakeSettings.h"
 #include "InChild.h"
 #include "TempDir.h"
 
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
+#include "model/editing/CleanUp.h"
 #include "model/journal/DiedJournals.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,39 @@ TEST(JournalRestore, UndoAfterARestoreWalksBackToTheBase) {
         restored.UndoStack().undo();
     EXPECT_EQ(*restored.WorkBitmap(), base);
     EXPECT_FALSE(restored.CanEraseLastWave());
+}
+
+// A clean turns pixels white as well as water blue, a fill one of them: both come back from the
+// journal as they were made, and undo walks back through them to the scan.
+TEST(JournalRestore, ACleanAndAFillComeBackAndUndoToTheScan) {
+    TempDir dir;
+    FakeSettings settings;
+    settings.direction = 3;
+    settings.length = 6;
+    MapDocument live;
+    live.SetWaveSettings(&settings);
+    live.SetJournal(JournalWriter::Create(dir.Path().string()));
+    const testing::ScanLayout layout;
+    live.ImportPicture(testing::DrawnScan(layout));
+    const RasterImage scan = *live.WorkBitmap();
+    live.ArmAddWave();
+    live.ClickOnMap({40, 30});
+    ASSERT_TRUE(live.Fill({layout.lakeX + 2, layout.lakeY + 2}, CleanKind::Land, 40));
+    ASSERT_TRUE(live.CleanUp(AutoCleanSettings(*live.WorkBitmap())));
+    ASSERT_TRUE(live.Fill({2, 2}, CleanKind::Land, 10));
+    live.UndoStack().undo();
+    live.Journal()->Sync();
+    Descriptor fd(::open(live.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
+    MapDocument restored;
+    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    EXPECT_TRUE(StateOf(restored) == StateOf(live)) << Describe(StateOf(restored));
+    EXPECT_EQ(restored.UndoStack().undoText(), "Clean Up");
+    restored.UndoStack().redo();
+    live.UndoStack().redo();
+    EXPECT_TRUE(StateOf(restored) == StateOf(live));
+    while (restored.UndoStack().canUndo())
+        restored.UndoStack().undo();
+    EXPECT_EQ(*restored.WorkBitmap(), scan);
 }
 
 TEST(JournalRestore, EditsAfterUndosKeepTheJournalWithinTheHistorysBounds) {

@@ -302,6 +302,14 @@ TEST(ReshapeWave, TheSelectionFollowsItsWaveThroughUndoAndGoesWhenPlacementIsArm
     s.d.ArmAddWave();
     EXPECT_EQ(s.d.Selection().Marker(), std::nullopt);
     EXPECT_EQ(told.back(), std::nullopt);
+    // So does arming any tool that takes the map's presses, or Place Waves.
+    for (const MapTool tool : {MapTool::PickWater, MapTool::PickLand, MapTool::FillWater,
+                               MapTool::FillLand, MapTool::PlaceWaves}) {
+        s.d.SetTool(MapTool::None);
+        ASSERT_TRUE(s.d.SelectWaveAt({10, 15}));
+        s.d.SetTool(tool);
+        EXPECT_EQ(s.d.Selection().Marker(), std::nullopt) << int(tool);
+    }
 }
 
 TEST(ReshapeWave, TheStepsAreJournaledAndComeBackFromTheJournal) {

@@ -1,5 +1,6 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/editing/BlueWater.h"
+#include "model/editing/CleanUp.h"
 #include "model/files/PictureImport.h"
 #include "resources/Artwork.h"
 
@@ -15,6 +16,7 @@ namespace tidemoor {
 namespace {
 
 const std::string kExample = std::string(TIDEMOOR_EXAMPLES_DIR) + "/river.bmp";
+const std::string kExampleScan = std::string(TIDEMOOR_EXAMPLES_DIR) + "/scan.bmp";
 
 // The encoder writes what the reader reads back, padding and colour table included.
 TEST(Artwork, DibRoundTripsThroughTheReader) {
@@ -87,6 +89,33 @@ TEST(Artwork, CommittedExampleIsTheDrawnOne) {
     RasterImage imported;
     ImportWaterImage(kExample, imported);
     EXPECT_EQ(imported, drawn);
+}
+
+// The example scan is drawn too, and Clean Up as it opens on it gives the example's own land and
+// water nearly everywhere but at the coast.
+TEST(Artwork, CommittedScanIsTheDrawnOneAndCleansIntoTheExample) {
+    std::ifstream in(kExampleScan, std::ios::binary);
+    ASSERT_TRUE(in) << kExampleScan;
+    const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), {}};
+    RasterImage scan = artwork::DrawExampleScan(artwork::kExampleWidth, artwork::kExampleHeight);
+    EXPECT_TRUE(stored == artwork::EncodeBmpFile(scan, {2834, 0, 0}))
+        << "draw it again: tidemoor_draw_pictures --scan examples/scan.bmp";
+    RasterImage water = artwork::DrawExampleWater(artwork::kExampleWidth, artwork::kExampleHeight);
+    NoProgress none;
+    ApplyBlueWater(water, none);
+    CleanUp(scan, AutoCleanSettings(scan));
+    std::int64_t inland = 0, wrong = 0;
+    const auto kind = [&](int x, int y) { return water.ReadPixel(x, y); };
+    for (int y = 1; y + 1 < water.Height(); ++y)
+        for (int x = 1; x + 1 < water.Width(); ++x) {
+            const TColor c = kind(x, y);
+            if (kind(x - 1, y) != c || kind(x + 1, y) != c || kind(x, y - 1) != c ||
+                kind(x, y + 1) != c)
+                continue;
+            ++inland;
+            wrong += scan.ReadPixel(x, y) != c;
+        }
+    EXPECT_LE(wrong * 10000, inland * 5) << wrong << " of " << inland << " away from the coast";
 }
 
 TEST(Artwork, UnknownNamesAndSizesAreRefused) {

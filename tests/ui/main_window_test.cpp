@@ -485,7 +485,8 @@ TEST(MainWindow, HasTheDesignedCaptionPlaceSizeAndMenu) {
     for (QAction* a : e.form1->WaterImage1->actions())
         water << a->text();
     EXPECT_EQ(file, (QStringList{"&Show Settings Panel", "&Close"}));
-    EXPECT_EQ(water, (QStringList{"&Import", "&Export", "Export C&opy...", "&Check Map"}));
+    EXPECT_EQ(water,
+              (QStringList{"&Import", "&Export", "Export C&opy...", "&Check Map", "Clean &Up..."}));
     EXPECT_EQ(e.form1->RemoveAllWaves1->menu(), nullptr); // a command on the bar itself
     // No designed item has a shortcut; only those added after them (Export Copy, Undo, Redo,
     // Place Waves, View's, the zoom keys) do.

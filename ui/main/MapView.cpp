@@ -2,6 +2,7 @@
 
 #include "model/waves/MarkerIndex.h"
 #include "ui/view/DisplayImage.h"
+#include "ui/view/PlanTint.h"
 #include "ui/view/WaveArrows.h"
 
 #include <QMouseEvent>
@@ -73,6 +74,19 @@ QRect MapView::RepaintRect(const QRect& rect) const {
     return (arrows_ != nullptr ? ArrowReach(scale, rect) : scale.ToView(rect)) & target;
 }
 
+void MapView::SetTint(const document::CleanPreview* preview) {
+    if (preview == tint_)
+        return;
+    tint_ = preview;
+    update();
+}
+
+void MapView::TintRowsChanged(int top, int bottom) {
+    if (tint_ == nullptr || picture_ == nullptr || top >= bottom)
+        return;
+    update(Scale().ToView(QRect(0, top, picture_->Width(), bottom - top)) & PictureRect());
+}
+
 void MapView::SetArrows(const MarkerIndex* markers) {
     if (markers == arrows_)
         return;
@@ -124,6 +138,8 @@ QRect MapView::MarkRect(const std::optional<Point>& pixel, int half) const {
 void MapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintPicture(painter, event->rect());
+    if (const QRect exposed = event->rect() & PictureRect(); tint_ != nullptr && !exposed.isEmpty())
+        painter.drawImage(exposed.topLeft(), PlanTint(*tint_, exposed, Scale()));
     const QRect square = MarkRect(selectionMark_, kSquareHalf);
     if (square.intersects(event->rect())) {
         // Yellow between black: it shows on land, water, paths and arrows alike.

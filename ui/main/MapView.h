@@ -14,6 +14,9 @@ class QPainter;
 namespace tidemoor {
 class MarkerIndex;
 }
+namespace tidemoor::document {
+class CleanPreview;
+}
 
 namespace tidemoor::ui {
 
@@ -58,6 +61,13 @@ public:
     // The stray flags of the markers inside rect (picture pixels) may have changed.
     void StrayChanged(const QRect& rect);
 
+    // The clean's preview tinted over the picture (PlanTint.h), or none. It must stay in place
+    // while it is set.
+    void SetTint(const document::CleanPreview* preview);
+    const document::CleanPreview* Tint() const { return tint_; }
+    // The tint of picture rows [top, bottom) changed.
+    void TintRowsChanged(int top, int bottom);
+
     std::function<void(QMouseEvent*)> onMouseDown;
     std::function<void(QMouseEvent*)> onMouseMove;
     std::function<void(QMouseEvent*)> onMouseUp;
@@ -84,6 +94,7 @@ private:
 
     const RasterImage* picture_ = nullptr;
     const MarkerIndex* arrows_ = nullptr;
+    const document::CleanPreview* tint_ = nullptr;
     std::optional<Point> mark_;
     std::optional<Point> selectionMark_;
     QImage display_;

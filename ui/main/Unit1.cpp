@@ -221,6 +221,8 @@ void TForm1::BuildMenu() {
     ExportCopy1->setShortcutContext(Qt::ApplicationShortcut);
     CheckMap1 = WaterImage1->addAction(tr("&Check Map"));
     CheckMap1->setObjectName(QStringLiteral("CheckMap1"));
+    CleanUp1 = WaterImage1->addAction(tr("Clean &Up..."));
+    CleanUp1->setObjectName(QStringLiteral("CleanUp1"));
 
     RemoveAllWaves1 = MainMenu1->addAction(tr("&Delete Last Wave"));
     RemoveAllWaves1->setObjectName(QStringLiteral("RemoveAllWaves1"));
@@ -304,6 +306,8 @@ void TForm1::WireCommands() {
     connect(Export1, &QAction::triggered, this, GuardedSlot([this] { Export1Click(); }));
     connect(ExportCopy1, &QAction::triggered, this, GuardedSlot([this] { ExportCopy1Click(); }));
     connect(CheckMap1, &QAction::triggered, this, GuardedSlot([this] { CheckMap1Click(); }));
+    connect(CleanUp1, &QAction::triggered, this,
+            GuardedSlot([this] { emit cleanUpWindowRequested(); }));
     connect(Close1, &QAction::triggered, this, GuardedSlot([this] { Close1Click(); }));
     connect(ShowSettingsPanel1, &QAction::triggered, this,
             GuardedSlot([this] { ShowSettingsPanel1Click(); }));
@@ -507,7 +511,8 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
     if (button == Qt::MiddleButton)
         WheelHorizontal = !WheelHorizontal;
     // Nothing armed: a left press picks a wave up, or drops the one picked up.
-    if (button == Qt::LeftButton && !document_.Placement().AddWaveArmed) {
+    if (button == Qt::LeftButton && !document_.Placement().AddWaveArmed &&
+        !document::TakesMapPress(document_.ActiveTool())) {
         grip_->Press(position);
         return;
     }

@@ -79,6 +79,8 @@ public:
     // Export Copy, after Export: the same map written while the working picture stays.
     QAction* ExportCopy1 = nullptr;
     QAction* CheckMap1 = nullptr;
+    // Water Image -> Clean Up..., after Check Map: the Clean Up window.
+    QAction* CleanUp1 = nullptr;
     MapView* Image1 = nullptr;
     QAction* Close1 = nullptr;
     QAction* ShowSettingsPanel1 = nullptr;
@@ -122,6 +124,8 @@ signals:
     void overviewWindowRequested();
     // Help -> Keyboard Shortcuts: the list of keys is wanted in front.
     void shortcutsWindowRequested();
+    // Water Image -> Clean Up...: the Clean Up window is wanted in front.
+    void cleanUpWindowRequested();
     // The picture pixels in view changed: scrolled, resized or zoomed.
     void visibleRectChanged();
     // The pointer is over this picture pixel of the map, or over none.

@@ -36,9 +36,9 @@ constexpr std::array kRows = {
            QT_TRANSLATE_NOOP("KeyTable", "Edit → Place Waves, on or off")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Esc"),
            QT_TRANSLATE_NOOP("KeyTable", "any window"),
-           QT_TRANSLATE_NOOP("KeyTable", "ends an armed Add Wave without drawing and drops a "
-                                         "pending first point of a Custom wave; turns Place "
-                                         "Waves off")},
+           QT_TRANSLATE_NOOP("KeyTable", "ends an armed Add Wave, Pick or Fill without drawing "
+                                         "and drops a pending first point of a Custom wave; "
+                                         "turns Place Waves off")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "1-4, 6-9"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window, the settings panel"),
            QT_TRANSLATE_NOOP("KeyTable",
@@ -123,6 +123,23 @@ constexpr std::array kRows = {
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+R"),
            QT_TRANSLATE_NOOP("KeyTable", "the Waves window"),
            QT_TRANSLATE_NOOP("KeyTable", "Remove the selected waves")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Apply: the clean as the preview shows it")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Left, Right, Page Down, Page Up"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window's tolerance"),
+           QT_TRANSLATE_NOOP("KeyTable", "one less, one more, ten less, ten more")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+E, Alt+N"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Pick Water, Pick Land: the next click on the map "
+                                         "takes its colour")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+W, Alt+L"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window"),
+           QT_TRANSLATE_NOOP("KeyTable", "Fill Water, Fill Land: the next click on the map "
+                                         "fills there")},
+    KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+T, Alt+P, Alt+A"),
+           QT_TRANSLATE_NOOP("KeyTable", "the Clean Up window"),
+           QT_TRANSLATE_NOOP("KeyTable", "to the tolerance; Preview on or off; Apply")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter, Esc"),
            QT_TRANSLATE_NOOP("KeyTable", "a message"), QT_TRANSLATE_NOOP("KeyTable", "OK")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Enter"),
@@ -140,7 +157,7 @@ constexpr std::array kRows = {
            QT_TRANSLATE_NOOP(
                "KeyTable",
                "opens the Water Image menu (then I: Import, E: Export, O: Export Copy..., "
-               "C: Check Map)")},
+               "C: Check Map, U: Clean Up...)")},
     KeyRow{KeyCommand::None, QT_TRANSLATE_NOOP("KeyTable", "Alt+D"),
            QT_TRANSLATE_NOOP("KeyTable", "the main window"),
            QT_TRANSLATE_NOOP("KeyTable", "Delete Last Wave, when it is offered")},

@@ -1,6 +1,5 @@
 #include "model/map/MapBandRing.h"
 
-#include "model/core/LargeBlocks.h"
 #include "model/core/ThreadStart.h"
 #include "model/map/PaletteMapping.h"
 
@@ -11,13 +10,8 @@ namespace tidemoor {
 
 MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
     : take_(std::move(take)), bandRows_(std::max(bandRows, 1)) {
-    if (width > 0) {
-        const std::uint64_t stride = RasterImage::StrideFor(width, 8);
-        const std::int64_t rows = std::max<std::int64_t>(
-            std::int64_t(bandRows_) * std::max(bands, 1),
-            std::int64_t((kHugePage + stride - 1) / std::max<std::uint64_t>(stride, 1)));
-        rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
-    }
+    if (width > 0)
+        rows_ = MapCanvas(width, bandRows_ * std::max(bands, 1));
     for (int k = 0; k < std::max(bands, 1); ++k)
         free_.push_back(k * bandRows_);
     // A single band has nothing to overlap with; and where no thread starts, Pass takes each band

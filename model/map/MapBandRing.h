@@ -19,9 +19,9 @@ namespace tidemoor {
 // with the next band while the ring's thread takes them; it waits only when every band still
 // waits to be taken. Bands are taken in the order they were passed, each once, and a band is only
 // given out again once it has been taken. A ring of one band, and one whose thread cannot be
-// started, has Pass take the band itself. The bands are rows of one raster of 2 MiB at least (rows
-// past the bands unused): a block the allocator gives huge pages (LargeBlocks.h), whose first use
-// costs a few faults instead of one every 4 KiB.
+// started, has Pass take the band itself. The bands are the rows of one raster, allocated once and
+// reused band after band: fresh memory costs the kernel a clearing of every page, so the ring
+// stays as small as its bands.
 class MapBandRing {
 public:
     // Called on the ring's thread with the raster of the bands, the first row of a band in it,

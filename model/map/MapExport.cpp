@@ -20,13 +20,9 @@ namespace tidemoor {
 
 namespace {
 
-// The pixels of a band of the map for a picture of bitsPerPixel. Direct colours cost several
-// times what the ring's thread does with the same rows: their bands are made big enough for the
-// mapping to spread over two cores at least, whatever the rows' width takes off.
-std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
-    return bitsPerPixel <= 8 ? bandPixels
-                             : std::max(bandPixels, 5 * PaletteMapping::kPixelsPerThread / 2);
-}
+// Rows narrower than this go to the file gathered into one piece for the band rather than a piece
+// each: a piece costs the system about what a few hundred bytes do.
+constexpr std::size_t kGatherBelowStride = 4096;
 
 // Bands of the ring between the mapping and the writing: one being filled, one being written, one
 // spare for when the writing lags a little behind.
@@ -127,9 +123,8 @@ public:
                 bandRows_ = height_;
                 passed = band.Height();
             } else {
-                const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), options_.bandPixels);
                 bandRows_ = passed = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                    pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+                    options_.bandPixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
             }
             const auto bands = static_cast<int>(
                 std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
@@ -200,8 +195,16 @@ private:
         if (!writer_ || !writer_->Streaming())
             return;
         pieces_.clear();
-        for (std::int32_t y = from + count - 1; y >= from; --y)
-            pieces_.emplace_back(rows.Row(y), stride_);
+        if (stride_ < kGatherBelowStride) {
+            fileOrder_.resize(stride_ * std::size_t(count));
+            std::uint8_t* at = fileOrder_.data();
+            for (std::int32_t y = from + count - 1; y >= from; --y, at += stride_)
+                std::memcpy(at, rows.Row(y), stride_);
+            pieces_.emplace_back(fileOrder_);
+        } else {
+            for (std::int32_t y = from + count - 1; y >= from; --y)
+                pieces_.emplace_back(rows.Row(y), stride_);
+        }
         const std::int32_t below = height_ - (first + count);
         writer_->WriteAt(head_.size() + stride_ * std::uint64_t(below), pieces_);
     }
@@ -221,7 +224,8 @@ private:
     RasterImage whole_;          // the map, where it is gathered
     RasterImage* map_ = &whole_; // where the map lies after Finish
     std::vector<ByteSpan> pieces_;
-    std::optional<MapBandRing> ring_; // last: its thread ends before what it uses goes
+    std::vector<std::uint8_t> fileOrder_; // a band of narrow rows in file order
+    std::optional<MapBandRing> ring_;     // last: its thread ends before what it uses goes
 };
 
 MapFileWriter::MapFileWriter(std::string path, MapWriteOptions options)
@@ -278,9 +282,8 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output, M
                           Progress* reading, Progress* writing, RowsHeld* held,
                           DirectionCounts* stray) {
     // The picture's bands as big as the map's, so that each is read, mapped and written while it
-    // is in the processor's cache.
-    PictureFileRows rows(
-        input, [](int bitsPerPixel) { return BandPixelsFor(bitsPerPixel, kMapBandPixels); });
+    // is in the processor's cache, the same few buffers reused band after band.
+    PictureFileRows rows(input, kMapBandPixels);
     ExportMap(rows, output, format, {}, {reading, writing}, stray);
     if (held)
         *held = rows.Held();

@@ -115,6 +115,14 @@ void StrayMarkerScan::MakeSolid(Cluster& cluster) {
 
 void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
     MarkerBits(indices, width_, here_.data());
+    const bool none =
+        std::all_of(here_.begin(), here_.end(), [](std::uint64_t w) { return w == 0; });
+    // A row without markers below another one has nothing to do: the row above closed every
+    // cluster, and no square reaches across it. So a tall picture's land and water cost their
+    // pixels, not their rows.
+    if (none && aboveWithout_)
+        return;
+    aboveWithout_ = none;
     FindSolidRuns();
     FindRuns();
     LinkRuns();
@@ -350,6 +358,7 @@ void StrayMarkerScan::Finish() {
     for (std::size_t k = 0; k < strayByIndex_.size(); ++k)
         stray_[std::size_t(kDirectionByMapIndex[kMapFirstMarker + k])] += strayByIndex_[k];
     strayByIndex_ = {};
+    aboveWithout_ = true;
     clusters_.clear();
     aboveRuns_.clear();
     for (std::vector<std::uint64_t>* bits : {&above_, &twoAbove_, &aboveSolid_})

@@ -79,6 +79,7 @@ private:
     std::vector<Cluster> clusters_, open_;
     std::vector<std::int32_t> renumber_;
     std::array<std::uint64_t, 8> strayByIndex_{}; // stray markers by index, until Finish
+    bool aboveWithout_ = true; // the row above this one held no marker (or there is none)
     DirectionCounts stray_{};
 };
 

@@ -1,6 +1,7 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/core/LittleEndian.h"
+#include "model/core/RowTidy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -356,16 +357,10 @@ void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t f
     const std::int32_t lowest = layout.topDown ? first : StoredRow(layout, first + count - 1);
     ReadPixelData(source, layout, std::uint64_t(lowest) * stride, rows,
                   stride * std::size_t(count));
-    if (!layout.topDown)
-        for (std::int32_t i = 0, j = count - 1; i < j; ++i, --j)
-            std::swap_ranges(rows + std::size_t(i) * stride, rows + std::size_t(i + 1) * stride,
-                             rows + std::size_t(j) * stride);
     // Row padding carries no pixels: keep it zero so equal pictures hold equal bytes.
     const auto used = static_cast<std::size_t>(
         (std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel) + 7) / 8);
-    if (used < stride)
-        for (std::int32_t i = 0; i < count; ++i)
-            std::memset(rows + std::size_t(i) * stride + used, 0, stride - used);
+    TidyRows(rows, stride, count, used, !layout.topDown);
 }
 
 std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y) {

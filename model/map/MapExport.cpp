@@ -2,6 +2,7 @@
 
 #include "model/codecs/BmpCodec.h"
 #include "model/codecs/PngCodec.h"
+#include "model/core/RowTidy.h"
 #include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
 #include "model/map/MapBandRing.h"
@@ -190,16 +191,13 @@ private:
         const RasterImage& rows = gathered_ ? whole_ : mapped;
         const std::int32_t from = gathered_ ? first : top;
         if (scan_)
-            for (std::int32_t y = from; y < from + count; ++y)
-                scan_->AddRow(rows.Row(y));
+            scan_->AddRows(rows.Row(from), stride_, count);
         if (!writer_ || !writer_->Streaming())
             return;
         pieces_.clear();
         if (stride_ < kGatherBelowStride) {
-            fileOrder_.resize(stride_ * std::size_t(count));
-            std::uint8_t* at = fileOrder_.data();
-            for (std::int32_t y = from + count - 1; y >= from; --y, at += stride_)
-                std::memcpy(at, rows.Row(y), stride_);
+            fileOrder_.assign(rows.Row(from), rows.Row(from) + stride_ * std::size_t(count));
+            TidyRows(fileOrder_.data(), stride_, count, stride_, true);
             pieces_.emplace_back(fileOrder_);
         } else {
             for (std::int32_t y = from + count - 1; y >= from; --y)

@@ -128,15 +128,21 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
     }
 }
 
+// The colour mapped last and its index, from row to row.
+struct LastColor {
+    TColor color = kNoColor;
+    std::uint8_t index = 0;
+};
+
 // One row of w direct-colour pixels into d, colorAt(x) giving pixel x's colour; each pixel of
 // the 24-bit and the whole-byte 32-bit layouts gets a loop of its own from this template. Land
-// and water come in long runs of one colour: a pixel like the one before it takes its index
-// without a look in the cache.
+// and water come in long runs of one colour, across rows too (a tall, narrow picture's column):
+// a pixel like the one before it takes its index without a look in the cache.
 template <typename ColorAt>
 void MapPixelRow(std::int32_t w, std::uint8_t* d, ColorCache& cache, const ColorMapper& mapper,
-                 ColorAt colorAt) {
-    TColor last = kNoColor;
-    std::uint8_t lastIndex = 0;
+                 LastColor& lastColor, ColorAt colorAt) {
+    TColor last = lastColor.color;
+    std::uint8_t lastIndex = lastColor.index;
     for (std::int32_t x = 0; x < w; ++x) {
         const TColor c = colorAt(x);
         if (c != last) {
@@ -146,6 +152,7 @@ void MapPixelRow(std::int32_t w, std::uint8_t* d, ColorCache& cache, const Color
         }
         d[x] = lastIndex;
     }
+    lastColor = {last, lastIndex};
 }
 
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
@@ -178,22 +185,23 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
         pr = BytePosition(src.Masks().red);
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
+    LastColor last;
     for (std::int32_t y = share.first; y < share.last; ++y) {
         ReportRow(share, y);
         const std::uint8_t* s = src.Row(y);
         std::uint8_t* d = out.Row(y + shift);
         if (bits == 24)
-            MapPixelRow(w, d, cache, mapper, [s](std::int32_t x) {
+            MapPixelRow(w, d, cache, mapper, last, [s](std::int32_t x) {
                 const std::uint8_t* p = s + 3 * std::size_t(x);
                 return MakeColor(p[2], p[1], p[0]);
             });
         else if (bytewise)
-            MapPixelRow(w, d, cache, mapper, [s, pr, pg, pb](std::int32_t x) {
+            MapPixelRow(w, d, cache, mapper, last, [s, pr, pg, pb](std::int32_t x) {
                 const std::uint8_t* p = s + 4 * std::size_t(x);
                 return MakeColor(p[pr], p[pg], p[pb]);
             });
         else
-            MapPixelRow(w, d, cache, mapper, [s, &src](std::int32_t x) {
+            MapPixelRow(w, d, cache, mapper, last, [s, &src](std::int32_t x) {
                 return src.DecodeDirect(LoadU32(s + 4 * std::size_t(x)));
             });
     }

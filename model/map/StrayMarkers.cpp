@@ -130,6 +130,17 @@ void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
     EndRow(indices);
 }
 
+void StrayMarkerScan::AddRows(const std::uint8_t* first, std::size_t stride, std::int32_t count) {
+    for (std::int32_t y = 0; y < count; ++y) {
+        const std::uint8_t* row = first + std::size_t(y) * stride;
+        // Rows narrower than a word are looked at here, without a call: a tall, narrow picture
+        // has millions of them, mostly without markers.
+        if (aboveWithout_ && width_ < 64 && std::none_of(row, row + width_, IsMarkerIndex))
+            continue;
+        AddRow(row);
+    }
+}
+
 namespace {
 
 // The bits of words, each moved one column left and right as well (a marker's neighbours in the

@@ -40,6 +40,8 @@ public:
 
     // The next row's map palette indices, width of them.
     void AddRow(const std::uint8_t* indices);
+    // The next count rows, stride bytes apart from first.
+    void AddRows(const std::uint8_t* first, std::size_t stride, std::int32_t count);
     // Settles the clusters that reach the last row; the counts are then complete.
     void Finish();
 

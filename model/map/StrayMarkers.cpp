@@ -18,8 +18,29 @@ bool IsMarkerIndex(std::uint8_t index) {
     return index >= kMapFirstMarker && index <= kMapLastMarker;
 }
 
-// One bit for each of the row's width indices, set where it is a marker index: bit x % 64 of
-// word x / 64. Sixteen indices at a time where the processor has the instructions for it.
+std::array<std::int8_t, 256> DirectionByMapIndex() {
+    std::array<std::int8_t, 256> table;
+    table.fill(-1);
+    for (const WaveDirection& d : kWaveDirections)
+        table[std::size_t(d.paletteEntry)] = static_cast<std::int8_t>(d.index);
+    return table;
+}
+
+const std::array<std::int8_t, 256> kDirectionByMapIndex = DirectionByMapIndex();
+
+// For a marker index, 1 in the byte of a 64-bit word that counts that index (byte 0 for the
+// first marker index); 0 for every other index. Eight counts side by side in one register.
+constexpr std::array<std::uint64_t, 256> MarkerLanes() {
+    std::array<std::uint64_t, 256> lanes{};
+    for (int i = kMapFirstMarker; i <= kMapLastMarker; ++i)
+        lanes[std::size_t(i)] = std::uint64_t(1) << (8 * (i - kMapFirstMarker));
+    return lanes;
+}
+constexpr std::array<std::uint64_t, 256> kMarkerLanes = MarkerLanes();
+
+} // namespace
+
+// Sixteen indices at a time where the processor has the instructions for it.
 void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* bits) {
     std::int32_t x = 0;
     for (std::size_t w = 0; x < width; ++w) {
@@ -44,28 +65,6 @@ void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* 
         bits[w] = word;
     }
 }
-
-std::array<std::int8_t, 256> DirectionByMapIndex() {
-    std::array<std::int8_t, 256> table;
-    table.fill(-1);
-    for (const WaveDirection& d : kWaveDirections)
-        table[std::size_t(d.paletteEntry)] = static_cast<std::int8_t>(d.index);
-    return table;
-}
-
-const std::array<std::int8_t, 256> kDirectionByMapIndex = DirectionByMapIndex();
-
-// For a marker index, 1 in the byte of a 64-bit word that counts that index (byte 0 for the
-// first marker index); 0 for every other index. Eight counts side by side in one register.
-constexpr std::array<std::uint64_t, 256> MarkerLanes() {
-    std::array<std::uint64_t, 256> lanes{};
-    for (int i = kMapFirstMarker; i <= kMapLastMarker; ++i)
-        lanes[std::size_t(i)] = std::uint64_t(1) << (8 * (i - kMapFirstMarker));
-    return lanes;
-}
-constexpr std::array<std::uint64_t, 256> kMarkerLanes = MarkerLanes();
-
-} // namespace
 
 std::uint64_t Total(const DirectionCounts& counts) {
     return std::accumulate(counts.begin(), counts.end(), std::uint64_t(0));

@@ -27,6 +27,10 @@ std::uint64_t Total(const DirectionCounts& counts);
 // The direction of a map palette index (2 to 9), or nullptr for every other index.
 const WaveDirection* DirectionOfMapIndex(std::uint8_t index);
 
+// One bit for each of a row's width map indices, set where it is a marker index (2 to 9): bit
+// x % 64 of word x / 64, (width + 63) / 64 words.
+void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* bits);
+
 // Finds the stray markers of a map given a row at a time, top row first, in one pass: linear in
 // the pixels, memory in proportion to the width alone (a cluster is settled as soon as a row no
 // longer touches it). The rows are looked at 64 columns at a time. Once a cluster is solid its

@@ -4,6 +4,9 @@
 #include "model/core/RasterImage.h"
 #include "model/editing/WaveDirection.h"
 #include "model/map/ColorMapper.h"
+#include "model/map/MapPalette.h"
+
+#include <cstdint>
 
 namespace tidemoor {
 
@@ -17,6 +20,25 @@ inline constexpr int kMaxFoundRun = 499;
 // length is 1 + that run.
 int FoundWaveLength(const RasterImage& picture, const PixelMapIndex& map, Point marker,
                     const WaveDirection& direction);
+
+// The same over a width x height map whose index at (x, y) indexAt(x, y) gives, for a reader that
+// holds the map's rows rather than the picture (inspect reads a file a band at a time).
+template <typename IndexAt>
+int FoundWaveLengthIn(std::int32_t width, std::int32_t height, Point marker,
+                      const WaveDirection& direction, IndexAt indexAt) {
+    int run = 0;
+    std::int64_t x = marker.x, y = marker.y;
+    while (run < kMaxFoundRun) {
+        x += direction.dx;
+        y += direction.dy;
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            break;
+        if (indexAt(std::int32_t(x), std::int32_t(y)) != kMapPath)
+            break;
+        ++run;
+    }
+    return 1 + run;
+}
 
 // The path of that wave as a segment, the way a quick wave's is: from the marker, length steps
 // along the direction, the end not drawn.

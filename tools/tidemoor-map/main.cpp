@@ -11,6 +11,7 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
@@ -473,9 +474,10 @@ int Inspect(const std::vector<std::string>& args, Subject& subject) {
     if (files[0].empty())
         return Usage("MAP must not be empty");
     subject.input = files[0];
-    RasterImage raster;
-    ImportWaterImage(FullPath(files[0]), raster);
-    const MapSurvey survey = Survey(raster, waves);
+    // A band of the picture at a time, as the conversion reads it.
+    PictureFileRows rows(FullPath(files[0]), kMapBandPixels);
+    // The text lists the first markers alone unless asked for all.
+    const MapSurvey survey = Survey(rows, waves, json || all ? SIZE_MAX : kListedMarkers);
     std::cout << (json ? AsJson(survey) : AsText(survey, all));
     std::cout.flush();
     return std::cout ? 0 : Failure("Stream write error");

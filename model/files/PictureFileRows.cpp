@@ -66,19 +66,21 @@ void SendBands(ByteSource& file, const BmpLayout& layout, std::int64_t bandPixel
         sendBlank();
     if (dataFirst < dataEnd) {
         const bool several = bandRows < dataEnd - dataFirst;
-        // The second buffer is made by its first read, on the helper: its fresh pages are
-        // cleared while the first band is taken.
-        std::array<RasterImage, 2> bands{BandOf(layout, bandRows), RasterImage()};
+        std::array<RasterImage, 2> bands;
         auto read = [&](RasterImage& band, std::int32_t first) {
-            if (band.IsEmpty())
-                band = BandOf(layout, bandRows);
             const std::int32_t rows = std::min(bandRows, dataEnd - first);
             if (rows != band.Height())
                 band.KeepFirstRows(rows); // the last band
             ReadPictureRows(file, layout, first, rows, band.Row(0));
         };
         WorkerTeam reader(several ? 1 : 0);
-        read(bands[0], dataFirst);
+        // The second buffer is made on the helper while the first band is read: the fresh pages
+        // of each are cleared side by side.
+        reader.Run(several ? 2 : 1, [&](std::int32_t part, int) {
+            bands[std::size_t(part)] = BandOf(layout, bandRows);
+            if (part == 0)
+                read(bands[0], dataFirst);
+        });
         for (std::int32_t first = dataFirst, k = 0; first < dataEnd; first += bandRows, k ^= 1) {
             if (progress)
                 progress->SetPosition(first);

@@ -38,7 +38,7 @@ public:
     MapBandRing(const MapBandRing&) = delete;
     MapBandRing& operator=(const MapBandRing&) = delete;
 
-    // The raster that holds the bands.
+    // The raster that holds the bands, once Next has given a band.
     RasterImage& Rows() { return rows_; }
     // The first row in Rows() of a band that has been taken, for the next rows; waits for one.
     // Throws what take threw.
@@ -55,7 +55,8 @@ private:
         std::int32_t count;
         std::int32_t first;
     };
-    void Run();
+    // Makes the bands' raster, then takes the bands passed.
+    void Run(std::int32_t width, std::int32_t rows);
 
     Taker take_;
     std::int32_t bandRows_;
@@ -65,6 +66,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::int32_t> free_;
     std::deque<Passed> waiting_;
+    bool ready_ = false;    // rows_ is made
     bool closed_ = false;   // nothing more comes: the thread ends when it has taken all
     bool stopping_ = false; // the thread ends now
     std::exception_ptr failure_;

@@ -109,6 +109,22 @@ public:
             whole_ = MapCanvas(width, height);
         if (options_.lookForStray)
             scan_.emplace(width);
+        if (!gathered_) {
+            // Made now, so that the ring's thread clears its bands while the first rows are read.
+            bandRows_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                options_.bandPixels / width, 1, std::min(height, kMaxBandRows)));
+            MakeRing(width, bandRows_);
+        }
+    }
+
+    // The ring of bands of width (0: the bands are the gathered map's), passed rows of the picture
+    // at a time.
+    void MakeRing(std::int32_t width, std::int32_t passed) {
+        const auto bands =
+            static_cast<int>(std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
+        ring_.emplace(width, bandRows_, bands,
+                      [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
+                             std::int32_t at) { Put(mapped, top, rows, at); });
     }
 
     void Take(const RasterImage& band, std::int32_t first, Progress* progress) {
@@ -117,21 +133,12 @@ public:
         if (!mapping_) {
             // The first band tells the picture's format.
             mapping_.emplace(band);
-            std::int32_t passed = 0; // rows of the picture to a band of the ring
             if (gathered_) {
                 // Each of the picture's bands is mapped at its place in the map as it comes, its
                 // mapping spread over the cores, and taken while the next one is read.
                 bandRows_ = height_;
-                passed = band.Height();
-            } else {
-                bandRows_ = passed = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                    options_.bandPixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+                MakeRing(0, band.Height());
             }
-            const auto bands = static_cast<int>(
-                std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
-            ring_.emplace(gathered_ ? 0 : band.Width(), bandRows_, bands,
-                          [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
-                                 std::int32_t at) { Put(mapped, top, rows, at); });
         }
         std::optional<RowsOfBand> rowsDone;
         if (progress) {

@@ -61,9 +61,8 @@ void MapCounter::AddRepeats(const std::uint8_t* row, std::int64_t times) {
         return;
     Tally(row, 0, 1, std::uint64_t(times));
     // A row without markers after one like it leaves the scan as it was: one is enough.
-    const bool markers = std::any_of(row, row + width_, [](std::uint8_t i) {
-        return DirectionOfMapIndex(i) != nullptr;
-    });
+    const bool markers = std::any_of(
+        row, row + width_, [](std::uint8_t i) { return DirectionOfMapIndex(i) != nullptr; });
     for (std::int64_t k = 0; k < (markers ? times : std::min<std::int64_t>(times, 1)); ++k)
         scan_.AddRow(row);
 }

@@ -29,8 +29,9 @@ constexpr std::size_t kGatherBelowStride = 4096;
 // spare for when the writing lags a little behind.
 constexpr int kRingBands = 3;
 // A narrow picture's bands are kept to this many rows, so that its rows, which cost the stray scan
-// more than their pixels, still take turns with the mapping.
-constexpr std::int32_t kMaxBandRows = 1 << 16;
+// more than their pixels, still take turns with the mapping, while a band of a picture one pixel
+// wide still holds pixels enough for every mapping thread.
+constexpr std::int32_t kMaxBandRows = 1 << 18;
 
 // The writing's progress as the ring's thread reports it, passed on on the thread that made the
 // relay, where the caller's progress belongs: at once when reported there, else when Forward is

@@ -186,10 +186,12 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
     LastColor last;
-    for (std::int32_t y = share.first; y < share.last; ++y) {
+    // The rows' places kept here, not read back from the rasters after every row's stores.
+    const std::size_t srcStride = src.Stride(), outStride = out.Stride();
+    const std::uint8_t* s = src.Row(share.first);
+    std::uint8_t* d = out.Row(share.first + shift);
+    for (std::int32_t y = share.first; y < share.last; ++y, s += srcStride, d += outStride) {
         ReportRow(share, y);
-        const std::uint8_t* s = src.Row(y);
-        std::uint8_t* d = out.Row(y + shift);
         if (bits == 24)
             MapPixelRow(w, d, cache, mapper, last, [s](std::int32_t x) {
                 const std::uint8_t* p = s + 3 * std::size_t(x);

@@ -164,16 +164,22 @@ void BM_ExportMap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadBmpFromMemory)->Args({2338, 1614})->Unit(benchmark::kMillisecond);
+// A picture one pixel wide and four million tall holds the bytes of a 2000 x 2000 one a third
+// over: the pair shows what a row costs beyond its bytes.
 BENCHMARK(BM_ImportWaterImage)
     ->Args({2338, 1614})
     ->Args({8000, 6000})
     ->Args({1, 1000000})
+    ->Args({1, 4000000})
+    ->Args({2000, 2000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFileToMap)
     ->Args({2338, 1614, 0})
     ->Args({2338, 1614, 1})
     ->Args({1, 1000000, 0})
     ->Args({1, 1000000, 1})
+    ->Args({1, 4000000, 1})
+    ->Args({2000, 2000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertToMapPalette)
     ->Args({2338, 1614, 0})

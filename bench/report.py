@@ -86,6 +86,52 @@ def floor_table(out):
     return rows, lines
 
 
+def load_turns(out):
+    """{name: {"medians": {command: s}, "load": (before, after), "cores": n}} from the
+    interleaved runs of bench/compare (OUT_DIR/turns)."""
+    rows = {}
+    for path in glob.glob(os.path.join(out, "turns", "*.json")):
+        data = json.load(open(path))
+        rows[os.path.basename(path)[:-5]] = {
+            "medians": {r["command"]: statistics.median(r["times"]) for r in data["results"]},
+            "load": (data["load_before"][0], data["load_after"][0]),
+            "cores": data.get("cores") or os.cpu_count()}
+    return rows
+
+
+def turns_targets(turns):
+    """[(target, figure, met)] of the interleaved runs, each with its load."""
+    found = []
+
+    def load(row):
+        return f"load {row['load'][0]:.1f}, {row['load'][1]:.1f} on {row['cores']} cores"
+
+    for size, want in (("2338x1614", 6), ("8000x6000", 4)):
+        for bits in (24, 8):
+            row = turns.get(f"tmpfs-convert-{size}-{bits}")
+            if row and {"tidemoor", "pillow"} <= row["medians"].keys():
+                r = row["medians"]["pillow"] / row["medians"]["tidemoor"]
+                found.append((f"convert {size} {bits}-bit on tmpfs ≥ {want}× faster than pillow "
+                              f"(interleaved; {load(row)})", f"{r:.1f}×", r >= want))
+    row = turns.get("tall-convert")
+    if row and {"tall", "square"} <= row["medians"].keys():
+        r = row["medians"]["tall"] / row["medians"]["square"]
+        found.append((f"convert 1x4000000 24-bit ≤ 3× 2000x2000 (interleaved; {load(row)})",
+                      f"{r:.2f}×", r <= 3))
+    row = turns.get("inspect-16384x16384-8")
+    if row and "convert" in row["medians"]:
+        m = row["medians"]
+        for name, what, limit in (("inspect", "inspect", 1.5), ("waves", "inspect --waves", 3)):
+            if name in m:
+                r = m[name] / m["convert"]
+                found.append((f"{what} of a 16384x16384 8-bit map ≤ {limit}× the conversion of "
+                              f"its picture (interleaved; {load(row)})", f"{r:.2f}×", r <= limit))
+        if "cut" in m:
+            found.append((f"inspect of a 1 KB file cut from 127x16777215 1-bit ≤ 1 s ({load(row)})",
+                          seconds(m["cut"]), m["cut"] <= 1))
+    return found
+
+
 def load_compare(out):
     """{(job, size, bits, tool): {"median": s, "peak": bytes}}"""
     times = {}
@@ -199,9 +245,9 @@ def inprocess_table(paths):
     return rows, lines
 
 
-def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
+def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None, turns=None):
     """[(target, figure, met)] for every target whose figures are there."""
-    found = []
+    found = turns_targets(turns or {})
     floor_rows = floor_rows or {}
     clean_rows = clean_rows or {}
 
@@ -368,6 +414,12 @@ def targets(compare_rows, inprocess_rows, floor_rows=None, clean_rows=None):
         extra = first[1]["extra_mib"]
         found.append(("FirstWave/16384x16384/8 extra memory ≤ 1 MiB", f"{extra:.2f} MiB",
                       extra <= 1))
+    # Tall pictures cost their bytes, not their rows: the import and the conversion in process.
+    for case, what in (("BM_ImportWaterImage/{}", "import"), ("BM_ConvertFileToMap/{}/1", "convert")):
+        tall, square = by_name.get(case.format("1/4000000")), by_name.get(case.format("2000/2000"))
+        if tall and square:
+            found.append((f"{what} of a 1x4000000 24-bit BMP ≤ 3× a 2000x2000 one (in process)",
+                          f"{tall[0] / square[0]:.2f}×", tall[0] <= 3 * square[0]))
     undo_blue = by_name.get("UndoBlueWater/16384x16384/24")
     blue = by_name.get("BlueWater/16384x16384/24")
     if undo_blue and blue:
@@ -432,6 +484,7 @@ def targets_table(bench_dir):
     cmp_rows, _ = compare_table(os.path.join(bench_dir, "compare"))
     floor_rows, _ = floor_table(os.path.join(bench_dir, "compare"))
     clean_rows = load_clean(os.path.join(bench_dir, "compare"))
+    turns = load_turns(os.path.join(bench_dir, "compare"))
     lines = []
     context = run_context(results)
     if context:
@@ -440,7 +493,7 @@ def targets_table(bench_dir):
                      f"start and {context['load'][1]:.1f} at the end.")
         lines.append("")
     lines += ["| target | figure | |", "|---|---:|---|"]
-    for what, figure, met in targets(cmp_rows, in_rows, floor_rows, clean_rows):
+    for what, figure, met in targets(cmp_rows, in_rows, floor_rows, clean_rows, turns):
         lines.append(f"| {what} | {figure} | {'met' if met else 'missed'} |")
     return lines
 
@@ -474,6 +527,7 @@ def main():
         in_rows, in_lines = inprocess_table(results)
         cmp_rows, cmp_lines = compare_table(os.path.join(bench_dir, "compare"))
         floor_rows, floor_lines = floor_table(os.path.join(bench_dir, "compare"))
+        turns = load_turns(os.path.join(bench_dir, "compare"))
         print("\nIn process (Google Benchmark, real time; the median where repeated)\n")
         print("\n".join(in_lines))
         print("\nWhole process (hyperfine medians, GNU time peaks)\n")
@@ -483,7 +537,7 @@ def main():
             print("\n".join(floor_lines))
         print("\nTargets\n")
         clean_rows = load_clean(os.path.join(bench_dir, "compare"))
-        for what, figure, met in targets(cmp_rows, in_rows, floor_rows, clean_rows):
+        for what, figure, met in targets(cmp_rows, in_rows, floor_rows, clean_rows, turns):
             print(f"  {'met   ' if met else 'MISSED'}  {what}: {figure}")
     elif mode == "table":
         lines = targets_table(sys.argv[2])

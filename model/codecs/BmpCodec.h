@@ -79,8 +79,9 @@ void ReadPixelData(ByteSource& source, const BmpLayout& layout, std::uint64_t fr
                    std::uint8_t* dst, std::size_t n);
 
 // Picture rows [first, first + count) into rows: count rows of the stride, the topmost first, as
-// a raster holds them. They are read in one call, whatever their number, and then put in picture
-// order; what the reader does not use reads as zero, and each row's padding is zero.
+// a raster holds them. They are read in blocks of about 256 KiB, whatever their number, each put
+// in picture order while it is in the processor's cache; what the reader does not use reads as
+// zero, and each row's padding is zero.
 void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t first,
                      std::int32_t count, std::uint8_t* rows);
 

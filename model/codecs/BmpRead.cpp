@@ -1,6 +1,7 @@
 #include "model/codecs/BmpCodec.h"
 #include "model/core/Exceptions.h"
 #include "model/core/LittleEndian.h"
+#include "model/core/RowTidy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -206,6 +207,10 @@ RasterImage ReadRleRows(ByteSource& source, std::uint64_t dataStart, std::uint64
     return decoded;
 }
 
+// The rows read at a time by ReadPictureRows, in bytes: a block that stays in the processor's
+// cache while it is turned over.
+constexpr std::size_t kTidyBlockBytes = std::size_t(256) << 10;
+
 // Rows per read of the import: about 4 MiB, so that a picture of many short rows costs a few
 // calls rather than one per row, and the import's progress still moves.
 constexpr std::uint64_t kRowReadBytes = std::uint64_t(4) << 20;
@@ -351,21 +356,23 @@ void ReadPictureRows(ByteSource& source, const BmpLayout& layout, std::int32_t f
         return;
     const std::size_t stride =
         static_cast<std::size_t>(RasterImage::StrideFor(layout.width, layout.bitsPerPixel));
-    // The rows lie side by side in the file: top first when the file is top-down, else bottom
-    // first, to be turned over once read.
-    const std::int32_t lowest = layout.topDown ? first : StoredRow(layout, first + count - 1);
-    ReadPixelData(source, layout, std::uint64_t(lowest) * stride, rows,
-                  stride * std::size_t(count));
-    if (!layout.topDown)
-        for (std::int32_t i = 0, j = count - 1; i < j; ++i, --j)
-            std::swap_ranges(rows + std::size_t(i) * stride, rows + std::size_t(i + 1) * stride,
-                             rows + std::size_t(j) * stride);
     // Row padding carries no pixels: keep it zero so equal pictures hold equal bytes.
     const auto used = static_cast<std::size_t>(
         (std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel) + 7) / 8);
-    if (used < stride)
-        for (std::int32_t i = 0; i < count; ++i)
-            std::memset(rows + std::size_t(i) * stride + used, 0, stride - used);
+    // The rows lie side by side in the file: top first when the file is top-down, else bottom
+    // first, to be turned over once read. They are read a block at a time, each block turned over
+    // while it is still in the processor's cache.
+    const auto blockRows = static_cast<std::int32_t>(
+        std::clamp<std::size_t>(kTidyBlockBytes / stride, 1, std::size_t(count)));
+    for (std::int32_t done = 0; done < count; done += blockRows) {
+        const std::int32_t n = std::min(blockRows, count - done);
+        const std::int32_t lowest =
+            layout.topDown ? first + done : StoredRow(layout, first + done + n - 1);
+        std::uint8_t* block = rows + std::size_t(done) * stride;
+        ReadPixelData(source, layout, std::uint64_t(lowest) * stride, block,
+                      stride * std::size_t(n));
+        TidyRows(block, stride, n, used, !layout.topDown);
+    }
 }
 
 std::int32_t StoredRow(const BmpLayout& layout, std::int64_t y) {

@@ -21,6 +21,10 @@ public:
         // band holds the picture's rows first, first + 1, ... in the picture's own format.
         // progress, when given, is for the sink to report the band's rows as it takes them.
         virtual void Take(const RasterImage& band, std::int32_t first, Progress* progress) = 0;
+        // The count rows first, first + 1, ... are each like the one row of row: the rows that a
+        // file cut short lacks, handed over without being read. A sink that can take them
+        // without a look at each does so here; by default they are taken as bands of copies.
+        virtual void TakeRepeated(const RasterImage& row, std::int32_t first, std::int32_t count);
     };
 
     virtual ~PictureRows() = default;

@@ -28,25 +28,6 @@ template <typename Work> std::thread StartThread(Work&& work) {
     }
 }
 
-// Runs work(0) to work(count - 1) side by side: each but the first on a helper thread, and on
-// the calling thread the first and then those whose thread could not start, so what they make
-// must not depend on where they run. work must not throw. Returns when every one is done.
-template <typename Work> void RunShares(std::int32_t count, Work& work) {
-    std::vector<std::thread> helpers;
-    std::vector<std::int32_t> here{0};
-    for (std::int32_t index = 1; index < count; ++index) {
-        std::thread helper = StartThread([&work, index] { work(index); });
-        if (helper.joinable())
-            helpers.push_back(std::move(helper));
-        else
-            here.push_back(index);
-    }
-    for (std::int32_t index : here)
-        work(index);
-    for (std::thread& t : helpers)
-        t.join();
-}
-
 // For tests: while one exists, the next `allowed` starts succeed and every later one fails, as it
 // does when the system has no thread to give.
 class ThreadStartLimit {

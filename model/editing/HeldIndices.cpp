@@ -1,5 +1,7 @@
 #include "model/editing/HeldIndices.h"
 
+#include "model/core/WorkerTeam.h"
+
 #include "model/core/ThreadStart.h"
 
 #include <algorithm>
@@ -70,7 +72,9 @@ std::bitset<256> HeldIndices(const RasterImage& raster) {
         const std::int32_t from = index * share;
         MarkRows(raster, from, std::min(rows, from + share), seen[std::size_t(index)]);
     };
-    RunShares((rows + share - 1) / share, mark);
+    // A share whose helper cannot start is marked on this thread: the indices are the same.
+    WorkerTeam team(threads - 1);
+    team.Run((rows + share - 1) / share, [&](std::int32_t index, int) { mark(index); });
 
     const int bits = raster.BitsPerPixel();
     for (const Seen& s : seen)

@@ -4,7 +4,6 @@
 #include "model/core/PictureRows.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -18,11 +17,7 @@ class PictureFileRows final : public PictureRows {
 public:
     // bandPixels: about how many pixels a band holds (at least one row).
     explicit PictureFileRows(std::string path, std::int64_t bandPixels = kBandPixels)
-        : path_(std::move(path)), bandPixels_([bandPixels](int) { return bandPixels; }) {}
-    // The same with a band's pixels by the picture's bits per pixel.
-    using BandPixels = std::function<std::int64_t(int bitsPerPixel)>;
-    PictureFileRows(std::string path, BandPixels bandPixels)
-        : path_(std::move(path)), bandPixels_(std::move(bandPixels)) {}
+        : path_(std::move(path)), bandPixels_(bandPixels) {}
     void SendTo(Sink& sink, Progress* progress) override;
     // After SendTo: how many of its rows the file held (RowsHeldOf).
     const RowsHeld& Held() const { return held_; }
@@ -33,7 +28,7 @@ public:
 
 private:
     std::string path_;
-    BandPixels bandPixels_;
+    std::int64_t bandPixels_;
     RowsHeld held_;
 };
 

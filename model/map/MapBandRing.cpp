@@ -1,29 +1,29 @@
 #include "model/map/MapBandRing.h"
 
-#include "model/core/LargeBlocks.h"
 #include "model/core/ThreadStart.h"
 #include "model/map/PaletteMapping.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace tidemoor {
 
 MapBandRing::MapBandRing(std::int32_t width, std::int32_t bandRows, int bands, Taker take)
     : take_(std::move(take)), bandRows_(std::max(bandRows, 1)) {
-    if (width > 0) {
-        const std::uint64_t stride = RasterImage::StrideFor(width, 8);
-        const std::int64_t rows = std::max<std::int64_t>(
-            std::int64_t(bandRows_) * std::max(bands, 1),
-            std::int64_t((kHugePage + stride - 1) / std::max<std::uint64_t>(stride, 1)));
-        rows_ = MapCanvas(width, static_cast<std::int32_t>(rows));
-    }
+    const std::int32_t rows = bandRows_ * std::max(bands, 1);
     for (int k = 0; k < std::max(bands, 1); ++k)
         free_.push_back(k * bandRows_);
     // A single band has nothing to overlap with; and where no thread starts, Pass takes each band
-    // as it comes.
+    // as it comes. The ring's thread clears the bands' fresh pages while the filler reads its
+    // first rows.
     if (bands > 1)
-        thread_ = StartThread([this] { Run(); });
+        thread_ = StartThread([this, width, rows] { Run(width, rows); });
+    if (!thread_.joinable()) {
+        if (width > 0)
+            rows_ = MapCanvas(width, rows);
+        ready_ = true;
+    }
 }
 
 MapBandRing::~MapBandRing() {
@@ -37,8 +37,22 @@ MapBandRing::~MapBandRing() {
     thread_.join();
 }
 
-void MapBandRing::Run() {
+void MapBandRing::Run(std::int32_t width, std::int32_t rows) {
+    RasterImage made;
+    std::exception_ptr failed;
+    try {
+        if (width > 0)
+            made = MapCanvas(width, rows);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     std::unique_lock lock(mutex_);
+    rows_ = std::move(made);
+    ready_ = true;
+    failure_ = failed;
+    changed_.notify_all();
+    if (failed)
+        return;
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || closed_ || !waiting_.empty(); });
         if (stopping_ || waiting_.empty())
@@ -62,7 +76,7 @@ void MapBandRing::Run() {
 
 std::int32_t MapBandRing::Next() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return failure_ || !free_.empty(); });
+    changed_.wait(lock, [this] { return failure_ || (ready_ && !free_.empty()); });
     if (failure_)
         std::rethrow_exception(failure_);
     current_ = free_.back();

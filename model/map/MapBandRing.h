@@ -19,9 +19,9 @@ namespace tidemoor {
 // with the next band while the ring's thread takes them; it waits only when every band still
 // waits to be taken. Bands are taken in the order they were passed, each once, and a band is only
 // given out again once it has been taken. A ring of one band, and one whose thread cannot be
-// started, has Pass take the band itself. The bands are rows of one raster of 2 MiB at least (rows
-// past the bands unused): a block the allocator gives huge pages (LargeBlocks.h), whose first use
-// costs a few faults instead of one every 4 KiB.
+// started, has Pass take the band itself. The bands are the rows of one raster, allocated once and
+// reused band after band: fresh memory costs the kernel a clearing of every page, so the ring
+// stays as small as its bands.
 class MapBandRing {
 public:
     // Called on the ring's thread with the raster of the bands, the first row of a band in it,
@@ -38,7 +38,7 @@ public:
     MapBandRing(const MapBandRing&) = delete;
     MapBandRing& operator=(const MapBandRing&) = delete;
 
-    // The raster that holds the bands.
+    // The raster that holds the bands, once Next has given a band.
     RasterImage& Rows() { return rows_; }
     // The first row in Rows() of a band that has been taken, for the next rows; waits for one.
     // Throws what take threw.
@@ -55,7 +55,8 @@ private:
         std::int32_t count;
         std::int32_t first;
     };
-    void Run();
+    // Makes the bands' raster, then takes the bands passed.
+    void Run(std::int32_t width, std::int32_t rows);
 
     Taker take_;
     std::int32_t bandRows_;
@@ -65,6 +66,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::int32_t> free_;
     std::deque<Passed> waiting_;
+    bool ready_ = false;    // rows_ is made
     bool closed_ = false;   // nothing more comes: the thread ends when it has taken all
     bool stopping_ = false; // the thread ends now
     std::exception_ptr failure_;

@@ -2,6 +2,7 @@
 
 #include "model/codecs/BmpCodec.h"
 #include "model/codecs/PngCodec.h"
+#include "model/core/RowTidy.h"
 #include "model/files/PictureFileRows.h"
 #include "model/files/ReplaceFile.h"
 #include "model/map/MapBandRing.h"
@@ -20,20 +21,17 @@ namespace tidemoor {
 
 namespace {
 
-// The pixels of a band of the map for a picture of bitsPerPixel. Direct colours cost several
-// times what the ring's thread does with the same rows: their bands are made big enough for the
-// mapping to spread over two cores at least, whatever the rows' width takes off.
-std::int64_t BandPixelsFor(int bitsPerPixel, std::int64_t bandPixels) {
-    return bitsPerPixel <= 8 ? bandPixels
-                             : std::max(bandPixels, 5 * PaletteMapping::kPixelsPerThread / 2);
-}
+// Rows narrower than this go to the file gathered into one piece for the band rather than a piece
+// each: a piece costs the system about what a few hundred bytes do.
+constexpr std::size_t kGatherBelowStride = 4096;
 
 // Bands of the ring between the mapping and the writing: one being filled, one being written, one
 // spare for when the writing lags a little behind.
 constexpr int kRingBands = 3;
 // A narrow picture's bands are kept to this many rows, so that its rows, which cost the stray scan
-// more than their pixels, still take turns with the mapping.
-constexpr std::int32_t kMaxBandRows = 1 << 16;
+// more than their pixels, still take turns with the mapping, while a band of a picture one pixel
+// wide still holds pixels enough for every mapping thread.
+constexpr std::int32_t kMaxBandRows = 1 << 18;
 
 // The writing's progress as the ring's thread reports it, passed on on the thread that made the
 // relay, where the caller's progress belongs: at once when reported there, else when Forward is
@@ -127,6 +125,22 @@ public:
             whole_ = MapCanvas(width, height);
         if (options_.lookForStray)
             scan_.emplace(width);
+        if (!gathered_) {
+            // Made now, so that the ring's thread clears its bands while the first rows are read.
+            bandRows_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                options_.bandPixels / width, 1, std::min(height, kMaxBandRows)));
+            MakeRing(width, bandRows_);
+        }
+    }
+
+    // The ring of bands of width (0: the bands are the gathered map's), passed rows of the picture
+    // at a time.
+    void MakeRing(std::int32_t width, std::int32_t passed) {
+        const auto bands =
+            static_cast<int>(std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
+        ring_.emplace(width, bandRows_, bands,
+                      [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
+                             std::int32_t at) { Put(mapped, top, rows, at); });
     }
 
     void Take(const RasterImage& band, std::int32_t first, Progress* progress) {
@@ -135,22 +149,12 @@ public:
         if (!mapping_) {
             // The first band tells the picture's format.
             mapping_.emplace(band);
-            std::int32_t passed = 0; // rows of the picture to a band of the ring
             if (gathered_) {
                 // Each of the picture's bands is mapped at its place in the map as it comes, its
                 // mapping spread over the cores, and taken while the next one is read.
                 bandRows_ = height_;
-                passed = band.Height();
-            } else {
-                const std::int64_t pixels = BandPixelsFor(band.BitsPerPixel(), options_.bandPixels);
-                bandRows_ = passed = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                    pixels / band.Width(), 1, std::min(height_, kMaxBandRows)));
+                MakeRing(0, band.Height());
             }
-            const auto bands = static_cast<int>(
-                std::min<std::int64_t>(kRingBands, (height_ + passed - 1) / passed));
-            ring_.emplace(gathered_ ? 0 : band.Width(), bandRows_, bands,
-                          [this](const RasterImage& mapped, std::int32_t top, std::int32_t rows,
-                                 std::int32_t at) { Put(mapped, top, rows, at); });
         }
         std::optional<RowsOfBand> rowsDone;
         if (progress) {
@@ -214,8 +218,7 @@ private:
         const RasterImage& rows = gathered_ ? whole_ : mapped;
         const std::int32_t from = gathered_ ? first : top;
         if (scan_)
-            for (std::int32_t y = from; y < from + count; ++y)
-                scan_->AddRow(rows.Row(y));
+            scan_->AddRows(rows.Row(from), stride_, count);
         if (!writer_ || !writer_->Streaming())
             return;
         if (png_) {
@@ -226,8 +229,14 @@ private:
             return;
         }
         pieces_.clear();
-        for (std::int32_t y = from + count - 1; y >= from; --y)
-            pieces_.emplace_back(rows.Row(y), stride_);
+        if (stride_ < kGatherBelowStride) {
+            fileOrder_.assign(rows.Row(from), rows.Row(from) + stride_ * std::size_t(count));
+            TidyRows(fileOrder_.data(), stride_, count, stride_, true);
+            pieces_.emplace_back(fileOrder_);
+        } else {
+            for (std::int32_t y = from + count - 1; y >= from; --y)
+                pieces_.emplace_back(rows.Row(y), stride_);
+        }
         const std::int32_t below = height_ - (first + count);
         writer_->WriteAt(head_.size() + stride_ * std::uint64_t(below), pieces_);
     }
@@ -249,7 +258,8 @@ private:
     RasterImage whole_;          // the map, where it is gathered
     RasterImage* map_ = &whole_; // where the map lies after Finish
     std::vector<ByteSpan> pieces_;
-    std::optional<MapBandRing> ring_; // last: its thread ends before what it uses goes
+    std::vector<std::uint8_t> fileOrder_; // a band of narrow rows in file order
+    std::optional<MapBandRing> ring_;     // last: its thread ends before what it uses goes
 };
 
 MapFileWriter::MapFileWriter(std::string path, MapWriteOptions options)
@@ -306,9 +316,8 @@ void ConvertFileToMapFile(const std::string& input, const std::string& output, M
                           Progress* reading, Progress* writing, RowsHeld* held,
                           DirectionCounts* stray) {
     // The picture's bands as big as the map's, so that each is read, mapped and written while it
-    // is in the processor's cache.
-    PictureFileRows rows(
-        input, [](int bitsPerPixel) { return BandPixelsFor(bitsPerPixel, kMapBandPixels); });
+    // is in the processor's cache, the same few buffers reused band after band.
+    PictureFileRows rows(input, kMapBandPixels);
     ExportMap(rows, output, format, {}, {reading, writing}, stray);
     if (held)
         *held = rows.Held();

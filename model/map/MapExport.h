@@ -42,7 +42,7 @@ struct MapWriteOptions {
 
 // The one writer of map files, the road of every export: it takes a picture's rows (PictureRows)
 // and maps them onto the map palette (an 8-bit indexed picture skips the general 256-colour
-// reduction; the picture itself is not changed), a band of bandPixels (more for direct colours) at
+// reduction; the picture itself is not changed), a band of bandPixels at
 // a time into a small ring of bands. The ring's thread takes each band while the next is mapped:
 // for a BMP it writes the band at its place in the file (the head first, then the rows bottom row
 // first, ReplaceFileWriter), for a PNG it encodes the band's rows and the file takes the bytes as

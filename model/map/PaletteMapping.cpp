@@ -1,13 +1,12 @@
 #include "model/map/PaletteMapping.h"
 
 #include "model/core/LittleEndian.h"
-#include "model/core/ThreadStart.h"
+#include "model/core/WorkerTeam.h"
 #include "model/map/MapPalette.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -41,44 +40,55 @@ void ReportRow(const Share& share, std::int32_t y) {
     }
 }
 
-// Runs mapRows(share, cache) over shares of rows first..last - 1, on several threads when there
-// are rows enough to pay for them. The first share, mapped on the calling thread with cache,
-// reports to progress: the shares are of one size and run side by side, so its share done is the
-// whole's. The other threads get colour caches of their own when cache is given.
-template <typename MapRows>
-void ForRowShares(std::int32_t width, std::int32_t first, std::int32_t last, Progress* progress,
-                  ColorCache* cache, MapRows mapRows) {
-    const std::int32_t rows = last - first;
-    const std::int64_t pixels = std::int64_t(width) * rows;
-    constexpr std::int64_t kPixelsPerThread = PaletteMapping::kPixelsPerThread;
+// Indexed pixels cost a small part of what direct colours do (a look-up for two of them): a
+// thread pays for itself on this many times the pixels.
+constexpr std::int64_t kIndexedPixelsFactor = 16;
+
+// How many shares rows of width pixels (indexed or not) are mapped in: one for every
+// kPixelsPerThread pixels of direct colours, as many as the cores and kMaxThreads allow.
+std::int32_t SharesFor(std::int32_t width, std::int32_t rows, bool indexed) {
     // Asked once: the answer is read from a file each time.
     static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto threads = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        pixels / kPixelsPerThread, 1, std::min<std::int64_t>({cores, 16, rows})));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t(width) * rows /
+            (PaletteMapping::kPixelsPerThread * (indexed ? kIndexedPixelsFactor : 1)),
+        1, std::min<std::int64_t>({cores, PaletteMapping::kMaxThreads, rows})));
+}
+
+// Runs mapRows(share, cache) over shares (SharesFor) of rows first..last - 1, on the team's
+// threads when there are several. The first share, mapped on the calling thread, reports to
+// progress: the shares are of one size and run side by side, so its share done is the whole's.
+// Given caches, the thread that maps a share does it with a cache of its own, made on that thread
+// when it first needs one (so that the threads clear their fresh caches side by side) and kept
+// warm in its core from band to band.
+template <typename MapRows>
+void ForRowShares(std::int32_t shares, std::int32_t first, std::int32_t last, Progress* progress,
+                  WorkerTeam* team, std::vector<std::optional<ColorCache>>* caches,
+                  MapRows mapRows) {
+    const std::int32_t rows = last - first;
+    const std::int32_t threads = team != nullptr ? shares : 1;
+    const std::size_t workers = team != nullptr ? std::size_t(team->Helpers()) + 1 : 1;
+    if (caches != nullptr && caches->size() < workers)
+        caches->resize(workers);
+    auto cacheOf = [caches](int worker) -> ColorCache* {
+        if (caches == nullptr)
+            return nullptr;
+        std::optional<ColorCache>& cache = (*caches)[std::size_t(worker)];
+        if (!cache)
+            cache.emplace();
+        return &*cache;
+    };
     if (threads <= 1) {
-        mapRows(Share{first, last, progress}, cache);
+        mapRows(Share{first, last, progress}, cacheOf(0));
         return;
     }
-    // A failure in a share (out of memory) is rethrown here, after every thread has ended.
+    // A failure in a share (out of memory) is rethrown by Run, after every share has ended.
     const std::int32_t share = (rows + threads - 1) / threads;
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
-    auto guarded = [&](std::int32_t index) {
+    team->Run((rows + share - 1) / share, [&](std::int32_t index, int worker) {
         const std::int32_t from = first + index * share;
-        try {
-            std::optional<ColorCache> own;
-            if (index != 0 && cache != nullptr)
-                own.emplace();
-            mapRows(Share{from, std::min(last, from + share), index == 0 ? progress : nullptr},
-                    index == 0 || cache == nullptr ? cache : &*own);
-        } catch (...) {
-            failures[std::size_t(index)] = std::current_exception();
-        }
-    };
-    // A share whose thread cannot start is mapped here after the first: the map is the same.
-    RunShares((rows + share - 1) / share, guarded);
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+        mapRows(Share{from, std::min(last, from + share), index == 0 ? progress : nullptr},
+                cacheOf(worker));
+    });
 }
 
 // Eight 8-bit pixels of s into d through pairs (the map indices of two pixels side by side, the
@@ -118,15 +128,21 @@ void MapIndexedRows(const RasterImage& src, RasterImage& out, std::int32_t shift
     }
 }
 
+// The colour mapped last and its index, from row to row.
+struct LastColor {
+    TColor color = kNoColor;
+    std::uint8_t index = 0;
+};
+
 // One row of w direct-colour pixels into d, colorAt(x) giving pixel x's colour; each pixel of
 // the 24-bit and the whole-byte 32-bit layouts gets a loop of its own from this template. Land
-// and water come in long runs of one colour: a pixel like the one before it takes its index
-// without a look in the cache.
+// and water come in long runs of one colour, across rows too (a tall, narrow picture's column):
+// a pixel like the one before it takes its index without a look in the cache.
 template <typename ColorAt>
 void MapPixelRow(std::int32_t w, std::uint8_t* d, ColorCache& cache, const ColorMapper& mapper,
-                 ColorAt colorAt) {
-    TColor last = kNoColor;
-    std::uint8_t lastIndex = 0;
+                 LastColor& lastColor, ColorAt colorAt) {
+    TColor last = lastColor.color;
+    std::uint8_t lastIndex = lastColor.index;
     for (std::int32_t x = 0; x < w; ++x) {
         const TColor c = colorAt(x);
         if (c != last) {
@@ -136,6 +152,7 @@ void MapPixelRow(std::int32_t w, std::uint8_t* d, ColorCache& cache, const Color
         }
         d[x] = lastIndex;
     }
+    lastColor = {last, lastIndex};
 }
 
 void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
@@ -168,22 +185,25 @@ void MapDirectRows(const RasterImage& src, RasterImage& out, std::int32_t shift,
         pr = BytePosition(src.Masks().red);
     }
     const bool bytewise = pb >= 0 && pg >= 0 && pr >= 0;
-    for (std::int32_t y = share.first; y < share.last; ++y) {
+    LastColor last;
+    // The rows' places kept here, not read back from the rasters after every row's stores.
+    const std::size_t srcStride = src.Stride(), outStride = out.Stride();
+    const std::uint8_t* s = src.Row(share.first);
+    std::uint8_t* d = out.Row(share.first + shift);
+    for (std::int32_t y = share.first; y < share.last; ++y, s += srcStride, d += outStride) {
         ReportRow(share, y);
-        const std::uint8_t* s = src.Row(y);
-        std::uint8_t* d = out.Row(y + shift);
         if (bits == 24)
-            MapPixelRow(w, d, cache, mapper, [s](std::int32_t x) {
+            MapPixelRow(w, d, cache, mapper, last, [s](std::int32_t x) {
                 const std::uint8_t* p = s + 3 * std::size_t(x);
                 return MakeColor(p[2], p[1], p[0]);
             });
         else if (bytewise)
-            MapPixelRow(w, d, cache, mapper, [s, pr, pg, pb](std::int32_t x) {
+            MapPixelRow(w, d, cache, mapper, last, [s, pr, pg, pb](std::int32_t x) {
                 const std::uint8_t* p = s + 4 * std::size_t(x);
                 return MakeColor(p[pr], p[pg], p[pb]);
             });
         else
-            MapPixelRow(w, d, cache, mapper, [s, &src](std::int32_t x) {
+            MapPixelRow(w, d, cache, mapper, last, [s, &src](std::int32_t x) {
                 return src.DecodeDirect(LoadU32(s + 4 * std::size_t(x)));
             });
     }
@@ -211,18 +231,25 @@ PaletteMapping::PaletteMapping(const RasterImage& format) : mapper_(BuildMapPale
     }
 }
 
+PaletteMapping::~PaletteMapping() = default;
+PaletteMapping::PaletteMapping(PaletteMapping&&) noexcept = default;
+PaletteMapping& PaletteMapping::operator=(PaletteMapping&&) noexcept = default;
+
 void PaletteMapping::MapRows(const RasterImage& band, std::int32_t first, std::int32_t last,
                              RasterImage& out, std::int32_t shift, Progress* progress) {
     if (band.IsEmpty() || first >= last)
         return;
+    const std::int32_t shares = SharesFor(band.Width(), last - first, band.IsIndexed());
+    // The team is started by the first band that is worth sharing, and kept for the next ones.
+    if (!team_ && shares > 1)
+        team_ = std::make_unique<WorkerTeam>(static_cast<int>(kMaxThreads - 1));
     if (band.IsIndexed()) {
-        ForRowShares(band.Width(), first, last, progress, nullptr, [&](Share share, ColorCache*) {
-            MapIndexedRows(band, out, shift, lut_.data(), pairs_.data(), share);
-        });
+        ForRowShares(shares, first, last, progress, team_.get(), nullptr,
+                     [&](Share share, ColorCache*) {
+                         MapIndexedRows(band, out, shift, lut_.data(), pairs_.data(), share);
+                     });
     } else {
-        if (!cache_)
-            cache_.emplace();
-        ForRowShares(band.Width(), first, last, progress, &*cache_,
+        ForRowShares(shares, first, last, progress, team_.get(), &caches_,
                      [&](Share share, ColorCache* cache) {
                          MapDirectRows(band, out, shift, mapper_, *cache, share);
                      });

@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tidemoor {
+
+class WorkerTeam;
 
 // A new 8-bit raster of the map palette, every index 0 (land).
 RasterImage MapCanvas(std::int32_t width, std::int32_t height);
@@ -24,9 +27,15 @@ class PaletteMapping {
 public:
     // format: the picture, or any band of it.
     explicit PaletteMapping(const RasterImage& format);
+    ~PaletteMapping();
+    PaletteMapping(PaletteMapping&&) noexcept;
+    PaletteMapping& operator=(PaletteMapping&&) noexcept;
 
-    // A band is spread over the cores when each of them gets this many of its pixels at least.
-    static constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 21;
+    // A band is spread over the cores when each of them gets this many of its pixels at least
+    // (about a tenth of a millisecond of direct colours), on kMaxThreads threads at most, a team
+    // started with the first such band and kept for the next ones (WorkerTeam.h).
+    static constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 16;
+    static constexpr std::int64_t kMaxThreads = 8;
 
     // Maps rows first..last - 1 of band (a band of the picture, in its format) into out, an 8-bit
     // raster at least as wide, row y going to row y + shift. A big band is spread over the cores.
@@ -36,9 +45,10 @@ public:
 
 private:
     ColorMapper mapper_;
-    std::array<std::uint8_t, 256> lut_{}; // an indexed picture's map index by table index
-    std::vector<std::uint16_t> pairs_;    // an 8-bit picture's, two pixels at a time
-    std::optional<ColorCache> cache_;     // direct colours': the calling thread's, band to band
+    std::array<std::uint8_t, 256> lut_{};           // an indexed picture's map index by table index
+    std::vector<std::uint16_t> pairs_;              // an 8-bit picture's, two pixels at a time
+    std::vector<std::optional<ColorCache>> caches_; // direct colours': one for each thread
+    std::unique_ptr<WorkerTeam> team_;
 };
 
 } // namespace tidemoor

@@ -18,8 +18,29 @@ bool IsMarkerIndex(std::uint8_t index) {
     return index >= kMapFirstMarker && index <= kMapLastMarker;
 }
 
-// One bit for each of the row's width indices, set where it is a marker index: bit x % 64 of
-// word x / 64. Sixteen indices at a time where the processor has the instructions for it.
+std::array<std::int8_t, 256> DirectionByMapIndex() {
+    std::array<std::int8_t, 256> table;
+    table.fill(-1);
+    for (const WaveDirection& d : kWaveDirections)
+        table[std::size_t(d.paletteEntry)] = static_cast<std::int8_t>(d.index);
+    return table;
+}
+
+const std::array<std::int8_t, 256> kDirectionByMapIndex = DirectionByMapIndex();
+
+// For a marker index, 1 in the byte of a 64-bit word that counts that index (byte 0 for the
+// first marker index); 0 for every other index. Eight counts side by side in one register.
+constexpr std::array<std::uint64_t, 256> MarkerLanes() {
+    std::array<std::uint64_t, 256> lanes{};
+    for (int i = kMapFirstMarker; i <= kMapLastMarker; ++i)
+        lanes[std::size_t(i)] = std::uint64_t(1) << (8 * (i - kMapFirstMarker));
+    return lanes;
+}
+constexpr std::array<std::uint64_t, 256> kMarkerLanes = MarkerLanes();
+
+} // namespace
+
+// Sixteen indices at a time where the processor has the instructions for it.
 void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* bits) {
     std::int32_t x = 0;
     for (std::size_t w = 0; x < width; ++w) {
@@ -44,28 +65,6 @@ void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* 
         bits[w] = word;
     }
 }
-
-std::array<std::int8_t, 256> DirectionByMapIndex() {
-    std::array<std::int8_t, 256> table;
-    table.fill(-1);
-    for (const WaveDirection& d : kWaveDirections)
-        table[std::size_t(d.paletteEntry)] = static_cast<std::int8_t>(d.index);
-    return table;
-}
-
-const std::array<std::int8_t, 256> kDirectionByMapIndex = DirectionByMapIndex();
-
-// For a marker index, 1 in the byte of a 64-bit word that counts that index (byte 0 for the
-// first marker index); 0 for every other index. Eight counts side by side in one register.
-constexpr std::array<std::uint64_t, 256> MarkerLanes() {
-    std::array<std::uint64_t, 256> lanes{};
-    for (int i = kMapFirstMarker; i <= kMapLastMarker; ++i)
-        lanes[std::size_t(i)] = std::uint64_t(1) << (8 * (i - kMapFirstMarker));
-    return lanes;
-}
-constexpr std::array<std::uint64_t, 256> kMarkerLanes = MarkerLanes();
-
-} // namespace
 
 std::uint64_t Total(const DirectionCounts& counts) {
     return std::accumulate(counts.begin(), counts.end(), std::uint64_t(0));
@@ -115,11 +114,30 @@ void StrayMarkerScan::MakeSolid(Cluster& cluster) {
 
 void StrayMarkerScan::AddRow(const std::uint8_t* indices) {
     MarkerBits(indices, width_, here_.data());
+    const bool none =
+        std::all_of(here_.begin(), here_.end(), [](std::uint64_t w) { return w == 0; });
+    // A row without markers below another one has nothing to do: the row above closed every
+    // cluster, and no square reaches across it. So a tall picture's land and water cost their
+    // pixels, not their rows.
+    if (none && aboveWithout_)
+        return;
+    aboveWithout_ = none;
     FindSolidRuns();
     FindRuns();
     LinkRuns();
     TouchSolid();
     EndRow(indices);
+}
+
+void StrayMarkerScan::AddRows(const std::uint8_t* first, std::size_t stride, std::int32_t count) {
+    for (std::int32_t y = 0; y < count; ++y) {
+        const std::uint8_t* row = first + std::size_t(y) * stride;
+        // Rows narrower than a word are looked at here, without a call: a tall, narrow picture
+        // has millions of them, mostly without markers.
+        if (aboveWithout_ && width_ < 64 && std::none_of(row, row + width_, IsMarkerIndex))
+            continue;
+        AddRow(row);
+    }
 }
 
 namespace {
@@ -350,6 +368,7 @@ void StrayMarkerScan::Finish() {
     for (std::size_t k = 0; k < strayByIndex_.size(); ++k)
         stray_[std::size_t(kDirectionByMapIndex[kMapFirstMarker + k])] += strayByIndex_[k];
     strayByIndex_ = {};
+    aboveWithout_ = true;
     clusters_.clear();
     aboveRuns_.clear();
     for (std::vector<std::uint64_t>* bits : {&above_, &twoAbove_, &aboveSolid_})

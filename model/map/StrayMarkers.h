@@ -25,6 +25,10 @@ std::uint64_t Total(const DirectionCounts& counts);
 // The direction of a map palette index (2 to 9), or nullptr for every other index.
 const WaveDirection* DirectionOfMapIndex(std::uint8_t index);
 
+// One bit for each of a row's width map indices, set where it is a marker index (2 to 9): bit
+// x % 64 of word x / 64, (width + 63) / 64 words.
+void MarkerBits(const std::uint8_t* indices, std::int32_t width, std::uint64_t* bits);
+
 // Finds the stray markers of a map given a row at a time, top row first, in one pass: linear in
 // the pixels, memory in proportion to the width alone (a cluster is settled as soon as a row no
 // longer touches it). The rows are looked at 64 columns at a time. Once a cluster is solid its
@@ -38,6 +42,8 @@ public:
 
     // The next row's map palette indices, width of them.
     void AddRow(const std::uint8_t* indices);
+    // The next count rows, stride bytes apart from first.
+    void AddRows(const std::uint8_t* first, std::size_t stride, std::int32_t count);
     // Settles the clusters that reach the last row; the counts are then complete.
     void Finish();
 
@@ -77,6 +83,7 @@ private:
     std::vector<Cluster> clusters_, open_;
     std::vector<std::int32_t> renumber_;
     std::array<std::uint64_t, 8> strayByIndex_{}; // stray markers by index, until Finish
+    bool aboveWithout_ = true; // the row above this one held no marker (or there is none)
     DirectionCounts stray_{};
 };
 

@@ -37,9 +37,10 @@ struct Slopes {
 // n pixels ending minor offset m away has the slope m / n.
 class HalfAxisSearch {
 public:
-    HalfAxisSearch(const RasterImage& picture, const PixelMapIndex& map, Point marker, bool xMajor,
-                   int sign)
-        : picture_(picture), map_(map), marker_(marker), xMajor_(xMajor), sign_(sign) {
+    HalfAxisSearch(std::int32_t width, std::int32_t height, const MapIndexAt& indexAt, Point marker,
+                   bool xMajor, int sign)
+        : width_(width), height_(height), indexAt_(indexAt), marker_(marker), xMajor_(xMajor),
+          sign_(sign) {
         // x-major segments take the diagonals (|dx| = |dy|), as the segment rule does; the top
         // slope 1 is kept with an end a little past it that no step below 500 can tell from it.
         live_.push_back(xMajor ? Slopes{{-1, 1}, {4 * kMaxFoundLength + 1, 4 * kMaxFoundLength}}
@@ -113,12 +114,12 @@ private:
         const std::int64_t major = (xMajor_ ? marker_.x : marker_.y) + sign_ * k;
         const std::int64_t minor = MinorOrigin() + j;
         const std::int64_t x = xMajor_ ? major : minor, y = xMajor_ ? minor : major;
-        return x >= 0 && y >= 0 && x < picture_.Width() && y < picture_.Height() &&
-               map_.At(picture_, std::int32_t(x), std::int32_t(y)) == kMapPath;
+        return x >= 0 && y >= 0 && x < width_ && y < height_ &&
+               indexAt_(std::int32_t(x), std::int32_t(y)) == kMapPath;
     }
 
-    const RasterImage& picture_;
-    const PixelMapIndex& map_;
+    std::int32_t width_, height_;
+    const MapIndexAt& indexAt_;
     Point marker_;
     bool xMajor_;
     int sign_;
@@ -133,6 +134,12 @@ std::uint64_t Key(std::int32_t x, std::int32_t y) {
 
 FoundPath FindWavePath(const RasterImage& picture, const PixelMapIndex& map, Point marker,
                        const WaveDirection& direction) {
+    return FindWavePathIn(picture.Width(), picture.Height(), marker, direction,
+                          [&](std::int32_t x, std::int32_t y) { return map.At(picture, x, y); });
+}
+
+FoundPath FindWavePathIn(std::int32_t width, std::int32_t height, Point marker,
+                         const WaveDirection& direction, const MapIndexAt& indexAt) {
     const auto targetOf = [&](std::int64_t n) {
         return Point{std::int32_t(marker.x + direction.dx * n),
                      std::int32_t(marker.y + direction.dy * n)};
@@ -140,7 +147,7 @@ FoundPath FindWavePath(const RasterImage& picture, const PixelMapIndex& map, Poi
     FoundPath best{{marker, targetOf(1)}, 1};
     for (const bool xMajor : {true, false})
         for (const int sign : {+1, -1}) {
-            HalfAxisSearch search(picture, map, marker, xMajor, sign);
+            HalfAxisSearch search(width, height, indexAt, marker, xMajor, sign);
             for (std::int64_t n = 2; n <= kMaxFoundLength && search.Step(n - 1); ++n) {
                 Point end;
                 if (n < best.length || !search.NearestEnd(n, targetOf(n), end))

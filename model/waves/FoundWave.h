@@ -5,6 +5,8 @@
 #include "model/editing/WaveDirection.h"
 #include "model/map/ColorMapper.h"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tidemoor {
@@ -33,6 +35,12 @@ struct FoundPath {
 // path is read a few pixels a step, a wide field of red at most its triangle.
 FoundPath FindWavePath(const RasterImage& picture, const PixelMapIndex& map, Point marker,
                        const WaveDirection& direction);
+
+// The same over a width x height map whose index at (x, y) indexAt(x, y) gives, for a reader that
+// holds the map's rows rather than the picture (inspect reads a file a band at a time).
+using MapIndexAt = std::function<std::uint8_t(std::int32_t x, std::int32_t y)>;
+FoundPath FindWavePathIn(std::int32_t width, std::int32_t height, Point marker,
+                         const WaveDirection& direction, const MapIndexAt& indexAt);
 
 // FindWavePath's length.
 int FoundWaveLength(const RasterImage& picture, const PixelMapIndex& map, Point marker,

@@ -37,21 +37,10 @@ std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t i) {
 
 } // namespace
 
-void MarkerIndex::Build(const RasterImage& picture) {
-    markers_.clear();
-    mapper_ = std::make_unique<PixelMapIndex>(picture);
-    width_ = picture.Width();
-    height_ = picture.Height();
-    ReadRows(picture, {0, 0, picture.Width(), picture.Height()}, markers_);
-    built_ = true;
-
-    SettleAllStray();
-}
-
-std::pair<std::size_t, std::size_t> MarkerIndex::SettleAllStray() {
+std::pair<std::size_t, std::size_t> SettleStrayFlags(std::vector<Marker>& markers) {
     // The stray rule over the whole list in one pass: each marker meets its neighbours to the
     // left and on the row above, so every adjacent pair is seen once and counted for both.
-    const std::size_t n = markers_.size();
+    const std::size_t n = markers.size();
     std::vector<std::uint32_t> parent(n);
     std::iota(parent.begin(), parent.end(), 0u);
     std::vector<std::uint8_t> neighbours(n, 0);
@@ -62,18 +51,18 @@ std::pair<std::size_t, std::size_t> MarkerIndex::SettleAllStray() {
         parent[Root(parent, std::uint32_t(a))] = Root(parent, std::uint32_t(b));
     };
     for (std::size_t i = 0; i < n; ++i) {
-        const Marker& m = markers_[i];
-        if (i == 0 || m.at.y != markers_[i - 1].at.y) {
-            const bool adjacent = i > 0 && markers_[i - 1].at.y == m.at.y - 1;
+        const Marker& m = markers[i];
+        if (i == 0 || m.at.y != markers[i - 1].at.y) {
+            const bool adjacent = i > 0 && markers[i - 1].at.y == m.at.y - 1;
             aboveBegin = adjacent ? rowBegin : i;
             aboveEnd = i;
             rowBegin = i;
         }
-        if (i > rowBegin && markers_[i - 1].at.x == m.at.x - 1)
+        if (i > rowBegin && markers[i - 1].at.x == m.at.x - 1)
             meet(i, i - 1);
-        while (aboveBegin < aboveEnd && markers_[aboveBegin].at.x < m.at.x - 1)
+        while (aboveBegin < aboveEnd && markers[aboveBegin].at.x < m.at.x - 1)
             ++aboveBegin;
-        for (std::size_t q = aboveBegin; q < aboveEnd && markers_[q].at.x <= m.at.x + 1; ++q)
+        for (std::size_t q = aboveBegin; q < aboveEnd && markers[q].at.x <= m.at.x + 1; ++q)
             meet(i, q);
     }
     std::vector<bool> solid(n, false);
@@ -83,8 +72,8 @@ std::pair<std::size_t, std::size_t> MarkerIndex::SettleAllStray() {
     std::size_t first = n, last = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const bool stray = solid[Root(parent, std::uint32_t(i))];
-        if (markers_[i].stray != stray) {
-            markers_[i].stray = stray;
+        if (markers[i].stray != stray) {
+            markers[i].stray = stray;
             first = std::min(first, i);
             last = i + 1;
         }
@@ -92,6 +81,21 @@ std::pair<std::size_t, std::size_t> MarkerIndex::SettleAllStray() {
     if (first >= last)
         return {0, 0};
     return {first, last};
+}
+
+void MarkerIndex::Build(const RasterImage& picture) {
+    markers_.clear();
+    mapper_ = std::make_unique<PixelMapIndex>(picture);
+    width_ = picture.Width();
+    height_ = picture.Height();
+    ReadRows(picture, {0, 0, picture.Width(), picture.Height()}, markers_);
+    built_ = true;
+
+    SettleStrayFlags(markers_);
+}
+
+std::pair<std::size_t, std::size_t> MarkerIndex::SettleAllStray() {
+    return SettleStrayFlags(markers_);
 }
 
 void MarkerIndex::Clear() {

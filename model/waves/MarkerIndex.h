@@ -20,6 +20,10 @@ struct Marker {
     friend bool operator==(const Marker&, const Marker&) = default;
 };
 
+// Sets the stray flag of each of markers (every marker of a picture, in the order of y then x) by
+// the stray rule, from the markers alone.
+std::pair<std::size_t, std::size_t> SettleStrayFlags(std::vector<Marker>& markers);
+
 // Every marker of a picture, in the order of y then x, each with whether it is stray. Built once
 // from the whole picture, then kept up to date from the rectangles edits change: an update reads
 // only those pixels again, and settles the stray rule only for the clusters they touch.

@@ -31,14 +31,21 @@ bool RunsAgainst(const Segment& path, const WaveDirection& direction) {
 
 WaveNotes FoundWaveNotes(const RasterImage& picture, const PixelMapIndex& map, Point marker,
                          const WaveDirection& direction, const FoundPath& path) {
+    return FoundWaveNotesIn(picture.Width(), picture.Height(), marker, direction, path,
+                            [&](std::int32_t x, std::int32_t y) { return map.At(picture, x, y); });
+}
+
+WaveNotes FoundWaveNotesIn(std::int32_t width, std::int32_t height, Point marker,
+                           const WaveDirection& direction, const FoundPath& path,
+                           const MapIndexAt& indexAt) {
     WaveNotes notes;
     int land = 0, other = 0;
     for (std::int32_t dy = -1; dy <= 1; ++dy)
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
             const std::int32_t x = marker.x + dx, y = marker.y + dy;
-            if ((dx == 0 && dy == 0) || !picture.Contains(x, y))
+            if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= width || y >= height)
                 continue;
-            const std::uint8_t index = map.At(picture, x, y);
+            const std::uint8_t index = indexAt(x, y);
             if (PartOfAWave(index))
                 continue;
             ++(index == kMapLand ? land : other);

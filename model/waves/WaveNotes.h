@@ -47,6 +47,10 @@ bool RunsAgainst(const Segment& path, const WaveDirection& direction);
 // or a marker) export as land; no path when its path is the marker alone; against its path.
 WaveNotes FoundWaveNotes(const RasterImage& picture, const PixelMapIndex& map, Point marker,
                          const WaveDirection& direction, const FoundPath& path);
+// The same over a map whose index at (x, y) indexAt gives (FindWavePathIn).
+WaveNotes FoundWaveNotesIn(std::int32_t width, std::int32_t height, Point marker,
+                           const WaveDirection& direction, const FoundPath& path,
+                           const MapIndexAt& indexAt);
 
 // What the history tells of the wave a done step placed on picture (map: picture's indices): on
 // land when the pixel its marker replaced, as the step recorded it, exports as land; cut at the

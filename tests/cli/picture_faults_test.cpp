@@ -86,7 +86,6 @@ TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
     };
     const std::vector<Case> cases{
         {{"convert", dir.File("direct.bmp"), out, "--blue-water"}, said("direct.bmp", noMemory)},
-        {{"inspect", dir.File("direct.bmp")}, said("direct.bmp", noMemory)},
         {{"convert", dir.File("big.png"), out}, said("big.png", noMemory)},
         {{"inspect", dir.File("big.png")}, said("big.png", noMemory)},
         {{"convert", dir.File("indexed.bmp"), out, "--wave", "North,5,10,10"},
@@ -107,6 +106,13 @@ TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(ReadBytes(out), old);
     }
+    // inspect reads a BMP a band at a time, and the rows the file lacks are counted, not read:
+    // the same picture is looked at within the same limit.
+    const Outcome o = RunTool(dir, {"inspect", dir.File("direct.bmp")},
+                              ResourceLimit(RLIMIT_AS, rlim_t(128) << 20));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "size: 8000 x 8000\nbits per pixel: 24\nmap palette: no\nland: 0\nwater: 0\n"
+                     "wave path: 0\nmarker: 0\nother: 64000000\nstray markers: 0\n");
 }
 
 } // namespace

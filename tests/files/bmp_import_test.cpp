@@ -529,18 +529,25 @@ TEST(BmpImport, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
     const std::string kNoMemory = "System Error.  Code: 12.\r\nCannot allocate memory";
     const Bytes twoColours = Table({clWhite, clBlue});
     // 8000 x 8000 is 183 MiB at 24 bits and 61 MiB at 8; the child has 48 MiB to spare.
+    // The rows a file lacks are handed over as repeats of one row, without a band for them: the
+    // rows of a conversion then need no room for the picture (rows, where it differs).
     struct Case {
         const char* name;
         Bytes file;
         std::string message;
         ErrorKind kind;
+        const char* rows = nullptr;
     };
     const std::vector<Case> cases{
-        {"24 bits", WithHeader({.width = 8000, .height = 8000}), kNoMemory, ErrorKind::SystemError},
+        {"24 bits", WithHeader({.width = 8000, .height = 8000}), kNoMemory, ErrorKind::SystemError,
+         "read"},
+        {"24 bits, 50 MiB of its rows held",
+         WithHeader({.width = 8000, .height = 8000}, Bytes(std::size_t(24000) * 2200, 0x7F)),
+         kNoMemory, ErrorKind::SystemError},
         {"8 bits, top-down",
          Bmp({.header = InfoHeader({.width = 8000, .height = -8000, .bits = 8, .clrUsed = 2}),
               .table = twoColours}),
-         kNoMemory, ErrorKind::SystemError},
+         kNoMemory, ErrorKind::SystemError, "read"},
         {"run-length, decoded to 24 bits",
          Bmp({.header = InfoHeader(
                   {.width = 8000, .height = 8000, .bits = 8, .compression = 1, .clrUsed = 2}),
@@ -579,7 +586,7 @@ TEST(BmpImport, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
         };
         for (const bool byRows : {false, true})
             EXPECT_EQ(UnderAddressSpaceLimit(std::uint64_t(48) << 20, [&] { return read(byRows); }),
-                      c.message)
+                      byRows && c.rows ? c.rows : c.message)
                 << (byRows ? "the rows of a conversion" : "the import");
     }
 }

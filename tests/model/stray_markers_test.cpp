@@ -109,6 +109,17 @@ TEST(StrayMarkers, HandMadeMaps) {
          {"000....", "000....", "000..7.", ".....7.", ".....7."},
          {9}},
         {"a square of markers beside a wave", {"r3333", ".3333", ".3333"}, {0, 0, 0, 12}},
+        {"rows without markers first", {"...", "...", "...", "000", "000", "000"}, {9}},
+        {"squares one empty row apart", {"000", "000", "000", "...", "111", "111", "111"}, {9, 9}},
+        {"squares two empty rows apart",
+         {"000", "000", "000", "...", "...", "111", "111", "111"},
+         {9, 9}},
+        {"a square, empty rows, then a thin tail",
+         {"000", "000", "000", "...", "...", "...", "2..", "2.."},
+         {9}},
+        {"a thin marker, empty rows, then a square",
+         {"3..", "...", "...", "000", "000", "000"},
+         {9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,16 +136,22 @@ TEST(StrayMarkers, AgreesWithFloodFillOnRandomMaps) {
     std::mt19937 rng(20261215);
     const std::uint8_t others[] = {0, 1, 16, 10, 200};
     int withStray = 0, withoutStray = 0;
+    // Some maps get runs of rows without any marker, which the scan passes over quickly.
+    std::bernoulli_distribution emptyRow(0.5);
     for (const std::int32_t width : {1, 2, 3, 7, 8, 9, 17, 63, 64, 65, 127, 128, 130, 200}) {
         for (const double density : {0.2, 0.5, 0.8, 0.95}) {
-            for (int round = 0; round < 4; ++round) {
+            for (int round = 0; round < 6; ++round) {
                 TextMap m;
                 m.width = width;
                 m.height = std::uniform_int_distribution<std::int32_t>(1, 40)(rng);
                 std::bernoulli_distribution isMarker(density);
-                for (std::int32_t i = 0; i < m.width * m.height; ++i)
-                    m.indices.push_back(isMarker(rng) ? std::uint8_t(rng() % 8 + 2)
-                                                      : others[rng() % std::size(others)]);
+                for (std::int32_t y = 0; y < m.height; ++y) {
+                    const bool empty = round >= 4 && emptyRow(rng);
+                    for (std::int32_t x = 0; x < m.width; ++x)
+                        m.indices.push_back(!empty && isMarker(rng)
+                                                ? std::uint8_t(rng() % 8 + 2)
+                                                : others[rng() % std::size(others)]);
+                }
                 const DirectionCounts expected = ReferenceStray(m);
                 EXPECT_EQ(Scan(m), expected) << "width " << width << " density " << density;
                 (Total(expected) ? withStray : withoutStray) += 1;

@@ -81,10 +81,11 @@ TEST(ThreadStart, TheMapIsTheSameWithFewerThreadsOrNone) {
     EXPECT_EQ(all.exported, all.streamed);
     EXPECT_NE(all.exportedStray, DirectionCounts{});
     if (std::thread::hardware_concurrency() >= 3) {
-        // The mapping spreads the picture over three threads: it asks for two helpers.
+        // The mapping spreads the picture over three threads: it asks for a team of helpers, and
+        // once the system refuses one it asks for no more.
         const ThreadStartLimit none(0);
         (void)testing::MapPaletteCopy(picture);
-        EXPECT_EQ(none.Refused(), 2);
+        EXPECT_EQ(none.Refused(), 1);
     }
     for (int allowed : {0, 1, 2}) {
         SCOPED_TRACE(allowed);

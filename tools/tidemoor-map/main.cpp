@@ -12,6 +12,7 @@
 #include "model/editing/IndexedPromotion.h"
 #include "model/editing/WavePlacement.h"
 #include "model/files/InterruptedWrites.h"
+#include "model/files/PictureFileRows.h"
 #include "model/files/PictureImport.h"
 #include "model/map/MapCheck.h"
 #include "model/map/MapExport.h"
@@ -498,10 +499,11 @@ int Inspect(const std::vector<std::string>& args, Subject& subject) {
     if (files[0].empty())
         return Usage("MAP must not be empty");
     subject.input = files[0];
-    RasterImage raster;
-    ImportWaterImage(FullPath(files[0]), raster);
-    MapSurvey survey = Survey(raster, waves || strict);
-    // --strict looks at every wave's notes, listed or not.
+    // A band of the picture at a time, as the conversion reads it.
+    PictureFileRows rows(FullPath(files[0]), kMapBandPixels);
+    // The text lists the first markers alone unless asked for all; --strict looks at every
+    // wave's notes, listed or not.
+    MapSurvey survey = Survey(rows, waves || strict, json || all ? SIZE_MAX : kListedMarkers);
     const std::string noted = survey.waves ? NotesSummary(*survey.waves) : std::string();
     if (!waves)
         survey.waves.reset();

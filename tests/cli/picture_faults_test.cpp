@@ -91,7 +91,8 @@ TEST(PictureFaults, APictureThatDoesNotFitInMemoryFailsWithTheSystemsError) {
         {{"convert", dir.File("indexed.bmp"), out, "--wave", "North,5,10,10"},
          said("indexed.bmp", "Out of memory.")},
         // The clean's and the fill's one byte a pixel beside the picture do not fit either.
-        {{"convert", dir.File("indexed.bmp"), out, "--clean"}, said("indexed.bmp", "Out of memory.")},
+        {{"convert", dir.File("indexed.bmp"), out, "--clean"},
+         said("indexed.bmp", "Out of memory.")},
         {{"convert", dir.File("indexed.bmp"), out, "--fill", "water,1,1"},
          said("indexed.bmp", "Out of memory.")},
         {{"convert", dir.File("damaged.bmp"), out, "--blue-water"},

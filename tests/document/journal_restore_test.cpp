@@ -372,7 +372,10 @@ TEST(JournalRestore, AnEditorKilledWhileABaseIsWrittenComesBackAsAfterOneOfItsEd
     constexpr ViewExtent kSize{700, 500};
     constexpr int kEdits = 150;
     int duringBase = 0, compared = 0;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    // Twelve seeds at least; on a busy machine a kill may land before the journal holds anything
+    // or between bases more often, so more seeds follow (up to 40) until enough kills did each.
+    for (unsigned seed = 1; seed <= 12 || (seed <= 40 && (compared <= 6 || duringBase == 0));
+         ++seed) {
         SCOPED_TRACE(seed);
         TempDir dir;
         const std::string folder = dir.File("recovery");

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tidemoor {
 
 namespace {
@@ -40,6 +44,26 @@ void TidyWords(std::uint8_t* rows, std::int32_t count, std::size_t used, bool fl
     }
 }
 
+// Rows of 4 bytes turned over four at a time from each end, then the middle ones as above: a
+// tall picture one pixel wide is almost nothing but such rows.
+void TidyFourByteRows(std::uint8_t* rows, std::int32_t count, std::size_t used) {
+    std::int32_t i = 0, j = count; // the rows [i, j) are left
+#if defined(__SSE2__)
+    const auto keep = static_cast<int>(KeptBytes<std::uint32_t>(used));
+    const __m128i mask = _mm_set1_epi32(keep);
+    for (; j - i >= 8; i += 4, j -= 4) {
+        auto* front = reinterpret_cast<__m128i*>(rows + std::size_t(i) * 4);
+        auto* back = reinterpret_cast<__m128i*>(rows + std::size_t(j - 4) * 4);
+        // Last row first within each four.
+        const __m128i a = _mm_and_si128(_mm_shuffle_epi32(_mm_loadu_si128(front), 0x1B), mask);
+        const __m128i b = _mm_and_si128(_mm_shuffle_epi32(_mm_loadu_si128(back), 0x1B), mask);
+        _mm_storeu_si128(front, b);
+        _mm_storeu_si128(back, a);
+    }
+#endif
+    TidyWords<std::uint32_t>(rows + std::size_t(i) * 4, j - i, used, true);
+}
+
 } // namespace
 
 void TidyRows(std::uint8_t* rows, std::size_t stride, std::int32_t count, std::size_t used,
@@ -47,7 +71,10 @@ void TidyRows(std::uint8_t* rows, std::size_t stride, std::int32_t count, std::s
     if (count <= 0 || (!flip && used >= stride))
         return;
     if (stride == sizeof(std::uint32_t)) {
-        TidyWords<std::uint32_t>(rows, count, used, flip);
+        if (flip)
+            TidyFourByteRows(rows, count, used);
+        else
+            TidyWords<std::uint32_t>(rows, count, used, flip);
         return;
     }
     if (stride == sizeof(std::uint64_t)) {

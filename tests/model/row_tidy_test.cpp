@@ -23,11 +23,12 @@ std::vector<std::uint8_t> Expected(const std::vector<std::uint8_t>& rows, std::s
 
 // Every row width that has a fast path (4 and 8 bytes) and some that do not, each with its padding
 // from none to all but a byte, turned over or not, for odd and even counts (the middle row of an
-// odd count is padded too) and a single row.
+// odd count is padded too), counts on either side of the four-row steps of the 4-byte rows, and a
+// single row.
 TEST(TidyRows, TurnsRowsOverAndZeroesTheirPaddingWhateverTheirWidth) {
     for (std::size_t stride : {4u, 8u, 12u, 16u, 20u}) {
         for (std::size_t used = 1; used <= stride; ++used) {
-            for (std::int32_t count : {1, 2, 5, 64}) {
+            for (std::int32_t count : {1, 2, 5, 7, 8, 9, 12, 15, 16, 17, 64, 67}) {
                 for (bool flip : {false, true}) {
                     SCOPED_TRACE(::testing::Message() << "stride " << stride << " used " << used
                                                       << " count " << count << " flip " << flip);

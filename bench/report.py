@@ -86,7 +86,7 @@ def floor_table(out):
     return rows, lines
 
 
-def load_turns(out):
+def load_job_turns(out):
     """{name: {"medians": {command: s}, "load": (before, after), "cores": n}} from the
     interleaved runs of bench/compare (OUT_DIR/turns)."""
     rows = {}
@@ -484,7 +484,7 @@ def targets_table(bench_dir):
     cmp_rows, _ = compare_table(os.path.join(bench_dir, "compare"))
     floor_rows, _ = floor_table(os.path.join(bench_dir, "compare"))
     clean_rows = load_clean(os.path.join(bench_dir, "compare"))
-    turns = load_turns(os.path.join(bench_dir, "compare"))
+    turns = load_job_turns(os.path.join(bench_dir, "compare"))
     lines = []
     context = run_context(results)
     if context:
@@ -527,7 +527,7 @@ def main():
         in_rows, in_lines = inprocess_table(results)
         cmp_rows, cmp_lines = compare_table(os.path.join(bench_dir, "compare"))
         floor_rows, floor_lines = floor_table(os.path.join(bench_dir, "compare"))
-        turns = load_turns(os.path.join(bench_dir, "compare"))
+        turns = load_job_turns(os.path.join(bench_dir, "compare"))
         print("\nIn process (Google Benchmark, real time; the median where repeated)\n")
         print("\n".join(in_lines))
         print("\nWhole process (hyperfine medians, GNU time peaks)\n")

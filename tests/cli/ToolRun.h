@@ -116,37 +116,9 @@ inline bool KillAtSystemCall(long call) {
 
 // A 24-bit water picture: all water blue but a white top-left pixel.
 inline Bytes WaterPicture(std::int32_t width, std::int32_t height, TColor water = clBlue) {
-    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
-    std::vector<Bytes> rows;
-    for (std::int32_t y = 0; y < height; ++y) {
-        Bytes row;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const TColor c = (x == 0 && y == height - 1) ? clWhite : water; // stored bottom-up
-            row.push_back(BlueOf(c));
-            row.push_back(GreenOf(c));
-            row.push_back(RedOf(c));
-        }
-        rows.push_back(row);
-    }
-    return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
-                .pixels = Rows(rows, stride)});
-}
-
-// A 24-bit picture with the colour of each pixel from colorAt(x, y).
-template <typename ColorAt>
-Bytes Picture(std::int32_t width, std::int32_t height, ColorAt colorAt) {
-    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
-    std::vector<Bytes> rows;
-    for (std::int32_t y = height - 1; y >= 0; --y) { // stored bottom-up
-        Bytes row;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const TColor c = colorAt(x, y);
-            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
-        }
-        rows.push_back(row);
-    }
-    return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
-                .pixels = Rows(rows, stride)});
+    return Picture(width, height, [water](std::int32_t x, std::int32_t y) {
+        return x == 0 && y == 0 ? clWhite : water;
+    });
 }
 
 inline constexpr TColor kNorthMarker = 0xFF9AA4;

@@ -33,11 +33,6 @@ RasterImage Water(std::int32_t w, std::int32_t h) {
     return r;
 }
 
-Bytes BmpOf(const RasterImage& r) {
-    return Picture(r.Width(), r.Height(),
-                   [&](std::int32_t x, std::int32_t y) { return r.ReadPixel(x, y); });
-}
-
 // Waves as a picture holds them: a quick one, a custom one, two crossing ones, and a 3 x 3 block
 // of North's marker colour (stray).
 RasterImage WavesPicture(bool withQuickWave = true, bool withCustomAndCrossing = true) {
@@ -79,7 +74,7 @@ std::string WavesPart(const std::string& out) {
 TEST(WaveOptions, InspectWavesListsEveryWaveInTheOrderOfYThenX) {
     TempDir dir;
     const std::string in = dir.File("waves.bmp"), map = dir.File("map.bmp");
-    WriteBytes(in, BmpOf(WavesPicture()));
+    WriteBytes(in, Bmp24Of(WavesPicture()));
     ASSERT_EQ(RunTool(dir, {"convert", in, map}).exitCode, 0);
     for (const std::string& file : {in, map}) {
         SCOPED_TRACE(file);
@@ -128,7 +123,7 @@ TEST(WaveOptions, InspectTellsTheNotesOfTheFileAndStrictFailsOnThem) {
     DrawWave(r, QuickWavePlan({14, 9}, Dir(kNorthEast), 4));       // none
     TempDir dir;
     const std::string in = dir.File("notes.bmp"), clean = dir.File("clean.bmp");
-    WriteBytes(in, BmpOf(r));
+    WriteBytes(in, Bmp24Of(r));
     const Outcome text = RunTool(dir, {"inspect", in, "--waves"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(WavesPart(text.out),
@@ -162,7 +157,7 @@ TEST(WaveOptions, InspectTellsTheNotesOfTheFileAndStrictFailsOnThem) {
     // A map without notes passes.
     RasterImage quiet = Water(30, 16);
     DrawWave(quiet, QuickWavePlan({14, 9}, Dir(kNorthEast), 4));
-    WriteBytes(clean, BmpOf(quiet));
+    WriteBytes(clean, Bmp24Of(quiet));
     const Outcome passed = RunTool(dir, {"inspect", clean, "--strict", "--waves"});
     EXPECT_EQ(passed.exitCode, 0) << passed.err;
     EXPECT_EQ(passed.err, "");
@@ -197,7 +192,7 @@ TEST(WaveOptions, InspectWavesReadsAPictureAsItsMapWouldBe) {
             picture.WritePixel(x, y, shade);
     picture.WritePixel(7, 5, shade);
     const std::string in = dir.File("shades.bmp"), map = dir.File("map.bmp");
-    WriteBytes(in, BmpOf(picture));
+    WriteBytes(in, Bmp24Of(picture));
     const Outcome text = RunTool(dir, {"inspect", in, "--waves"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("land: 0\nwater: 38\nwave path: 0\nmarker: 10\nother: 0\n"
@@ -249,9 +244,9 @@ TEST(WaveOptions, RemoveWaveLeavesTheMapAsWithoutTheWave) {
     TempDir dir;
     const std::string water = dir.File("water.bmp"), waves = dir.File("waves.bmp"),
                       wavesWithout = dir.File("without.bmp");
-    WriteBytes(water, BmpOf(Water(30, 16)));
-    WriteBytes(waves, BmpOf(WavesPicture()));
-    WriteBytes(wavesWithout, BmpOf(WavesPicture(false)));
+    WriteBytes(water, Bmp24Of(Water(30, 16)));
+    WriteBytes(waves, Bmp24Of(WavesPicture()));
+    WriteBytes(wavesWithout, Bmp24Of(WavesPicture(false)));
     const std::vector<std::string> others{"--custom-wave", "east,10,2,20,5", "--wave",
                                           "south-east,5,14,8"};
     auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
@@ -292,7 +287,7 @@ TEST(WaveOptions, RemoveWaveLeavesTheMapAsWithoutTheWave) {
 TEST(WaveOptions, RemoveWaveTakesTheWholePathAndLeavesWhereAnotherCrosses) {
     TempDir dir;
     const std::string waves = dir.File("waves.bmp"), map = dir.File("map.bmp");
-    WriteBytes(waves, BmpOf(WavesPicture()));
+    WriteBytes(waves, Bmp24Of(WavesPicture()));
     ASSERT_EQ(
         RunTool(dir, {"convert", waves, map, "--remove-wave", "10,2", "--remove-wave", "14,12"})
             .exitCode,
@@ -332,7 +327,7 @@ TEST(WaveOptions, RemoveWaveOnAnIndexedPictureWithoutWaterBlue) {
 TEST(WaveOptions, RemoveWaveWithoutAMarkerThereFails) {
     TempDir dir;
     const std::string in = dir.File("water.bmp"), out = dir.File("out.bmp");
-    WriteBytes(in, BmpOf(Water(10, 6)));
+    WriteBytes(in, Bmp24Of(Water(10, 6)));
     const std::string relative =
         std::filesystem::relative(in, std::filesystem::current_path()).string();
     const struct Case {
@@ -374,7 +369,7 @@ TEST(WaveOptions, RemoveWaveWithoutAMarkerThereFails) {
 TEST(WaveOptions, AWaveOutsideThePictureFailsAndOneCutAtItsEdgeIsTold) {
     TempDir dir;
     const std::string in = dir.File("coast.bmp"), out = dir.File("out.bmp");
-    WriteBytes(in, BmpOf(Water(400, 300)));
+    WriteBytes(in, Bmp24Of(Water(400, 300)));
     auto outside = [&](const std::string& marker) {
         return "tidemoor-map: " + in + ": the wave's marker " + marker +
                " is outside the 400 \u00d7 300 picture.\n";

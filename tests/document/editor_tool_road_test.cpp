@@ -143,23 +143,6 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A 24-bit picture's file, bottom-up.
-Bytes File24(const RasterImage& picture) {
-    std::vector<Bytes> rows;
-    for (std::int32_t y = picture.Height() - 1; y >= 0; --y) {
-        Bytes row;
-        for (std::int32_t x = 0; x < picture.Width(); ++x) {
-            const TColor c = picture.ReadPixel(x, y);
-            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
-        }
-        rows.push_back(row);
-    }
-    return testing::Bmp(
-        {.header = testing::InfoHeader(
-             {.width = picture.Width(), .height = picture.Height(), .bits = 24}),
-         .pixels = testing::Rows(rows, (std::size_t(picture.Width()) * 3 + 3) / 4 * 4)});
-}
-
 // The steps in the editor, exported, and the same steps of the batch tool on the same file.
 void ExpectTheSameMap(const Bytes& picture, const std::vector<Step>& steps) {
     testing::TempDir dir;
@@ -231,7 +214,7 @@ TEST(EditorAndTool, TheSameStepsExportTheSameMap) {
 // 24-bit.
 TEST(EditorAndTool, CleansAndFillsExportTheSameMap) {
     const testing::ScanLayout layout;
-    const Bytes scan = File24(testing::DrawnScan(layout));
+    const Bytes scan = testing::Bmp24Of(testing::DrawnScan(layout));
     const Point lake{layout.lakeX + 2, layout.lakeY + 2};
     struct Case {
         const char* name;

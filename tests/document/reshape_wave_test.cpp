@@ -31,26 +31,9 @@ using testing::TempDir;
 using testing::ToolWave;
 using testing::Wave;
 
-// A 24-bit BMP file of the picture.
-Bytes BmpOf(const RasterImage& picture) {
-    std::vector<Bytes> rows;
-    for (std::int32_t y = picture.Height() - 1; y >= 0; --y) {
-        Bytes row;
-        for (std::int32_t x = 0; x < picture.Width(); ++x) {
-            const TColor c = picture.ReadPixel(x, y);
-            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
-        }
-        rows.push_back(row);
-    }
-    const std::size_t stride = (std::size_t(picture.Width()) * 3 + 3) / 4 * 4;
-    return testing::Bmp({.header = testing::InfoHeader(
-                             {.width = picture.Width(), .height = picture.Height(), .bits = 24}),
-                         .pixels = testing::Rows(rows, stride)});
-}
-
 // The map the batch tool writes of picture with these waves drawn on it.
 Bytes ToolMap(const TempDir& dir, const RasterImage& picture, const std::vector<ToolWave>& waves) {
-    testing::WriteBytes(dir.File("tool-input.bmp"), BmpOf(picture));
+    testing::WriteBytes(dir.File("tool-input.bmp"), testing::Bmp24Of(picture));
     return testing::ToolMap(dir.File("tool-input.bmp"), dir.File("tool.bmp"), waves);
 }
 
@@ -61,7 +44,7 @@ struct Session {
     FakeSettings settings;
     explicit Session(const RasterImage& picture) {
         d.SetWaveSettings(&settings);
-        testing::WriteBytes(dir.File("picture.bmp"), BmpOf(picture));
+        testing::WriteBytes(dir.File("picture.bmp"), testing::Bmp24Of(picture));
         d.Import(dir.File("picture.bmp"));
     }
     void Place(const ToolWave& w) {

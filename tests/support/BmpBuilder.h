@@ -125,4 +125,27 @@ inline Bytes Bmp(const FilePieces& p) {
     return b;
 }
 
+// A 24-bit picture with the colour of each pixel from colorAt(x, y), stored bottom-up.
+template <typename ColorAt>
+Bytes Picture(std::int32_t width, std::int32_t height, ColorAt colorAt) {
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    std::vector<Bytes> rows;
+    for (std::int32_t y = height - 1; y >= 0; --y) {
+        Bytes row;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const TColor c = colorAt(x, y);
+            row.insert(row.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+        }
+        rows.push_back(row);
+    }
+    return Bmp({.header = InfoHeader({.width = width, .height = height, .bits = 24}),
+                .pixels = Rows(rows, stride)});
+}
+
+// The 24-bit BMP file of a picture's colours, whatever its own format.
+inline Bytes Bmp24Of(const RasterImage& picture) {
+    return Picture(picture.Width(), picture.Height(),
+                   [&](std::int32_t x, std::int32_t y) { return picture.ReadPixel(x, y); });
+}
+
 } // namespace tidemoor::testing

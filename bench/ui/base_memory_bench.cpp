@@ -9,6 +9,7 @@
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
 #include "model/journal/JournalWriter.h"
+#include "tests/support/JournalFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,14 +27,6 @@ struct Peak {
     bool baseWriting = false;
 };
 
-bool HasPartFile(const std::string& folder) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-        if (entry.path().extension() == ".part")
-            return true;
-    return false;
-}
-
 Peak ImportAndBlueWater(std::int32_t side, const std::string* journal) {
     RasterImage picture = bench::RiverPicture(side, side);
     document::MapDocument document;
@@ -45,7 +38,7 @@ Peak ImportAndBlueWater(std::int32_t side, const std::string* journal) {
     document.BlueWater(quiet);
     Peak peak;
     if (journal) {
-        peak.baseWriting = HasPartFile(*journal);
+        peak.baseWriting = testing::HasPartFile(*journal);
         document.Journal()->Sync();
     }
     peak.peakMiB = bench::StatusMiB("VmHWM:");

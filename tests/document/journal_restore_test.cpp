@@ -4,6 +4,7 @@
 #include "DrawnScan.h"
 #include "FakeSettings.h"
 #include "InChild.h"
+#include "JournalFolder.h"
 #include "TempDir.h"
 
 #include "document/MapDocument.h"
@@ -355,15 +356,6 @@ std::size_t Fingerprint(const State& s) {
     return h;
 }
 
-// Whether a new beginning's base is on its way in the folder (its file stands beside the journal).
-bool HasPartFile(const std::string& folder) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-        if (entry.path().extension() == ".part")
-            return true;
-    return false;
-}
-
 // An editor killed at a random moment while it edits pictures big enough for their bases to be
 // copied while the edits go on: its restore is the state after one of the edits it made, as the
 // same edits without a journal give it. Some kills must come while a base is being written (its
@@ -413,13 +405,13 @@ TEST(JournalRestore, AnEditorKilledWhileABaseIsWrittenComesBackAsAfterOneOfItsEd
         for (int i = 0; i < after; ++i)
             ASSERT_EQ(::read(made[0], &one, 1), 1);
         // Half the seeds wait for the next base's file to appear first.
-        for (int tries = 0; seed % 2 == 1 && tries < 400 && !HasPartFile(folder); ++tries)
+        for (int tries = 0; seed % 2 == 1 && tries < 400 && !testing::HasPartFile(folder); ++tries)
             ::usleep(50);
         ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(when)) / (seed % 2 + 1));
         ASSERT_TRUE(testing::KillChild(child));
         ::close(made[0]);
 
-        duringBase += HasPartFile(folder);
+        duringBase += testing::HasPartFile(folder);
         // The same edits here, without a journal: the state after each one.
         std::vector<std::size_t> states;
         FakeSettings settings;

@@ -9,7 +9,7 @@
 #include "document/MapDocument.h"
 #include "model/core/Progress.h"
 #include "model/journal/JournalWriter.h"
-#include "tests/support/JournalFolder.h"
+#include "tests/support/JournalFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 // new so that the n-th allocation after arming fails, and tries each edit for n = 1, 2, ... until
 // it succeeds without meeting the failure.
 #include "FakeSettings.h"
+#include "JournalFiles.h"
 #include "TempDir.h"
 
 #include "document/ExportCopy.h"
@@ -328,9 +329,8 @@ TEST(EditOutOfMemory, EveryFailedAllocationLeavesEverythingAsItWas) {
             } else if (s.d.Journal() != nullptr) {
                 EXPECT_FALSE(s.journalLost);
                 s.d.Journal()->Sync();
-                const Descriptor fd(::open(s.d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
                 MapDocument restored;
-                restored.Restore(ReadJournal(fd.Get(), true));
+                restored.Restore(testing::ReadWhole(s.d.Journal()->Path()));
                 ASSERT_TRUE(restored.WorkBitmap() != nullptr);
                 EXPECT_EQ(*restored.WorkBitmap(), now.picture) << "allocation " << n;
                 EXPECT_EQ(restored.UndoStack().index(), now.index) << "allocation " << n;

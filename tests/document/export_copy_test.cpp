@@ -3,6 +3,7 @@
 // failing one, and while the journal's base writer reads the same picture.
 #include "FakeSettings.h"
 #include "InChild.h"
+#include "JournalFiles.h"
 #include "MapOracle.h"
 #include "TempDir.h"
 
@@ -444,9 +445,9 @@ TEST(ExportCopy, ReadsThePictureWhileTheJournalsBaseIsWritten) {
         }
         EXPECT_EQ(d.Journal()->Beginnings(), beginnings) << "the copies began nothing anew";
         d.Journal()->Sync();
-        const Descriptor fd(::open(d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
         MapDocument restored;
-        const MapDocument::RestoreReport report = restored.Restore(ReadJournal(fd.Get(), true));
+        const MapDocument::RestoreReport report =
+            restored.Restore(testing::ReadWhole(d.Journal()->Path()));
         EXPECT_TRUE(report.complete) << report.problem;
         ASSERT_NE(restored.WorkBitmap(), nullptr);
         EXPECT_EQ(*restored.WorkBitmap(), *d.WorkBitmap());

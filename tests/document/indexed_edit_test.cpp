@@ -3,6 +3,7 @@
 // the picture back bit for bit), and the map then holds the edit's own indices; a table that
 // holds the colours stays as it is.
 #include "FakeSettings.h"
+#include "JournalFiles.h"
 #include "MapOracle.h"
 #include "TempDir.h"
 
@@ -124,9 +125,9 @@ TEST(IndexedEdits, TheJournalGivesTheEditedPictureBackAfterACrash) {
         ASSERT_EQ(d.WorkBitmap()->BitsPerPixel(), c.bitsAfter);
         d.Journal()->Sync();
 
-        const Descriptor fd(::open(d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
         MapDocument restored;
-        const MapDocument::RestoreReport report = restored.Restore(ReadJournal(fd.Get(), true));
+        const MapDocument::RestoreReport report =
+            restored.Restore(testing::ReadWhole(d.Journal()->Path()));
         EXPECT_TRUE(report.complete) << report.problem;
         ASSERT_NE(restored.WorkBitmap(), nullptr);
         EXPECT_EQ(*restored.WorkBitmap(), *d.WorkBitmap());

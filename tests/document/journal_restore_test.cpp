@@ -4,7 +4,7 @@
 #include "DrawnScan.h"
 #include "FakeSettings.h"
 #include "InChild.h"
-#include "JournalFolder.h"
+#include "JournalFiles.h"
 #include "TempDir.h"
 
 #include "document/MapDocument.h"
@@ -123,8 +123,7 @@ JournalContents ReadCut(const std::string& path, std::uint64_t size, const TempD
     std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
     bytes.resize(std::size_t(size));
     testing::WriteBytes(dir.File("cut.journal"), bytes);
-    Descriptor fd(::open(dir.File("cut.journal").c_str(), O_RDONLY | O_CLOEXEC));
-    return ReadJournal(fd.Get(), true);
+    return testing::ReadWhole(dir.File("cut.journal"));
 }
 
 TEST(JournalRestore, ACutJournalRestoresTheStateAfterItsLastWholeRecord) {
@@ -212,9 +211,8 @@ TEST(JournalRestore, UndoAfterARestoreWalksBackToTheBase) {
     }
     live.UndoStack().undo();
     live.Journal()->Sync();
-    Descriptor fd(::open(live.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
     MapDocument restored;
-    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    ASSERT_TRUE(restored.Restore(testing::ReadWhole(live.Journal()->Path())).complete);
     EXPECT_TRUE(StateOf(restored) == StateOf(live));
     restored.UndoStack().redo();
     live.UndoStack().redo();
@@ -245,9 +243,8 @@ TEST(JournalRestore, ACleanAndAFillComeBackAndUndoToTheScan) {
     ASSERT_TRUE(live.Fill({2, 2}, CleanKind::Land, 10));
     live.UndoStack().undo();
     live.Journal()->Sync();
-    Descriptor fd(::open(live.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
     MapDocument restored;
-    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    ASSERT_TRUE(restored.Restore(testing::ReadWhole(live.Journal()->Path())).complete);
     EXPECT_TRUE(StateOf(restored) == StateOf(live)) << Describe(StateOf(restored));
     EXPECT_EQ(restored.UndoStack().undoText(), "Clean Up");
     restored.UndoStack().redo();
@@ -290,10 +287,9 @@ TEST(JournalRestore, EditsAfterUndosKeepTheJournalWithinTheHistorysBounds) {
     EXPECT_LE(testing::ReadBytes(path).size(),
               baseBytes + live.History().RecordBytes() + 2 * budget + passBytes + 1024);
     EXPECT_GT(live.Journal()->Beginnings(), 2u);
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     MapDocument restored;
     restored.SetHistoryBudget(budget);
-    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    ASSERT_TRUE(restored.Restore(testing::ReadWhole(path)).complete);
     EXPECT_TRUE(StateOf(restored) == StateOf(live));
 }
 

@@ -3,6 +3,7 @@
 // water and then changed exports as the batch tool draws it at its new place.
 #include "BmpBuilder.h"
 #include "FakeSettings.h"
+#include "JournalFiles.h"
 #include "LakeWaves.h"
 #include "TempDir.h"
 #include "ToolWaves.h"
@@ -305,9 +306,8 @@ TEST(ReshapeWave, TheStepsAreJournaledAndComeBackFromTheJournal) {
     ASSERT_TRUE(s.d.TurnSelectedWave(7));
     ASSERT_TRUE(s.d.ResizeSelectedWave(-2));
     s.d.Journal()->Sync();
-    Descriptor fd(::open(s.d.Journal()->Path().c_str(), O_RDONLY | O_CLOEXEC));
     MapDocument restored;
-    ASSERT_TRUE(restored.Restore(ReadJournal(fd.Get(), true)).complete);
+    ASSERT_TRUE(restored.Restore(testing::ReadWhole(s.d.Journal()->Path())).complete);
     EXPECT_EQ(*restored.WorkBitmap(), *s.d.WorkBitmap());
     EXPECT_EQ(restored.UndoStack().undoText(), QString("Resize Wave"));
     // The restored history knows the wave as its own: its removal leaves the lake.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalFiles.h"
 #include "model/core/Progress.h"
 #include "model/core/RasterImage.h"
 #include "model/editing/BlueWater.h"
@@ -19,12 +20,6 @@
 #include <string>
 
 namespace tidemoor::testing {
-
-// What the journal file at path holds, read whole.
-inline JournalContents ReadWhole(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return ReadJournal(fd.Get(), true);
-}
 
 // A small picture of land and bluish water.
 inline RasterImage SmallMap(int width = 40, int height = 30) {

@@ -253,10 +253,18 @@ TEST(CleanUpWindow, PicksAndFillsAreArmedByClicksAndDisarmedByAddWaveAndEsc) {
     EXPECT_EQ(e.document->WorkBitmap()->ReadPixel(5, 5), scan.ReadPixel(5, 5)) << "the sea";
     EXPECT_FALSE(w.FillWater->isChecked());
 
-    // Closing the window disarms its tool.
+    // Closing the window disarms its tool, but not Place Waves, which is the main window's.
     QTest::mouseClick(w.FillWater, Qt::LeftButton);
     w.close();
     EXPECT_EQ(e.document->ActiveTool(), MapTool::None);
+    OpenByKeys(e);
+    ASSERT_TRUE(Activate(e.form1));
+    PressKey(Qt::Key_W);
+    ASSERT_EQ(e.document->ActiveTool(), MapTool::PlaceWaves);
+    w.close();
+    EXPECT_EQ(e.document->ActiveTool(), MapTool::PlaceWaves);
+    EXPECT_TRUE(e.form1->PlaceWaves1->isChecked());
+    EXPECT_TRUE(e.document->Placement().AddWaveArmed);
 }
 
 TEST(CleanUpWindow, TakesTheSettingsOfEachPictureImportedWhileItIsOpen) {

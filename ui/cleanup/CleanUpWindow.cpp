@@ -168,8 +168,9 @@ void CleanUpWindow::hideEvent(QHideEvent* event) {
     if (event->spontaneous())
         return;
     Guarded([this] {
-        // The tools belong to the window: none stays armed behind it.
-        if (document_.ActiveTool() != document::MapTool::None)
+        // Its picks and fills belong to the window: none stays armed behind it. Place Waves is the
+        // main window's and stays on.
+        if (document::TakesMapPress(document_.ActiveTool()))
             document_.SetTool(document::MapTool::None);
         UpdatePreview();
     });

@@ -7,9 +7,16 @@
 #include "document/MapDocument.h"
 #include "model/core/ThreadStart.h"
 #include "model/editing/CleanUp.h"
+#include "ui/main/MapView.h"
 #include "ui/view/PlanTint.h"
 
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace tidemoor::ui {
 namespace {
@@ -76,6 +83,44 @@ TEST(PlanTint, EachViewPixelShowsTheOutcomeOfThePixelTheScaleGivesIt) {
     for (int j = 0; j < clear.height(); ++j)
         for (int i = 0; i < clear.width(); ++i)
             ASSERT_EQ(qAlpha(clear.pixel(i, j)), 0) << i << "," << j;
+}
+
+// A plan decided anew (new settings, a new picture) repaints the whole tint, zoomed in as well:
+// what the window system shows is then what a fresh rendering of the view shows.
+TEST(PlanTint, AWholeNewPlanRepaintsTheTintAtAnyZoom) {
+    const testing::ScanLayout layout{
+        .width = 70, .height = 80, .coast = 25, .lakeX = 40, .lakeY = 45, .lakeSide = 20};
+    document::MapDocument d;
+    d.ImportPicture(testing::DrawnScan(layout));
+    const ThreadStartLimit none(0);
+    document::CleanPreview preview(d);
+    CleanSettings settings = AutoCleanSettings(*d.WorkBitmap());
+    preview.Start(settings);
+    for (const QSize shown : {QSize(70, 80), QSize(77, 88), QSize(140, 160), QSize(210, 240)}) {
+        SCOPED_TRACE(std::to_string(shown.width()) + "x" + std::to_string(shown.height()));
+        MapView view;
+        view.resize(shown);
+        view.SetPicture(d.ShownPicture());
+        view.SetTint(&preview);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        // Everything land: a plan unlike the one on screen.
+        settings.land = settings.water;
+        settings.water = clBlack;
+        settings.tolerance = 441;
+        preview.Start(settings);
+        view.TintRowsChanged(0, INT_MAX);
+        QApplication::processEvents();
+        const QImage screen = view.screen()
+                                  ->grabWindow(view.winId(), 0, 0, view.width(), view.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(screen == fresh);
+        settings = AutoCleanSettings(*d.WorkBitmap());
+        preview.Start(settings);
+    }
 }
 
 } // namespace

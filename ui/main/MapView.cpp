@@ -82,7 +82,12 @@ void MapView::SetTint(const document::CleanPreview* preview) {
 }
 
 void MapView::TintRowsChanged(int top, int bottom) {
-    if (tint_ == nullptr || picture_ == nullptr || top >= bottom)
+    if (tint_ == nullptr || picture_ == nullptr)
+        return;
+    // Rows past the picture (a whole new plan says "every row") would overflow the scale.
+    top = std::max(top, 0);
+    bottom = std::min(bottom, picture_->Height());
+    if (top >= bottom)
         return;
     update(Scale().ToView(QRect(0, top, picture_->Width(), bottom - top)) & PictureRect());
 }

@@ -19,6 +19,15 @@ inline constexpr std::uint8_t kMapPath = 16;       // the wave path's red, clRed
 // Entries 0..31 are the palette's own colours; from here on it is white again.
 inline constexpr std::size_t kMapOwnEntries = 32;
 
+// Whether a map index is a direction marker, and whether it is part of a wave (a marker or the
+// path's red).
+constexpr bool IsMarkerIndex(std::uint8_t index) {
+    return index >= kMapFirstMarker && index <= kMapLastMarker;
+}
+constexpr bool IsWaveIndex(std::uint8_t index) {
+    return index == kMapPath || IsMarkerIndex(index);
+}
+
 // The fixed 256-entry palette of an exported map: white land 0, water blue 1, the eight markers
 // 2..9, black 10..15, a red ramp 16..31 (16 is the wave red), white 32..255.
 using MapPaletteTable = std::array<TColor, 256>;

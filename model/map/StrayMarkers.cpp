@@ -14,10 +14,6 @@ namespace tidemoor {
 
 namespace {
 
-bool IsMarkerIndex(std::uint8_t index) {
-    return index >= kMapFirstMarker && index <= kMapLastMarker;
-}
-
 std::array<std::int8_t, 256> DirectionByMapIndex() {
     std::array<std::int8_t, 256> table;
     table.fill(-1);

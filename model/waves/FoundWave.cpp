@@ -167,8 +167,7 @@ int FoundWaveLength(const RasterImage& picture, const PixelMapIndex& map, Point 
 std::vector<Point> CrossedPixels(const RasterImage& picture, const PixelMapIndex& map, Point marker,
                                  const Segment& path) {
     const auto isWave = [&](std::int32_t x, std::int32_t y) {
-        const std::uint8_t index = map.At(picture, x, y);
-        return index == kMapPath || (index >= kMapFirstMarker && index <= kMapLastMarker);
+        return IsWaveIndex(map.At(picture, x, y));
     };
     std::vector<Point> pixels;
     std::unordered_set<std::uint64_t> onPath;

@@ -8,14 +8,6 @@
 
 namespace tidemoor {
 
-namespace {
-
-bool PartOfAWave(std::uint8_t index) {
-    return index == kMapPath || (index >= kMapFirstMarker && index <= kMapLastMarker);
-}
-
-} // namespace
-
 void NoteCounts::Add(const WaveNotes& notes) {
     onLand += notes.onLand ? 1 : 0;
     cut += notes.cut ? 1 : 0;
@@ -46,7 +38,7 @@ WaveNotes FoundWaveNotesIn(std::int32_t width, std::int32_t height, Point marker
             if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= width || y >= height)
                 continue;
             const std::uint8_t index = indexAt(x, y);
-            if (PartOfAWave(index))
+            if (IsWaveIndex(index))
                 continue;
             ++(index == kMapLand ? land : other);
         }

@@ -354,6 +354,18 @@ void AppendFormatChange(const RasterImage& before, const FormatChange& change, S
 
 namespace {
 
+// A colour table as AppendFormatChange and AppendPromotion write it: its length, then its entries;
+// more entries than bits can index is a record of another picture.
+std::vector<TColor> ReadTable(StepStore::Reader& in, int bits) {
+    const std::int32_t entries = ReadInt(in);
+    if (entries < 0 || entries > (1 << bits))
+        Mismatch();
+    std::vector<TColor> table(std::size_t(entries), 0);
+    for (TColor& c : table)
+        c = TColor(ReadInt(in));
+    return table;
+}
+
 // Reads a promotion or widening record (AppendPromotion, AppendFormatChange) and checks it against
 // raster: the 24-bit or 8-bit picture (Undo), or the indexed one it was made from (Redo). Undo
 // gives the indexed picture back; Redo returns the picture made from it again, which the step's
@@ -365,13 +377,10 @@ std::optional<RasterImage> ReplayPromotion(RasterImage& raster, StepStore::Reade
     const int bits = format[0];
     const std::int32_t width = ReadInt(in);
     const std::int32_t height = ReadInt(in);
-    const std::int32_t entries = ReadInt(in);
-    if (!RasterImage::IsSupportedDepth(bits) || bits > 8 || entries < 0 || entries > (1 << bits) ||
-        width != raster.Width() || height != raster.Height())
+    if (!RasterImage::IsSupportedDepth(bits) || bits > 8 || width != raster.Width() ||
+        height != raster.Height())
         Mismatch();
-    std::vector<TColor> table(std::size_t(entries), 0);
-    for (TColor& c : table)
-        c = TColor(ReadInt(in));
+    std::vector<TColor> table = ReadTable(in, bits);
     const std::uint64_t bytes = RasterImage::StrideFor(width, bits) * std::uint64_t(height);
     if (direction == ChangeDirection::Redo) {
         if (raster.BitsPerPixel() != bits || raster.ColorTable() != table)
@@ -391,16 +400,6 @@ std::optional<RasterImage> ReplayPromotion(RasterImage& raster, StepStore::Reade
         indexed.SetOrigin(std::make_shared<IndexedOrigin>(*origin));
     raster = std::move(indexed);
     return std::nullopt;
-}
-
-std::vector<TColor> ReadTable(StepStore::Reader& in, int bits) {
-    const std::int32_t entries = ReadInt(in);
-    if (entries < 0 || entries > (1 << bits))
-        Mismatch();
-    std::vector<TColor> table(std::size_t(entries), 0);
-    for (TColor& c : table)
-        c = TColor(ReadInt(in));
-    return table;
 }
 
 // A table change record (AppendFormatChange), its tag already read.

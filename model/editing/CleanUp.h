@@ -18,6 +18,9 @@ namespace tidemoor {
 // pixel about as near one as the other is noise on a coast or a pale sea: it too is decided
 // with its surroundings, where its own colour counts most, so that a lone misleading pixel
 // follows its neighbours while a feature three pixels wide keeps its kind.
+// The farthest two colours can be: sqrt(3 x 255^2), rounded down.
+inline constexpr int kMaxCleanTolerance = 441;
+
 struct CleanSettings {
     TColor water = clBlue;
     TColor land = clWhite;

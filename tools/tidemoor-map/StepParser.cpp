@@ -70,14 +70,14 @@ std::optional<TColor> ParseHexColor(const std::string& text) {
     return MakeColor(std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value));
 }
 
-constexpr std::int64_t kMaxTolerance = 441;
-
 std::optional<Step> ParseCleanWith(const std::vector<std::string>& parts, std::string& error) {
     const auto water = parts.size() == 3 ? ParseHexColor(parts[0]) : std::nullopt;
     const auto land = parts.size() == 3 ? ParseHexColor(parts[1]) : std::nullopt;
-    const auto tolerance = parts.size() == 3 ? ParseInt(parts[2], 0, kMaxTolerance) : std::nullopt;
+    const auto tolerance =
+        parts.size() == 3 ? ParseInt(parts[2], 0, kMaxCleanTolerance) : std::nullopt;
     if (!water || !land || !tolerance) {
-        error = "--clean-with takes WATER,LAND,TOLERANCE (colours as rrggbb, 0 to 441)";
+        error = "--clean-with takes WATER,LAND,TOLERANCE (colours as rrggbb, 0 to " +
+                std::to_string(kMaxCleanTolerance) + ")";
         return std::nullopt;
     }
     return Clean{CleanSettings{*water, *land, int(*tolerance)}};
@@ -88,9 +88,11 @@ std::optional<Step> ParseFill(const std::vector<std::string>& parts, std::string
     const std::string kind = shaped ? Lower(parts[0]) : std::string();
     const auto x = shaped ? ParseCoordinate(parts[1]) : std::nullopt;
     const auto y = shaped ? ParseCoordinate(parts[2]) : std::nullopt;
-    const auto tolerance = parts.size() == 4 ? ParseInt(parts[3], 0, kMaxTolerance) : std::nullopt;
+    const auto tolerance =
+        parts.size() == 4 ? ParseInt(parts[3], 0, kMaxCleanTolerance) : std::nullopt;
     if ((kind != "water" && kind != "land") || !x || !y || (parts.size() == 4 && !tolerance)) {
-        error = "--fill takes water|land,X,Y[,TOLERANCE] (TOLERANCE 0 to 441)";
+        error = "--fill takes water|land,X,Y[,TOLERANCE] (TOLERANCE 0 to " +
+                std::to_string(kMaxCleanTolerance) + ")";
         return std::nullopt;
     }
     Fill fill{kind == "water" ? CleanKind::Water : CleanKind::Land, {*x, *y}, std::nullopt};

@@ -11,15 +11,13 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tidemoor::ui {
 namespace {
-
-// The RGB distance between black and white, rounded down: the widest tolerance.
-constexpr int kMostTolerance = 441;
 
 void ShowSwatch(QLabel& swatch, TColor colour) {
     const QColor shown = QColor::fromRgb(ToQRgb(colour));
@@ -59,8 +57,8 @@ CleanUpWindow::CleanUpWindow(document::MapDocument& document, MessageBoxes& boxe
     ToleranceSlider->setObjectName(QStringLiteral("ToleranceSlider"));
     ToleranceBox = new QSpinBox(this);
     ToleranceBox->setObjectName(QStringLiteral("ToleranceBox"));
-    ToleranceSlider->setRange(0, kMostTolerance);
-    ToleranceBox->setRange(0, kMostTolerance);
+    ToleranceSlider->setRange(0, kMaxCleanTolerance);
+    ToleranceBox->setRange(0, kMaxCleanTolerance);
     ToleranceSlider->setPageStep(10);
     auto* toleranceLabel = new QLabel(tr("&Tolerance:"), this);
     toleranceLabel->setBuddy(ToleranceSlider);
@@ -191,14 +189,11 @@ void CleanUpWindow::ShowSettings() {
     const CleanSettings& settings = document_.CleanUpSettings();
     ShowSwatch(*WaterSwatch, settings.water);
     ShowSwatch(*LandSwatch, settings.land);
-    for (QWidget* control :
-         {static_cast<QWidget*>(ToleranceSlider), static_cast<QWidget*>(ToleranceBox)})
-        control->blockSignals(true);
-    ToleranceSlider->setValue(settings.tolerance);
-    ToleranceBox->setValue(settings.tolerance);
-    for (QWidget* control :
-         {static_cast<QWidget*>(ToleranceSlider), static_cast<QWidget*>(ToleranceBox)})
-        control->blockSignals(false);
+    {
+        const QSignalBlocker slider(ToleranceSlider), box(ToleranceBox);
+        ToleranceSlider->setValue(settings.tolerance);
+        ToleranceBox->setValue(settings.tolerance);
+    }
     UpdatePreview();
 }
 

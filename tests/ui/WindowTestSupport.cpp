@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -45,6 +46,13 @@ void TypeInto(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+void ChooseByKeys(QComboBox* list, int index) {
+    for (int i = 0; i < list->count(); ++i)
+        QTest::keyClick(list, Qt::Key_Up);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
 }
 
 std::vector<std::uint8_t> ReadFile(const QString& path) {

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+class QComboBox;
 class QLineEdit;
 
 #include <deque>
@@ -102,6 +103,8 @@ inline TColor WhiteLand(int, int) {
 bool DropFile(TForm1& form, const QString& path);
 // Replaces the box's text by typing, as the user does.
 void TypeInto(QLineEdit* edit, const QString& text);
+// Chooses the list's item at index by keys, as the user does: up to the first item, then down.
+void ChooseByKeys(QComboBox* list, int index);
 std::vector<std::uint8_t> ReadFile(const QString& path);
 
 // The document and both windows as the application makes them, shown offscreen, with recorders

@@ -37,7 +37,7 @@ void MakeMap(Editor& e, int width = 60, int height = 40) {
     e.Import(e.WriteBmp("coast.bmp", width, height,
                         [](int x, int y) { return x < 15 || y < 5 ? clWhite : kBluish; }));
     QTest::mouseClick(e.form2->Button1, Qt::LeftButton); // BWater
-    e.form2->ComboBox1->setCurrentIndex(3);              // East
+    ChooseByKeys(e.form2->ComboBox1, 3);                 // East
     TypeInto(e.form2->Edit1, "9");
     for (const QPoint at : {QPoint(20, 12), QPoint(25, 30)}) {
         QTest::mouseClick(e.form2->Button2, Qt::LeftButton); // Add Wave
@@ -159,11 +159,12 @@ TEST(ExportCopy, EachWayWritesTheMapAndLeavesTheWorkAsItWas) {
                           Way::KeyInLengthField}) {
         SCOPED_TRACE(Name(way));
         Editor e;
-        MakeMap(e);
+        MakeMap(e, 800, 600); // bigger than the view, so that it scrolls
         ASSERT_TRUE(GiveFocus(e.form1->ClientArea));
-        PressKey(Qt::Key_Plus, Qt::ControlModifier); // zoomed in, and scrolled
+        PressKey(Qt::Key_Plus, Qt::ControlModifier); // zoomed in
         ASSERT_EQ(e.document->ZoomLevel(), 1);
-        e.form1->ClientArea->verticalScrollBar()->setValue(3);
+        PressKey(Qt::Key_Down); // and scrolled down
+        ASSERT_GT(e.form1->ClientArea->verticalScrollBar()->value(), 0);
         const Seen before = SeenIn(e);
         ASSERT_TRUE(before.deleteLastWave);
         ASSERT_EQ(before.steps, 3);

@@ -37,7 +37,7 @@ TColor Coast(int, int y) {
 
 // Add Wave with the panel's direction and length, then a click on the map.
 void Place(Editor& e, const ToolWave& wave) {
-    e.form2->ComboBox1->setCurrentIndex(wave.direction);
+    ChooseByKeys(e.form2->ComboBox1, wave.direction);
     TypeInto(e.form2->Edit1, QString::number(wave.length));
     QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
     e.Click({wave.at.x, wave.at.y});
@@ -90,7 +90,8 @@ struct Scene {
 TEST(PickUpWave, AClickOnAMarkerOrItsArrowSelectsTheWaveInTheListAndOnTheMap) {
     Scene s;
     ASSERT_EQ(s.e.boxes.messages.size(), 2u); // "Wave added!" twice, nothing more
-    s.e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(s.e.form1));         // View -> Waves: Ctrl+2
+    PressKey(Qt::Key_2, Qt::ControlModifier);
     WavesWindow& waves = s.e.windows->Waves;
     ASSERT_TRUE(Activate(s.e.form1));
     s.e.Click({200, 100});
@@ -218,7 +219,8 @@ TEST(PickUpWave, EscLetsGoAndTheArrowsScrollTheMapAgain) {
     EXPECT_EQ(*e.document->WorkBitmap(), moved);
     // Armed, with a wave chosen in the list: one Esc lets the wave go and ends the placement.
     QTest::mouseClick(e.form2->Button2, Qt::LeftButton);
-    e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(e.form1)); // View -> Waves: Ctrl+2
+    PressKey(Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(GiveFocus(e.windows->Waves.Table));
     PressKey(Qt::Key_Home);
     ASSERT_EQ(e.document->Selection().Marker(), std::optional<Point>({31, 30}));
@@ -234,7 +236,8 @@ TEST(PickUpWave, APickUpNearTheViewsEdgeLeavesTheMapWhereItIs) {
     const QSize seen = e.form1->ClientArea->viewport()->size();
     const Point nearEdge{seen.width() - 10, seen.height() - 10};
     Place(e, {kEast, 5, nearEdge});
-    e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(e.form1)); // View -> Waves: Ctrl+2
+    PressKey(Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(Activate(e.form1));
     e.Click({nearEdge.x, nearEdge.y});
     ASSERT_EQ(e.windows->Waves.SelectedMarker(), std::optional<Point>(nearEdge));
@@ -246,7 +249,8 @@ TEST(PickUpWave, AfterAnExportTheKeysAreTheMapsAgainThoughAWaveIsChosen) {
     Editor e;
     e.Import(e.WriteBmp("big.bmp", 1200, 900, Coast));
     Place(e, {kEast, 10, {30, 30}});
-    e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(e.form1)); // View -> Waves: Ctrl+2
+    PressKey(Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(GiveFocus(e.windows->Waves.Table));
     PressKey(Qt::Key_Home);
     ASSERT_EQ(e.document->Selection().Marker(), std::optional<Point>({30, 30}));
@@ -275,7 +279,8 @@ TEST(PickUpWave, TheMenuBarOpenedByAltKeepsItsArrows) {
 
 TEST(PickUpWave, InTheWavesWindowTheArrowsKeepMovingTheRowSelection) {
     Scene s;
-    s.e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(s.e.form1)); // View -> Waves: Ctrl+2
+    PressKey(Qt::Key_2, Qt::ControlModifier);
     WavesWindow& waves = s.e.windows->Waves;
     ASSERT_TRUE(Activate(s.e.form1));
     s.e.Click({50, 50});

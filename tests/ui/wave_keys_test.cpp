@@ -239,7 +239,8 @@ TEST(WaveKeys, TextFieldsAndTheOtherWindowsKeepTheKeys) {
     ASSERT_TRUE(GiveFocus(e.form2->CheckBox1));
     PressKey(Qt::Key_8);
     ASSERT_EQ(e.form2->DirectionIndex(), 0);
-    e.form1->Waves1->trigger();
+    ASSERT_TRUE(Activate(e.form1)); // View -> Waves: Ctrl+2
+    PressKey(Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(GiveFocus(e.windows->Waves.Table));
     PressKey(Qt::Key_6);
     PressKey(Qt::Key_BracketRight);

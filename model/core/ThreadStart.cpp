@@ -1,5 +1,6 @@
 #include "model/core/ThreadStart.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tidemoor {
@@ -10,6 +11,13 @@ std::atomic<int> startsLeft{-1};
 std::atomic<int> startsRefused{0};
 
 } // namespace
+
+std::int32_t ThreadsFor(std::int64_t pixels, std::int64_t pixelsPerThread, std::int64_t most) {
+    // Asked once: the answer is read from a file each time.
+    static const std::int64_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pixels / pixelsPerThread, 1, std::min(cores, std::max<std::int64_t>(most, 1))));
+}
 
 bool ThreadStartAllowed() {
     int left = startsLeft.load();

@@ -100,11 +100,9 @@ void ForEachColor(const RasterImage& raster, std::int32_t y, std::vector<TColor>
 template <typename Work> void ForBands(std::int32_t rows, std::int32_t width, Work work) {
     constexpr std::int32_t kBandRows = 128;
     constexpr std::int64_t kPixelsPerThread = std::int64_t(1) << 20;
-    static const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     const std::int64_t bands = (rows + kBandRows - 1) / kBandRows;
-    const auto threads = std::int32_t(
-        std::clamp<std::int64_t>(std::int64_t(rows) * width / kPixelsPerThread, 1,
-                                 std::min<std::int64_t>({std::int64_t(cores), 16, bands})));
+    const std::int32_t threads =
+        ThreadsFor(std::int64_t(rows) * width, kPixelsPerThread, std::min<std::int64_t>(16, bands));
     std::atomic<std::int32_t> next{0};
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
     auto run = [&](std::int32_t index) {

@@ -1,13 +1,11 @@
 #include "model/editing/HeldIndices.h"
 
-#include "model/core/WorkerTeam.h"
-
 #include "model/core/ThreadStart.h"
+#include "model/core/WorkerTeam.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace tidemoor {
@@ -62,10 +60,8 @@ std::bitset<256> HeldIndices(const RasterImage& raster) {
     if (!raster.IsIndexed() || raster.IsEmpty())
         return held;
     const std::int32_t rows = raster.Height();
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto threads = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t(raster.Width()) * rows / kPixelsPerThread, 1,
-                                 std::min<std::int64_t>({cores, 16, rows})));
+    const std::int32_t threads = ThreadsFor(std::int64_t(raster.Width()) * rows, kPixelsPerThread,
+                                            std::min<std::int64_t>(16, rows));
     const std::int32_t share = (rows + threads - 1) / threads;
     std::vector<Seen> seen(static_cast<std::size_t>(threads));
     auto mark = [&](std::int32_t index) {

@@ -1,6 +1,7 @@
 #include "model/map/PaletteMapping.h"
 
 #include "model/core/LittleEndian.h"
+#include "model/core/ThreadStart.h"
 #include "model/core/WorkerTeam.h"
 #include "model/map/MapPalette.h"
 
@@ -8,7 +9,6 @@
 #include <bit>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace tidemoor {
@@ -47,12 +47,9 @@ constexpr std::int64_t kIndexedPixelsFactor = 16;
 // How many shares rows of width pixels (indexed or not) are mapped in: one for every
 // kPixelsPerThread pixels of direct colours, as many as the cores and kMaxThreads allow.
 std::int32_t SharesFor(std::int32_t width, std::int32_t rows, bool indexed) {
-    // Asked once: the answer is read from a file each time.
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::int64_t(width) * rows /
-            (PaletteMapping::kPixelsPerThread * (indexed ? kIndexedPixelsFactor : 1)),
-        1, std::min<std::int64_t>({cores, PaletteMapping::kMaxThreads, rows})));
+    return ThreadsFor(std::int64_t(width) * rows,
+                      PaletteMapping::kPixelsPerThread * (indexed ? kIndexedPixelsFactor : 1),
+                      std::min<std::int64_t>(PaletteMapping::kMaxThreads, rows));
 }
 
 // Runs mapRows(share, cache) over shares (SharesFor) of rows first..last - 1, on the team's
